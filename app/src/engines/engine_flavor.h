@@ -1,0 +1,55 @@
+// EngineFlavor: which engine evaluates a request, and the fixed table from
+// flavour name to engine kind.
+//
+// Kinds 0 to 16 name an engine program (their label forms the program name,
+// the override variable, the engine note and the `engine` field of Sidecar
+// errors); kinds 17 to 20 are the in-process engines.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace tb {
+
+enum class EngineFlavor : int {
+  Java = 0,
+  Ruby,
+  CSharp,
+  Php,
+  Python,
+  Go,
+  Swift,
+  Perl,
+  Rust,
+  Pcre2,
+  Backtracking,
+  Shell,
+  Postgres,
+  Mysql,
+  Dart,
+  Elixir,
+  R,
+  InProcessBacktracking,
+  InProcessRustSyntax,
+  InProcessEcmascript,
+  InProcessPcre2,
+};
+
+inline constexpr int kEngineProgramKinds = 17;
+
+inline bool is_engine_program(EngineFlavor kind) {
+  return static_cast<int>(kind) < kEngineProgramKinds;
+}
+
+// The label of kinds 0 to 16 ("java", "backtrack", ...); empty for in-process kinds.
+std::string_view engine_label(EngineFlavor kind);
+
+// Full Unicode lower-casing of a UTF-8 text.
+std::string unicode_lower(std::string_view text);
+
+// The engine kind of a flavour name. An unrecognised name gives
+// InProcessBacktracking after one diagnostic line on standard error.
+EngineFlavor from_flavor(std::string_view flavor);
+
+}  // namespace tb

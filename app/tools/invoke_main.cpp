@@ -1,0 +1,31 @@
+// tavelbrook-invoke NAME JSON: calls the command dispatcher without a window.
+// Prints the JSON result (exit 0) or the JSON error (exit 1). A test tool of
+// the build tree, not part of an installation.
+#include <cstdio>
+#include <iostream>
+#include <string>
+
+#include "core/json.h"
+#include "main/dispatcher.h"
+
+int main(int argc, char** argv) {
+  if (argc < 2 || argc > 3) {
+    std::cerr << "usage: tavelbrook-invoke NAME [JSON-ARGS]\n";
+    return 2;
+  }
+  tb::InvokeCall call;
+  call.name = argv[1];
+  try {
+    call.args = argc == 3 ? tb::Json::parse(argv[2]) : tb::Json::object();
+  } catch (const std::exception& e) {
+    std::cout << tb::dump_json(tb::Json(std::string("invalid arguments JSON: ") + e.what())) << "\n";
+    return 1;
+  }
+  std::optional<tb::Reply> reply = tb::invoke_blocking(std::move(call));
+  if (!reply) {
+    std::cout << tb::dump_json(tb::Json(tb::command_not_found(argv[1]))) << "\n";
+    return 1;
+  }
+  std::cout << tb::dump_json(reply->value) << "\n";
+  return reply->ok ? 0 : 1;
+}

@@ -1,0 +1,21 @@
+# The web interface: built by Vite into build/ui-dist, tested by vitest.
+find_program(TB_NPM npm REQUIRED)
+find_program(TB_NPX npx REQUIRED)
+
+set(TB_UI_DIST ${CMAKE_BINARY_DIR}/ui-dist)
+file(GLOB_RECURSE TB_UI_INPUTS CONFIGURE_DEPENDS
+     ${CMAKE_SOURCE_DIR}/src/*.ts ${CMAKE_SOURCE_DIR}/src/*.tsx ${CMAKE_SOURCE_DIR}/src/*.css
+     ${CMAKE_SOURCE_DIR}/src/*.json ${CMAKE_SOURCE_DIR}/public/*)
+add_custom_command(
+  OUTPUT ${TB_UI_DIST}/index.html
+  COMMAND ${CMAKE_COMMAND} -E env TB_UI_OUT_DIR=${TB_UI_DIST} ${TB_NPM} run --silent build
+  WORKING_DIRECTORY ${CMAKE_SOURCE_DIR}
+  DEPENDS ${TB_UI_INPUTS} ${CMAKE_SOURCE_DIR}/index.html ${CMAKE_SOURCE_DIR}/vite.config.ts
+          ${CMAKE_SOURCE_DIR}/package-lock.json ${CMAKE_SOURCE_DIR}/tsconfig.json
+  COMMENT "Building the interface"
+  VERBATIM)
+add_custom_target(interface ALL DEPENDS ${TB_UI_DIST}/index.html)
+
+add_test(NAME ui-vitest COMMAND ${TB_NPX} vitest run --reporter=dot
+         WORKING_DIRECTORY ${CMAKE_SOURCE_DIR})
+set_tests_properties(ui-vitest PROPERTIES LABELS ui TIMEOUT 900)

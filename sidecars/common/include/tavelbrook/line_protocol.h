@@ -1,0 +1,43 @@
+// The engine line protocol as the C++ engine programs speak it: one request
+// line in, exactly one reply line out, flushed before the next read.
+//
+// Replies are written by each program with its own key order; this file gives
+// the pieces they share: reading lines, UTF-8 checks, the JSON string escape
+// and writing one flushed reply line.
+#pragma once
+
+#include <cstddef>
+#include <cstdio>
+#include <limits>
+#include <string>
+#include <string_view>
+
+namespace tb::sidecar {
+
+enum class ReadStatus {
+  Line,     // `line` holds one line, without its line feed
+  End,      // end of input, nothing read
+  TooLong,  // the line (line feed included) is longer than the limit
+  Error,    // the read failed
+};
+
+// Reads one line. A last line without a line feed still counts as a line.
+// A trailing carriage return is kept: the JSON reader treats it as space.
+ReadStatus read_line(std::FILE* in, std::string& line,
+                     std::size_t max_bytes = std::numeric_limits<std::size_t>::max());
+
+bool is_valid_utf8(std::string_view text);
+
+// A JSON string literal with its quotes: `"` and `\` escaped, \b \f \n \r \t
+// by name, other control characters as \u00 and two lower-case hex digits,
+// everything else (non-ASCII included) copied as it is.
+std::string json_quote(std::string_view text);
+void append_json_quoted(std::string& out, std::string_view text);
+
+// Writes `line` and a line feed to `out` and flushes; false when either fails.
+bool write_line(std::FILE* out, std::string_view line);
+
+// One diagnostic line on standard error: "<program>: <text>".
+void diagnostic(std::string_view program, std::string_view text);
+
+}  // namespace tb::sidecar

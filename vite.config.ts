@@ -1,0 +1,22 @@
+import { defineConfig } from 'vite';
+import react from '@vitejs/plugin-react';
+
+// The built interface is compiled into the desktop program as its asset
+// table, so the output must not depend on a server: relative-free absolute
+// paths under "/" and no inline scripts besides the pre-paint theme script.
+export default defineConfig({
+  plugins: [react()],
+  base: '/',
+  server: { host: '127.0.0.1', port: 5174, strictPort: true },
+  build: {
+    outDir: process.env.TB_UI_OUT_DIR ?? 'dist',
+    emptyOutDir: true,
+    assetsInlineLimit: 0,
+    sourcemap: false,
+  },
+  test: {
+    environment: 'jsdom',
+    globals: true,
+    include: ['src/**/*.test.ts', 'src/**/*.test.tsx'],
+  },
+});
