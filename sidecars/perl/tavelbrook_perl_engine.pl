@@ -1,0 +1,176 @@
+#!/usr/bin/perl
+# Engine script of the Perl flavour.
+#
+# Speaks the engine line protocol on standard input and output: one JSON
+# request per line, one JSON reply per line, flushed. Matching is Perl's own
+# regular-expression engine; offsets are UTF-8 byte offsets, like the
+# in-process engines.
+#
+# Flags: i, m, s, x, n (no auto-capture), a (ASCII classes); other letters
+# (g, u, ...) are accepted and ignored: every search here is global and
+# Unicode-aware. Replacement templates follow Perl's replacement side:
+# $1, ${1}, $+{name}, ${name}, $&, and the escapes \\, \$, \n, \t, \r.
+# The template is expanded by this script, never evaluated as Perl code.
+use strict;
+use warnings;
+use utf8;
+use Encode ();
+use JSON::PP ();
+
+# Runtime-interpolated patterns must not run code blocks: `use re 'eval'` is
+# deliberately absent, so (?{ ... }) in a pattern is a compile error.
+
+my $json = JSON::PP->new->utf8(0)->canonical(1)->allow_nonref(1);
+
+binmode STDIN, ':raw';
+binmode STDOUT, ':raw';
+$| = 1;
+
+sub error_reply { return { status => 'error', message => $_[0] } }
+
+sub field {
+    my ($request, $key) = @_;
+    my $value = $request->{$key};
+    die { message => "bad request JSON: field '$key' must be a string" }
+        if !defined $value || ref $value;
+    return "$value";
+}
+
+sub compile_pattern {
+    my ($pattern, $flags) = @_;
+    my $mods = '';
+    for my $letter (split //, $flags) {
+        $mods .= $letter if $letter =~ /^[imsxna]$/ && index($mods, $letter) < 0;
+    }
+    my $re = eval { $mods eq '' ? qr/$pattern/u : qr/(?$mods)$pattern/u };
+    if (!defined $re) {
+        my $err = $@ // 'unknown error';
+        $err =~ s/\s+\z//;
+        $err =~ s/ at \S+ line \d+(?:, <\w+> (?:line|chunk) \d+)?\.?\z//;
+        die { message => "compile: $err" };
+    }
+    return $re;
+}
+
+# Increasing character offsets to UTF-8 byte offsets in one pass.
+sub byte_offsets {
+    my ($text) = @_;
+    my ($char, $byte) = (0, 0);
+    return sub {
+        my ($to) = @_;
+        ($char, $byte) = (0, 0) if $to < $char;
+        $byte += length Encode::encode('UTF-8', substr($text, $char, $to - $char));
+        $char = $to;
+        return $byte;
+    };
+}
+
+# The groups of the last successful match: captures by number, named groups
+# that took part.
+sub last_groups {
+    my ($text) = @_;
+    my @captures;
+    for my $i (1 .. $#+) {
+        push @captures, defined $-[$i] ? substr($text, $-[$i], $+[$i] - $-[$i]) : undef;
+    }
+    my %groups;
+    for my $name (keys %+) {
+        $groups{$name} = $+{$name} if defined $+{$name};
+    }
+    return (\@captures, \%groups);
+}
+
+sub run_test {
+    my ($request) = @_;
+    my $re = compile_pattern(field($request, 'pattern'), field($request, 'flags'));
+    my $text = field($request, 'text');
+    my $offset = byte_offsets($text);
+    my @matches;
+    while ($text =~ /$re/g) {
+        my ($captures, $groups) = last_groups($text);
+        push @matches, {
+            match    => substr($text, $-[0], $+[0] - $-[0]),
+            index    => $offset->($-[0]),
+            captures => $captures,
+            groups   => $groups,
+        };
+    }
+    return { status => 'ok', matches => \@matches };
+}
+
+sub expand {
+    my ($template, $text, $captures, $groups) = @_;
+    my $whole = substr($text, $-[0], $+[0] - $-[0]);
+    my $out = '';
+    my %escapes = (n => "\n", t => "\t", r => "\r", '\\' => '\\', '$' => '$', '@' => '@');
+    pos($template) = 0;
+    while (pos($template) < length $template) {
+        if ($template =~ /\G\\(.)/gcs) {
+            $out .= exists $escapes{$1} ? $escapes{$1} : $1;
+        } elsif ($template =~ /\G\$(?:(\d+)|\{(\d+)\})/gc) {
+            my $n = defined $1 ? $1 : $2;
+            $out .= $n == 0 ? $whole : ($captures->[$n - 1] // '');
+        } elsif ($template =~ /\G\$\+\{(\w+)\}|\G\$\{(\w+)\}/gc) {
+            my $name = defined $1 ? $1 : $2;
+            $out .= $groups->{$name} // '';
+        } elsif ($template =~ /\G\$&/gc) {
+            $out .= $whole;
+        } elsif ($template =~ /\G(.)/gcs) {
+            $out .= $1;
+        }
+    }
+    return $out;
+}
+
+sub run_replace {
+    my ($request) = @_;
+    my $re = compile_pattern(field($request, 'pattern'), field($request, 'flags'));
+    my $text = field($request, 'text');
+    my $template = field($request, 'replacement');
+    my $offset = byte_offsets($text);
+    my ($result, $last, @replacements) = ('', 0);
+    while ($text =~ /$re/g) {
+        my ($start, $end) = ($-[0], $+[0]);
+        my ($captures, $groups) = last_groups($text);
+        my $inserted = expand($template, $text, $captures, $groups);
+        $result .= substr($text, $last, $start - $last) . $inserted;
+        $last = $end;
+        my $byte_start = $offset->($start);
+        push @replacements, [$byte_start, $offset->($end), $inserted];
+    }
+    $result .= substr($text, $last);
+    return { status => 'ok_replace', result => $result, replacements => \@replacements };
+}
+
+sub answer {
+    my ($line) = @_;
+    my $decoded = eval { Encode::decode('UTF-8', $line, Encode::FB_CROAK) };
+    return error_reply('bad request JSON: invalid UTF-8') unless defined $decoded;
+    my $request = eval { $json->decode($decoded) };
+    if (!defined $request) {
+        my $err = $@ // 'not JSON';
+        $err =~ s/\s+\z//;
+        $err =~ s/ at \S+ line \d+(?:, <\w+> (?:line|chunk) \d+)?\.?\z//;
+        return error_reply("bad request JSON: $err");
+    }
+    return error_reply('bad request JSON: expected an object') unless ref $request eq 'HASH';
+    my $reply = eval {
+        my $op = field($request, 'op');
+        $op eq 'test'    ? run_test($request)
+      : $op eq 'replace' ? run_replace($request)
+      :                    error_reply("unknown op: $op");
+    };
+    return $reply if defined $reply;
+    my $err = $@;
+    return error_reply($err->{message}) if ref $err eq 'HASH';
+    $err =~ s/\s+\z//;
+    return error_reply("engine: $err");
+}
+
+while (defined(my $line = <STDIN>)) {
+    $line =~ s/\n\z//;
+    my $reply = answer($line);
+    my $text = $json->encode($reply);
+    print STDOUT Encode::encode('UTF-8', $text), "\n" or exit 0;
+}
+exit 0;

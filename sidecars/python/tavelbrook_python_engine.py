@@ -1,0 +1,151 @@
+"""Engine script of the Python flavour.
+
+Speaks the engine line protocol on standard input and output: one JSON
+request per line, one JSON reply per line, flushed. Matching is Python's own
+`re` module; offsets are UTF-8 byte offsets, like the in-process engines.
+
+Flags: i (IGNORECASE), m (MULTILINE), s (DOTALL), x (VERBOSE), a (ASCII);
+other letters (g, u, ...) are accepted and ignored, since every search here
+is global and Unicode-aware. Replacement templates are Python's: \\1,
+\\g<1>, \\g<name>, and the usual escapes.
+"""
+
+import json
+import re
+import sys
+
+FLAG_BITS = {
+    "i": re.IGNORECASE,
+    "m": re.MULTILINE,
+    "s": re.DOTALL,
+    "x": re.VERBOSE,
+    "a": re.ASCII,
+}
+
+
+class BadRequest(Exception):
+    pass
+
+
+def utf8_len(text):
+    # surrogatepass: a lone surrogate still occupies three bytes, so offsets
+    # stay consistent with what was received.
+    return len(text.encode("utf-8", "surrogatepass"))
+
+
+class ByteOffsets:
+    """Turns increasing character offsets into UTF-8 byte offsets in one pass."""
+
+    def __init__(self, text):
+        self.text = text
+        self.char = 0
+        self.byte = 0
+
+    def at(self, char_offset):
+        if char_offset < self.char:
+            self.char, self.byte = 0, 0
+        self.byte += utf8_len(self.text[self.char:char_offset])
+        self.char = char_offset
+        return self.byte
+
+
+def field(request, key, required=True):
+    value = request.get(key)
+    if value is None and not required:
+        return None
+    if not isinstance(value, str):
+        raise BadRequest("bad request JSON: field '%s' must be a string" % key)
+    return value
+
+
+def compile_pattern(pattern, flags):
+    bits = 0
+    for letter in flags:
+        bits |= FLAG_BITS.get(letter, 0)
+    try:
+        return re.compile(pattern, bits)
+    except (re.error, OverflowError, RecursionError, ValueError) as err:
+        raise BadRequest("compile: %s" % err)
+
+
+def match_record(m, offsets, names):
+    captures = [m.group(i) for i in range(1, m.re.groups + 1)]
+    groups = {name: m.group(name) for name in names if m.group(name) is not None}
+    return {
+        "match": m.group(0),
+        "index": offsets.at(m.start()),
+        "captures": captures,
+        "groups": groups,
+    }
+
+
+def run_test(request):
+    regex = compile_pattern(field(request, "pattern"), field(request, "flags"))
+    text = field(request, "text")
+    offsets = ByteOffsets(text)
+    names = list(regex.groupindex)
+    matches = [match_record(m, offsets, names) for m in regex.finditer(text)]
+    return {"status": "ok", "matches": matches}
+
+
+def run_replace(request):
+    regex = compile_pattern(field(request, "pattern"), field(request, "flags"))
+    text = field(request, "text")
+    template = field(request, "replacement")
+    try:
+        # The whole result comes from re.sub itself; the list of
+        # replacements repeats its walk to say where each one went.
+        result = regex.sub(template, text)
+        offsets = ByteOffsets(text)
+        replacements = []
+        for m in regex.finditer(text):
+            start = offsets.at(m.start())
+            end = offsets.at(m.end())
+            replacements.append([start, end, m.expand(template)])
+    except (re.error, IndexError, ValueError) as err:
+        raise BadRequest("replace: %s" % err)
+    return {"status": "ok_replace", "result": result, "replacements": replacements}
+
+
+def answer(line):
+    try:
+        text = line.decode("utf-8")
+    except UnicodeDecodeError as err:
+        return {"status": "error", "message": "bad request JSON: %s" % err}
+    try:
+        request = json.loads(text)
+    except (ValueError, RecursionError) as err:
+        return {"status": "error", "message": "bad request JSON: %s" % err}
+    if not isinstance(request, dict):
+        return {"status": "error", "message": "bad request JSON: expected an object"}
+    try:
+        op = field(request, "op")
+        if op == "test":
+            return run_test(request)
+        if op == "replace":
+            return run_replace(request)
+        return {"status": "error", "message": "unknown op: %s" % op}
+    except BadRequest as err:
+        return {"status": "error", "message": str(err)}
+    except (RecursionError, MemoryError) as err:
+        return {"status": "error", "message": "engine: %s" % (err.__class__.__name__,)}
+
+
+def main():
+    stdin = sys.stdin.buffer
+    stdout = sys.stdout.buffer
+    while True:
+        line = stdin.readline()
+        if not line:
+            return 0
+        reply = answer(line.rstrip(b"\n"))
+        data = json.dumps(reply, ensure_ascii=False, separators=(",", ":"))
+        try:
+            stdout.write(data.encode("utf-8", "replace") + b"\n")
+            stdout.flush()
+        except (BrokenPipeError, OSError):
+            return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
