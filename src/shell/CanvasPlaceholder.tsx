@@ -5,7 +5,7 @@ import { lookupMessage as t } from '../i18n/catalog';
 export function CanvasPlaceholder() {
   return (
     <div className="canvas-empty">
-      <svg className="canvas-empty-rail" width="420" height="60" viewBox="0 0 420 60" aria-hidden="true">
+      <svg className="canvas-empty-rail" viewBox="0 0 420 60" aria-hidden="true">
         <circle cx="14" cy="30" r="7" className="rail-marker" />
         <line x1="21" y1="30" x2="150" y2="30" className="rail-line" />
         <rect x="150" y="12" width="120" height="36" rx="9" className="rail-slot" />

@@ -3,7 +3,7 @@
 // `data-copy-regex`), holding only local text.
 import { useState } from 'react';
 import { lookupMessage as t } from '../i18n/catalog';
-import { ChevronDownIcon } from './icons';
+import { ChevronDownIcon, CopyIcon, PasteIcon } from './icons';
 
 export function PatternFieldSlot() {
   const [text, setText] = useState('');
@@ -55,11 +55,13 @@ export function PatternFieldSlot() {
         <span className="flag-chip flag-chip-on">g</span>
       </span>
       <div className="regex-actions">
-        <button type="button" className="btn" title={t('ui.input.pasteTitle')} onClick={paste}>
-          {t('ui.input.paste')}
+        <button type="button" className="btn btn-icon" title={t('ui.input.pasteTitle')} onClick={paste}>
+          <PasteIcon />
+          <span className="btn-label">{t('ui.input.paste')}</span>
         </button>
-        <button type="button" className="btn" data-copy-regex onClick={copy}>
-          {t('ui.input.copy')}
+        <button type="button" className="btn btn-icon" data-copy-regex onClick={copy}>
+          <CopyIcon />
+          <span className="btn-label">{t('ui.input.copy')}</span>
         </button>
       </div>
     </div>

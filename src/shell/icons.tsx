@@ -123,3 +123,21 @@ export function ChevronDownIcon() {
     </Icon>
   );
 }
+
+export function PasteIcon() {
+  return (
+    <Icon size={14}>
+      <rect x="6" y="4.5" width="12" height="16" rx="2" />
+      <path d="M9 4.5V4a1.5 1.5 0 0 1 1.5-1.5h3A1.5 1.5 0 0 1 15 4v.5M9.5 11h5M9.5 15h5" />
+    </Icon>
+  );
+}
+
+export function CopyIcon() {
+  return (
+    <Icon size={14}>
+      <rect x="8.5" y="8.5" width="12" height="12" rx="2" />
+      <path d="M15.5 8.5V5a1.5 1.5 0 0 0-1.5-1.5H5A1.5 1.5 0 0 0 3.5 5v9A1.5 1.5 0 0 0 5 15.5h3.5" />
+    </Icon>
+  );
+}
