@@ -65,7 +65,7 @@ export function PanelHost({ content = {} }: { content?: PanelContent }) {
         onPointerCancel={onPointerUp}
         onDoubleClick={() => togglePanelMaxWidth(panel)}
       />
-      <header className="panel-header">
+      <div className="panel-header">
         <h2 className="panel-title">{title}</h2>
         <button
           type="button"
@@ -76,7 +76,7 @@ export function PanelHost({ content = {} }: { content?: PanelContent }) {
         >
           ✕
         </button>
-      </header>
+      </div>
       <div className="panel-body">{body ? body() : <PanelPlaceholder panel={panel} />}</div>
     </aside>
   );
