@@ -1,12 +1,10 @@
 package tavelbrook;
 
 import java.io.BufferedOutputStream;
-import java.io.BufferedReader;
 import java.io.FileDescriptor;
 import java.io.FileInputStream;
 import java.io.FileOutputStream;
 import java.io.IOException;
-import java.io.InputStreamReader;
 import java.io.PrintStream;
 import java.nio.charset.StandardCharsets;
 import java.util.ArrayList;
@@ -33,11 +31,9 @@ public final class JavaSidecar {
      */
     public static void main(String[] args) {
         // Explicit UTF-8 both ways: the JVM's default charset follows the locale.
-        // The reader turns malformed input into U+FFFD; the encoder turns a lone
-        // surrogate into '?'. PrintStream swallows write failures: a host that
-        // went away is noticed at the end of the input.
-        BufferedReader in = new BufferedReader(
-                new InputStreamReader(new FileInputStream(FileDescriptor.in), StandardCharsets.UTF_8), 1 << 16);
+        // The encoder writes a lone surrogate as '?'. PrintStream swallows write
+        // failures: a host that went away is noticed at the end of the input.
+        LineReader in = new LineReader(new FileInputStream(FileDescriptor.in));
         PrintStream out = new PrintStream(
                 new BufferedOutputStream(new FileOutputStream(FileDescriptor.out), 1 << 16), false,
                 StandardCharsets.UTF_8);

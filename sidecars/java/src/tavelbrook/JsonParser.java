@@ -21,9 +21,20 @@ public final class JsonParser {
     private final String s;
     private int pos;
     private int depth;
+    /**
+     * Where the next quotation mark and backslash are (-1: none left), kept so
+     * that a string full of escapes is still scanned once, not once per escape.
+     */
+    private int nextQuote = NOT_SEARCHED;
+    private int nextBackslash = NOT_SEARCHED;
+    private static final int NOT_SEARCHED = -2;
 
     private JsonParser(String s) {
         this.s = s;
+    }
+
+    private static int minPosition(int a, int b) {
+        return a < 0 ? b : b < 0 ? a : Math.min(a, b);
     }
 
     /** Reads the object at the start of {@code line}; JSON null values come back as null. */
@@ -212,14 +223,19 @@ public final class JsonParser {
         StringBuilder out = new StringBuilder();
         int n = s.length();
         while (true) {
-            // Copy the plain run in one step: request texts can be megabytes long.
+            // The plain run up to the next quote or backslash is found with
+            // indexOf, which the JVM vectorises: request texts can be megabytes.
             int runStart = pos;
-            while (pos < n) {
-                char c = s.charAt(pos);
-                if (c == '"' || c == '\\') {
-                    break;
-                }
+            if (nextQuote != -1 && nextQuote < pos) {
+                nextQuote = s.indexOf('"', pos);
+            }
+            if (nextBackslash != -1 && nextBackslash < pos) {
+                nextBackslash = s.indexOf('\\', pos);
+            }
+            pos = minPosition(minPosition(nextQuote, nextBackslash), n);
+            if (pos == nextQuote && out.length() == 0) {
                 pos++;
+                return s.substring(runStart, nextQuote); // no escapes: one copy, no builder
             }
             out.append(s, runStart, pos);
             if (pos >= n) {
