@@ -1,12 +1,14 @@
 import { StrictMode } from 'react';
 import { createRoot } from 'react-dom/client';
+import './theme/tokens.css';
+import './shell/shell.css';
+import { AppRoot } from './shell/AppRoot';
+import { bootInterface } from './shell/boot';
 
-function App() {
-  return <div className="app-frame">TavelBrook</div>;
-}
-
-createRoot(document.getElementById('root')!).render(
-  <StrictMode>
-    <App />
-  </StrictMode>,
-);
+void bootInterface().finally(() => {
+  createRoot(document.getElementById('root')!).render(
+    <StrictMode>
+      <AppRoot />
+    </StrictMode>,
+  );
+});

@@ -1,0 +1,272 @@
+// The .NET-flavour engine program: one JSON request per input line, one JSON
+// reply per output line, matched by System.Text.RegularExpressions. Offsets
+// are UTF-16 code units, the platform's string unit. Nothing is kept between
+// requests.
+using System;
+using System.Collections.Generic;
+using System.Globalization;
+using System.IO;
+using System.Text;
+using System.Text.RegularExpressions;
+
+namespace TavelBrook.CSharpEngine
+{
+    static class Program
+    {
+        static int Main(string[] args)
+        {
+            // UTF-8 both ways whatever the locale: bytes that are not UTF-8 read
+            // as U+FFFD, and no byte-order mark is written.
+            var input = new StreamReader(Console.OpenStandardInput(), new UTF8Encoding(false, false), false, 1 << 16);
+            var output = new StreamWriter(Console.OpenStandardOutput(), new UTF8Encoding(false, false), 1 << 16);
+            string line;
+            while ((line = input.ReadLine()) != null)
+            {
+                string reply;
+                try
+                {
+                    reply = HandleRequest(line);
+                }
+                catch (Exception e)
+                {
+                    reply = AppJsonContext.Write(new ErrorResponse { Message = e.Message });
+                }
+                output.Write(reply);
+                output.Write('\n');
+                output.Flush();
+            }
+            return 0;
+        }
+
+        internal static string HandleRequest(string line)
+        {
+            SidecarRequest request = AppJsonContext.ReadRequest(line);
+            RegexOptions options = OptionsFrom(request.Flags);
+            Regex regex;
+            try
+            {
+                regex = new Regex(request.Pattern, options);
+            }
+            catch (ArgumentException e)
+            {
+                return AppJsonContext.Write(new ErrorResponse { Message = "compile: " + e.Message });
+            }
+            if (request.Op == "replace")
+                return Replace(regex, request.Text, request.Replacement ?? "");
+            return Test(regex, request.Text);
+        }
+
+        static RegexOptions OptionsFrom(string flags)
+        {
+            var options = RegexOptions.None;
+            if (flags.IndexOf('i') >= 0) options |= RegexOptions.IgnoreCase;
+            if (flags.IndexOf('m') >= 0) options |= RegexOptions.Multiline;
+            if (flags.IndexOf('n') >= 0) options |= RegexOptions.ExplicitCapture;
+            if (flags.IndexOf('s') >= 0) options |= RegexOptions.Singleline;
+            if (flags.IndexOf('x') >= 0) options |= RegexOptions.IgnorePatternWhitespace;
+            return options;
+        }
+
+        static string Test(Regex regex, string text)
+        {
+            var response = new OkResponse();
+            for (Match m = regex.Match(text); m.Success; m = m.NextMatch())
+            {
+                var dto = new MatchDto { Match = m.Value, Index = m.Index };
+                for (int k = 1; k < m.Groups.Count; k++)
+                {
+                    Group g = m.Groups[k];
+                    dto.Captures.Add(g.Success ? g.Value : null);
+                    string name = regex.GroupNameFromNumber(k);
+                    if (name.Length > 0 && !IsInt32(name) && g.Success)
+                        SetGroup(dto.Groups, name, g.Value);
+                }
+                response.Matches.Add(dto);
+            }
+            return AppJsonContext.Write(response);
+        }
+
+        static void SetGroup(List<KeyValuePair<string, string>> groups, string name, string value)
+        {
+            for (int i = 0; i < groups.Count; i++)
+            {
+                if (groups[i].Key == name)
+                {
+                    groups[i] = new KeyValuePair<string, string>(name, value);
+                    return;
+                }
+            }
+            groups.Add(new KeyValuePair<string, string>(name, value));
+        }
+
+        static bool IsInt32(string s)
+        {
+            int unused;
+            return int.TryParse(s, NumberStyles.Integer, CultureInfo.InvariantCulture, out unused);
+        }
+
+        static string Replace(Regex regex, string text, string template)
+        {
+            var matches = new List<Match>();
+            for (Match m = regex.Match(text); m.Success; m = m.NextMatch())
+                matches.Add(m);
+            // Matches come in ascending order and never overlap, so the result is
+            // built front to back in one pass; splicing from the last match to the
+            // first gives the same text but costs a copy of the tail per match.
+            var result = new StringBuilder(text.Length);
+            var entries = new StringBuilder();
+            int copiedTo = 0;
+            foreach (Match m in matches)
+            {
+                string expansion = ExpandReplacement(template, m, text);
+                result.Append(text, copiedTo, m.Index - copiedTo).Append(expansion);
+                copiedTo = m.Index + m.Length;
+                if (entries.Length > 0)
+                    entries.Append(',');
+                entries.Append('[').Append(m.Index.ToString(CultureInfo.InvariantCulture)).Append(',')
+                       .Append((m.Index + m.Length).ToString(CultureInfo.InvariantCulture)).Append(',')
+                       .Append(JsonQuote(expansion)).Append(']');
+            }
+            result.Append(text, copiedTo, text.Length - copiedTo);
+            return "{\"status\":\"ok_replace\",\"result\":" + JsonQuote(result.ToString()) +
+                   ",\"replacements\":[" + entries + "]}";
+        }
+
+        // The text inserted for one match. Unknown references insert nothing;
+        // a backslash or $ that starts nothing known stands for itself.
+        internal static string ExpandReplacement(string template, Match m, string text)
+        {
+            var sb = new StringBuilder();
+            int n = template.Length;
+            int groupCount = m.Groups.Count;
+            int i = 0;
+            while (i < n)
+            {
+                char c = template[i];
+                if (c == '\\')
+                {
+                    if (i + 1 < n)
+                    {
+                        char e = template[i + 1];
+                        string named = e == '\\' ? "\\" : e == 'n' ? "\n" : e == 'r' ? "\r" : e == 't' ? "\t" : null;
+                        if (named != null)
+                        {
+                            sb.Append(named);
+                            i += 2;
+                            continue;
+                        }
+                    }
+                    sb.Append('\\');
+                    i++;
+                    continue;
+                }
+                if (c != '$' || i + 1 >= n)
+                {
+                    sb.Append(c);
+                    i++;
+                    continue;
+                }
+                char next = template[i + 1];
+                if (next == '$')
+                {
+                    sb.Append('$');
+                    i += 2;
+                }
+                else if (next == '&')
+                {
+                    sb.Append(m.Value);
+                    i += 2;
+                }
+                else if (next == '\'')
+                {
+                    sb.Append(text, m.Index + m.Length, text.Length - m.Index - m.Length);
+                    i += 2;
+                }
+                else if (next == '`')
+                {
+                    sb.Append(text, 0, m.Index);
+                    i += 2;
+                }
+                else if (next == '{')
+                {
+                    int close = template.IndexOf('}', i + 2);
+                    if (close > i + 2)
+                    {
+                        AppendBraced(sb, template.Substring(i + 2, close - i - 2), m, groupCount);
+                        i = close + 1;
+                    }
+                    else
+                    {
+                        sb.Append("${");
+                        i += 2;
+                    }
+                }
+                else if (next >= '0' && next <= '9')
+                {
+                    int j = i + 1;
+                    long number = 0;
+                    while (j < n && template[j] >= '0' && template[j] <= '9')
+                    {
+                        if (number <= int.MaxValue)
+                            number = number * 10 + (template[j] - '0');
+                        j++;
+                    }
+                    if (number < groupCount && m.Groups[(int)number].Success)
+                        sb.Append(m.Groups[(int)number].Value);
+                    i = j;
+                }
+                else
+                {
+                    sb.Append('$');
+                    i++;
+                }
+            }
+            return sb.ToString();
+        }
+
+        static void AppendBraced(StringBuilder sb, string name, Match m, int groupCount)
+        {
+            int number;
+            Group g;
+            if (int.TryParse(name, NumberStyles.Integer, CultureInfo.InvariantCulture, out number) &&
+                number >= 0 && number < groupCount)
+                g = m.Groups[number];
+            else
+                g = m.Groups[name];
+            if (g != null && g.Success)
+                sb.Append(g.Value);
+        }
+
+        // The replace reply's own quoting: only what JSON demands is escaped,
+        // non-ASCII goes out as UTF-8. Half a surrogate pair becomes U+FFFD,
+        // one code unit for one, so every offset stays as it was.
+        internal static string JsonQuote(string s)
+        {
+            var sb = new StringBuilder(s.Length + 2);
+            sb.Append('"');
+            for (int i = 0; i < s.Length; i++)
+            {
+                char c = s[i];
+                switch (c)
+                {
+                    case '"': sb.Append("\\\""); break;
+                    case '\\': sb.Append("\\\\"); break;
+                    case '\b': sb.Append("\\b"); break;
+                    case '\t': sb.Append("\\t"); break;
+                    case '\n': sb.Append("\\n"); break;
+                    case '\f': sb.Append("\\f"); break;
+                    case '\r': sb.Append("\\r"); break;
+                    default:
+                        if (c < 0x20)
+                            sb.Append("\\u").Append(((int)c).ToString("x4", CultureInfo.InvariantCulture));
+                        else if (char.IsSurrogate(c) && Surrogates.IsLone(s, i))
+                            sb.Append('\uFFFD');
+                        else
+                            sb.Append(c);
+                        break;
+                }
+            }
+            return sb.Append('"').ToString();
+        }
+    }
+}

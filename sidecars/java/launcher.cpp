@@ -1,0 +1,82 @@
+// tavelbrook-java-engine: replaces itself with a JVM running the engine jar
+// that sits beside it. exec, not fork: the host's kill must reach the JVM, and
+// the JVM must own the very pipes the host talks through.
+//
+// The host starts every Java engine with "-XX:-EnableSignalHandling". Debian's
+// JVM refuses that option outright, so it is never passed on as one; its aim
+// (leave the operating system's signals at their default effect) is met with
+// the JVM's -Xrs, "reduce signal usage".
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr const char* kProgram = "tavelbrook-java-engine";
+constexpr const char* kJarName = "tavelbrook-java-engine.jar";
+constexpr const char* kSignalOption = "-XX:-EnableSignalHandling";
+
+std::string executable_dir() {
+  std::vector<char> buf(4096);
+  ssize_t n = readlink("/proc/self/exe", buf.data(), buf.size() - 1);
+  if (n <= 0) return ".";
+  std::string path(buf.data(), static_cast<size_t>(n));
+  auto slash = path.rfind('/');
+  return slash == std::string::npos ? "." : path.substr(0, slash);
+}
+
+bool is_executable(const std::string& path) { return access(path.c_str(), X_OK) == 0; }
+
+// JAVA_HOME wins when it holds a java; otherwise the PATH search of execvp.
+std::string java_command() {
+  if (const char* home = std::getenv("JAVA_HOME"); home && *home) {
+    std::string candidate = std::string(home) + "/bin/java";
+    if (is_executable(candidate)) return candidate;
+  }
+  return "java";
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string jar = executable_dir() + "/" + kJarName;
+  std::string java = java_command();
+
+  std::vector<std::string> args = {
+      java,
+      // The engine reads and writes UTF-8 whatever the locale says.
+      "-Dfile.encoding=UTF-8",
+      "-Dstdout.encoding=UTF-8",
+      "-Dstderr.encoding=UTF-8",
+      "-Dsun.stdout.encoding=UTF-8",
+      "-Dsun.stderr.encoding=UTF-8",
+      // One request at a time on one thread: a small collector starts fastest,
+      // and no hsperfdata file is left in /tmp per process.
+      "-XX:+UseSerialGC",
+      "-XX:-UsePerfData",
+  };
+  std::vector<std::string> program_args;
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], kSignalOption) == 0) {
+      args.push_back("-Xrs");
+    } else {
+      program_args.push_back(argv[i]);
+    }
+  }
+  args.push_back("-jar");
+  args.push_back(jar);
+  args.insert(args.end(), program_args.begin(), program_args.end());
+
+  std::vector<char*> cargs;
+  for (auto& a : args) cargs.push_back(a.data());
+  cargs.push_back(nullptr);
+
+  execvp(cargs[0], cargs.data());
+  std::fprintf(stderr, "[%s] cannot start %s: %s\n", kProgram, java.c_str(), std::strerror(errno));
+  return 127;
+}

@@ -1,0 +1,67 @@
+import { act, cleanup, fireEvent, render, screen, waitFor } from '@testing-library/react';
+import { setCatalogLocale } from '../i18n/catalog';
+import { installFakeNative, uninstallFakeNative, type FakeNative } from '../platform/fakeNative';
+import { AppRoot } from './AppRoot';
+import { useShellStore } from './shellStore';
+import { resetShell, stubDarkScheme } from './testing';
+import { startsWindowDrag } from './windowKeys';
+
+let fake: FakeNative;
+
+beforeEach(() => {
+  resetShell();
+  stubDarkScheme(false);
+  fake = installFakeNative({ set_menu_strings: () => null, 'window|start_dragging': () => null });
+});
+afterEach(() => {
+  cleanup();
+  uninstallFakeNative();
+  setCatalogLocale('en');
+});
+
+const menuStringCalls = () =>
+  fake.calls.filter((c) => c.kind === 'command' && c.name === 'set_menu_strings').map((c) => c.args.strings as Record<string, string>);
+
+describe('language switch', () => {
+  it('re-labels the frame and sends the native menu its labels', async () => {
+    render(<AppRoot />);
+    await waitFor(() => expect(menuStringCalls()).toHaveLength(1));
+    expect(menuStringCalls()[0]['menu.file.title']).toBe('File');
+    expect(Object.keys(menuStringCalls()[0])).toHaveLength(42);
+
+    act(() => useShellStore.getState().setLocale('nl'));
+    expect(screen.getByRole('tab', { name: 'Bibliotheek' })).toBeTruthy();
+    expect(localStorage.getItem('tb-locale')).toBe('"nl"');
+    await waitFor(() => expect(menuStringCalls()).toHaveLength(2));
+    expect(menuStringCalls()[1]['menu.file.title']).toBe('Bestand');
+  });
+});
+
+describe('window dragging', () => {
+  const button = document.createElement('button');
+  const tabChild = document.createElement('span');
+  const tab = document.createElement('div');
+  tab.setAttribute('role', 'tab');
+  tab.append(tabChild);
+  const plain = document.createElement('div');
+
+  const cases: [string, { button: number; clientY: number; target: Element }, boolean][] = [
+    ['empty space near the top', { button: 0, clientY: 30, target: plain }, true],
+    ['exactly 40 px down', { button: 0, clientY: 40, target: plain }, true],
+    ['below the strip', { button: 0, clientY: 41, target: plain }, false],
+    ['secondary button', { button: 2, clientY: 10, target: plain }, false],
+    ['on a button', { button: 0, clientY: 10, target: button }, false],
+    ['inside a tab', { button: 0, clientY: 10, target: tabChild }, false],
+  ];
+  it.each(cases)('%s', (_name, press, expected) => {
+    expect(startsWindowDrag(press)).toBe(expected);
+  });
+
+  it('asks the program to move the window for a press on the top strip', () => {
+    render(<AppRoot />);
+    fireEvent.mouseDown(screen.getByRole('banner'), { button: 0, clientY: 20 });
+    fireEvent.mouseDown(screen.getByRole('button', { name: 'Paste' }), { button: 0, clientY: 20 });
+    const drags = fake.calls.filter((c) => c.kind === 'plugin' && c.group === 'window');
+    expect(drags).toEqual([{ kind: 'plugin', group: 'window', command: 'start_dragging', args: {} }]);
+  });
+});

@@ -1,0 +1,18 @@
+// The component tree the page renders: the render guard, the language
+// provider fed from the store, and the frame.
+import { LocaleProvider } from '../i18n/LocaleProvider';
+import { AppShell, type ShellSlots } from './AppShell';
+import { RenderErrorGuard } from './RenderErrorGuard';
+import { useShellStore } from './shellStore';
+
+export function AppRoot({ slots }: { slots?: ShellSlots }) {
+  const locale = useShellStore((s) => s.locale);
+  const version = useShellStore((s) => s.customTranslationsVersion);
+  return (
+    <RenderErrorGuard>
+      <LocaleProvider locale={locale} version={version}>
+        <AppShell slots={slots} />
+      </LocaleProvider>
+    </RenderErrorGuard>
+  );
+}

@@ -1,0 +1,139 @@
+import { act, cleanup, fireEvent, screen, within } from '@testing-library/react';
+import { clampPanelWidth, panelMaxWidth } from './panels';
+import { useShellStore } from './shellStore';
+import { renderShell, resetShell, stubDarkScheme } from './testing';
+
+beforeEach(() => {
+  resetShell();
+  stubDarkScheme(false);
+});
+afterEach(cleanup);
+
+const ctrl = (code: string, key: string, target: Element | Window = window) =>
+  fireEvent.keyDown(target, { code, key, ctrlKey: true });
+
+describe('application frame', () => {
+  it('renders its landmarks, the panel tabs and the open panel’s placeholder', () => {
+    renderShell();
+    expect(screen.getByRole('banner', { name: 'Pattern' })).toBeTruthy();
+    expect(screen.getByRole('main', { name: 'Diagram canvas' })).toBeTruthy();
+    expect(screen.getByRole('contentinfo', { name: 'Status' })).toBeTruthy();
+    expect(screen.getByRole('navigation', { name: 'Panels' })).toBeTruthy();
+    expect(screen.getByRole('textbox', { name: 'Regular expression input' })).toBeTruthy();
+
+    const tabs = within(screen.getByRole('tablist')).getAllByRole('tab');
+    expect(tabs.map((t) => t.getAttribute('aria-label'))).toEqual([
+      'AI Builder', 'Inspector', 'Breakdown', 'Test', 'Code', 'Library', 'Help', 'Search Files',
+    ]);
+    expect(tabs[0].getAttribute('title')).toBe('AI Builder \u00a0Ctrl+1');
+
+    const panel = screen.getByRole('complementary', { name: 'AI Regex Builder' });
+    expect(within(panel).getByRole('heading', { level: 2, name: 'AI Regex Builder' })).toBeTruthy();
+    expect(within(panel).getByText('Coming in a later update')).toBeTruthy();
+  });
+
+  it('speaks the chosen language', () => {
+    renderShell('de');
+    expect(screen.getByRole('complementary', { name: 'KI-Regex-Builder' })).toBeTruthy();
+    expect(screen.getByRole('tab', { name: 'Aufschlüsselung' })).toBeTruthy();
+  });
+
+  it('opens panels from the tabs, keeps the active one open and closes with ✕', () => {
+    renderShell();
+    fireEvent.click(screen.getByRole('tab', { name: 'Test' }));
+    expect(screen.getByRole('complementary', { name: 'Test & Replace' })).toBeTruthy();
+    fireEvent.click(screen.getByRole('tab', { name: 'Test' }));
+    expect(screen.getByRole('complementary', { name: 'Test & Replace' })).toBeTruthy();
+    expect(screen.getByRole('tab', { name: 'Test' }).tabIndex).toBe(0);
+    expect(screen.getByRole('tab', { name: 'Code' }).tabIndex).toBe(-1);
+
+    fireEvent.click(screen.getByRole('button', { name: 'Close panel' }));
+    expect(screen.queryByRole('complementary', { name: 'Test & Replace' })).toBeNull();
+    expect(localStorage.getItem('tb-active-panel')).toBe('null');
+  });
+
+  it('moves focus along the tabs with the arrow keys, wrapping around', () => {
+    renderShell();
+    const tabs = screen.getAllByRole('tab');
+    tabs[0].focus();
+    fireEvent.keyDown(tabs[0], { key: 'ArrowUp' });
+    expect(document.activeElement).toBe(tabs[7]);
+    fireEvent.keyDown(tabs[7], { key: 'ArrowDown' });
+    expect(document.activeElement).toBe(tabs[0]);
+    fireEvent.keyDown(tabs[0], { key: 'End' });
+    expect(document.activeElement).toBe(tabs[7]);
+  });
+
+  it('toggles panels with Ctrl+digit, but not while typing in the pattern field', () => {
+    renderShell();
+    ctrl('Digit3', '3');
+    expect(useShellStore.getState().activePanel).toBe('breakdown');
+    ctrl('Digit3', '3');
+    expect(useShellStore.getState().activePanel).toBeNull();
+    ctrl('Digit8', '8');
+    expect(useShellStore.getState().activePanel).toBe('grep');
+    ctrl('Digit0', '0');
+    expect(useShellStore.getState().activePanel).toBeNull();
+
+    const field = screen.getByRole('textbox', { name: 'Regular expression input' });
+    field.focus();
+    ctrl('Digit1', '1', field);
+    expect(useShellStore.getState().activePanel).toBeNull();
+
+    ctrl('Comma', ',');
+    expect(useShellStore.getState().rightOverlay).toBeNull();
+    field.blur();
+    ctrl('Comma', ',');
+    expect(useShellStore.getState().rightOverlay).toBe('settings');
+  });
+
+  it('Ctrl+K puts the focus in the pattern field', () => {
+    renderShell();
+    ctrl('KeyK', 'k');
+    expect(document.activeElement).toBe(screen.getByRole('textbox', { name: 'Regular expression input' }));
+  });
+});
+
+describe('theme button', () => {
+  it('switches between light and dark, names the other mode and persists the choice', () => {
+    act(() => useShellStore.getState().setThemeMode('light'));
+    renderShell();
+    fireEvent.click(screen.getByRole('button', { name: 'Switch to dark appearance' }));
+    expect(document.documentElement.getAttribute('data-theme')).toBe('dark');
+    expect(localStorage.getItem('tb-theme')).toBe('"dark"');
+    fireEvent.click(screen.getByRole('button', { name: 'Switch to light appearance' }));
+    expect(document.documentElement.getAttribute('data-theme')).toBe('light');
+  });
+
+  it('follows a dark system while the mode is automatic', async () => {
+    stubDarkScheme(true);
+    renderShell();
+    expect(document.documentElement.getAttribute('data-theme')).toBe('dark');
+    expect(await screen.findByRole('button', { name: 'Switch to light appearance' })).toBeTruthy();
+  });
+});
+
+describe('panel widths', () => {
+  const cases: [string, Parameters<typeof clampPanelWidth>, number][] = [
+    ['below the minimum', ['breakdown', 200, 1400], 360],
+    ['above the cap of a narrow window', ['test', 599, 900], 500],
+    ['never above 600', ['grep', 900, 2000], 600],
+    ['a very narrow window still allows the minimum', ['breakdown', 500, 600], 360],
+    ['no window', ['test', 700, null], 600],
+  ];
+  it.each(cases)('%s', (_name, args, expected) => {
+    expect(clampPanelWidth(...args)).toBe(expected);
+  });
+
+  it('a double-click near the maximum goes back to the default width', () => {
+    Object.defineProperty(window, 'innerWidth', { value: 900, configurable: true });
+    const s = useShellStore.getState();
+    expect(panelMaxWidth('test', 900)).toBe(500);
+    s.setPanelWidth('test', 497);
+    useShellStore.getState().togglePanelMaxWidth('test');
+    expect(useShellStore.getState().panelWidths.test).toBe(400);
+    useShellStore.getState().togglePanelMaxWidth('test');
+    expect(useShellStore.getState().panelWidths.test).toBe(500);
+    expect(JSON.parse(localStorage.getItem('tb-panel-widths')!).test).toBe(500);
+  });
+});

@@ -1,0 +1,71 @@
+// The main window's layout: palette sidebar, toolbar over canvas, the open
+// side panel and the activity bar, with a status bar along the bottom. It
+// also owns what no single panel owns: window dragging by the top strip, the
+// window-wide keys, native menu actions and following the system appearance.
+import { useEffect, type MouseEvent, type ReactNode } from 'react';
+import { lookupMessage as t } from '../i18n/catalog';
+import { onAppMenu } from '../platform/menuRelay';
+import { startWindowDrag } from '../platform/window';
+import { resolveThemeMode, setDocumentTheme, watchSystemAppearance } from '../theme/themeMode';
+import { ActivityBar } from './ActivityBar';
+import { CanvasPlaceholder } from './CanvasPlaceholder';
+import { runMenuAction } from './menuActions';
+import { PaletteSidebar } from './PaletteSidebar';
+import { PanelHost, type PanelContent } from './PanelHost';
+import { PatternFieldSlot } from './PatternFieldSlot';
+import { useShellStore } from './shellStore';
+import { StatusBar } from './StatusBar';
+import { handleWindowKey, startsWindowDrag } from './windowKeys';
+
+export interface ShellSlots {
+  patternRow?: ReactNode;
+  canvas?: ReactNode;
+  palette?: ReactNode;
+  panels?: PanelContent;
+  overlays?: ReactNode;
+}
+
+export function AppShell({ slots = {} }: { slots?: ShellSlots }) {
+  const themeMode = useShellStore((s) => s.themeMode);
+
+  useEffect(() => onAppMenu((id) => runMenuAction(id, useShellStore.getState())), []);
+
+  useEffect(() => {
+    const onKey = (event: KeyboardEvent) => {
+      handleWindowKey(event, useShellStore.getState());
+    };
+    window.addEventListener('keydown', onKey);
+    return () => window.removeEventListener('keydown', onKey);
+  }, []);
+
+  useEffect(() => {
+    if (themeMode !== 'system') return;
+    setDocumentTheme(resolveThemeMode('system'));
+    return watchSystemAppearance(() => setDocumentTheme(resolveThemeMode('system')));
+  }, [themeMode]);
+
+  function onMouseDown(event: MouseEvent<HTMLDivElement>) {
+    if (startsWindowDrag(event)) startWindowDrag();
+  }
+
+  return (
+    <div className="app-root" onMouseDown={onMouseDown}>
+      <div className="drag-region" data-drag-region aria-hidden="true" />
+      <div className="app-body">
+        <PaletteSidebar>{slots.palette}</PaletteSidebar>
+        <div className="main-area">
+          <header className="toolbar" aria-label={t('ui.shell.toolbar.label')} data-no-dnd>
+            {slots.patternRow ?? <PatternFieldSlot />}
+          </header>
+          <main className="canvas-area" aria-label={t('ui.shell.canvas.label')}>
+            {slots.canvas ?? <CanvasPlaceholder />}
+          </main>
+        </div>
+        <PanelHost content={slots.panels} />
+        <ActivityBar />
+      </div>
+      <StatusBar />
+      {slots.overlays}
+    </div>
+  );
+}

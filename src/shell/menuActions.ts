@@ -1,0 +1,74 @@
+// What each native menu item does inside the page. Items whose feature is
+// not on the page yet (or whose marked element is absent) do nothing, as do
+// unknown ids.
+import type { ShellState } from './shellStore';
+import type { PanelId } from './panels';
+
+type Action = (shell: ShellState) => void;
+
+function press(selector: string): Action {
+  return () => {
+    const el = document.querySelector<HTMLElement>(selector);
+    el?.click();
+  };
+}
+
+function focusPattern(select: boolean): Action {
+  return () => {
+    const field = document.querySelector<HTMLTextAreaElement>('.regex-textarea');
+    if (!field) return;
+    field.focus();
+    if (select) field.select();
+  };
+}
+
+function zoom(detail: 'in' | 'out' | 'reset'): Action {
+  return () => window.dispatchEvent(new CustomEvent('canvas-zoom', { detail }));
+}
+
+function toggle(panel: PanelId): Action {
+  return (shell) => shell.toggleActivePanel(panel);
+}
+
+function helpSection(): Action {
+  // The help panel chooses its section once it exists; for now it opens.
+  return (shell) => shell.setActivePanel('help');
+}
+
+export const menuActionTable: Record<string, Action> = {
+  settings: (s) => s.toggleRightOverlay('settings'),
+  help: (s) => s.setActivePanel('help'),
+  grep_files: (s) => s.setActivePanel('grep'),
+  export_png: press('[data-export-png]'),
+  export_svg: press('[data-export-svg]'),
+  copy_regex: press('[data-copy-regex]'),
+  copy_deep_link: press('[data-copy-deep-link]'),
+  find: focusPattern(false),
+  focus_input: focusPattern(true),
+  zoom_canvas_in: zoom('in'),
+  zoom_canvas_out: zoom('out'),
+  zoom_canvas_reset: zoom('reset'),
+  toggle_palette: (s) => s.setSidebarMode(s.sidebarMode === 'palette' ? 'icon' : 'palette'),
+  panel_ai: toggle('ai'),
+  panel_inspector: toggle('inspector'),
+  toggle_inspector: toggle('inspector'),
+  panel_breakdown: toggle('breakdown'),
+  panel_test: toggle('test'),
+  panel_code: toggle('code'),
+  panel_library: toggle('library'),
+  panel_help: toggle('help'),
+  panel_grep: toggle('grep'),
+  panel_close: (s) => s.setActivePanel(null),
+  theme_auto: (s) => s.setThemeMode('system'),
+  theme_light: (s) => s.setThemeMode('light'),
+  theme_dark: (s) => s.setThemeMode('dark'),
+  keyboard_shortcuts: helpSection(),
+  help_flags: helpSection(),
+  help_tips: helpSection(),
+  help_search: helpSection(),
+};
+
+export function runMenuAction(id: string, shell: ShellState): void {
+  const action = Object.prototype.hasOwnProperty.call(menuActionTable, id) ? menuActionTable[id] : undefined;
+  action?.(shell);
+}

@@ -1,0 +1,60 @@
+// The window-wide keys the frame owns. Digits are read by key position
+// (event.code) so that Ctrl+1…8 work on layouts whose digit row is shifted.
+// Undo, redo and the node keys join this chain when the pattern model lands.
+import { panelIds } from './panels';
+import type { ShellState } from './shellStore';
+
+function inField(target: EventTarget | null): boolean {
+  const el = target instanceof Element ? target : null;
+  if (!el) return false;
+  const tag = el.tagName;
+  return tag === 'INPUT' || tag === 'TEXTAREA';
+}
+
+/** Handles one keydown; true when the key was claimed. */
+export function handleWindowKey(event: KeyboardEvent, shell: ShellState): boolean {
+  const mod = event.metaKey || event.ctrlKey;
+  if (!mod) return false;
+  const field = inField(event.target) || inField(document.activeElement);
+  const key = event.key.toLowerCase();
+
+  if (key === 'a') {
+    if (!field) event.preventDefault();
+    return true;
+  }
+  if (key === 'k') {
+    event.preventDefault();
+    const input = document.querySelector<HTMLTextAreaElement>('.regex-textarea');
+    input?.focus();
+    input?.select();
+    return true;
+  }
+  if (event.shiftKey || event.altKey) return false;
+
+  const digit = /^Digit([0-9])$/.exec(event.code)?.[1] ?? /^[0-9]$/.exec(event.key)?.[0];
+  if (digit !== undefined) {
+    const n = Number(digit);
+    if (n > 8) return false;
+    if (field) return true;
+    event.preventDefault();
+    if (n === 0) shell.setActivePanel(null);
+    else shell.toggleActivePanel(panelIds[n - 1]);
+    return true;
+  }
+  if (event.key === ',') {
+    if (field) return true;
+    event.preventDefault();
+    shell.toggleRightOverlay('settings');
+    return true;
+  }
+  return false;
+}
+
+const interactive = 'button, input, select, textarea, [role="button"], [role="tab"]';
+
+/** A press that should move the window: primary button, top 40 px, not on a control. */
+export function startsWindowDrag(event: { button: number; clientY: number; target: EventTarget | null }): boolean {
+  if (event.button !== 0 || event.clientY > 40) return false;
+  const el = event.target instanceof Element ? event.target : null;
+  return !el?.closest(interactive);
+}
