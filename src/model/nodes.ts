@@ -9,10 +9,22 @@ import type {
 
 let idCounter = 0;
 
+// The random part is six hex digits, the same as the head of a random UUID.
+// Drawn from a refilled buffer: one UUID per node made parsing large patterns
+// several times slower.
+const POOL_IDS = 512;
+let pool: Uint8Array | null = null;
+let poolAt = POOL_IDS;
+
 function randomPart(): string {
-  const c = (globalThis as { crypto?: { randomUUID?: () => string } }).crypto;
-  if (c && typeof c.randomUUID === 'function') return c.randomUUID().slice(0, 6);
-  return Math.random().toString(36).slice(2, 8).padEnd(6, '0');
+  const c = (globalThis as { crypto?: { getRandomValues?: (a: Uint8Array) => Uint8Array } }).crypto;
+  if (!c || typeof c.getRandomValues !== 'function') return Math.random().toString(36).slice(2, 8).padEnd(6, '0');
+  if (poolAt >= POOL_IDS || !pool) {
+    pool = c.getRandomValues(new Uint8Array(POOL_IDS * 3));
+    poolAt = 0;
+  }
+  const i = poolAt++ * 3;
+  return ((pool[i] << 16) | (pool[i + 1] << 8) | pool[i + 2]).toString(16).padStart(6, '0');
 }
 
 export function createNodeId(): string {
