@@ -144,3 +144,13 @@ export async function hydrateFromSettings(keys: readonly string[]): Promise<stri
 export function resetSettingsMirror(): void {
   settingsStore = null;
 }
+
+/** "mac" on a Mac user agent, else "web". */
+export function detectPlatform(): 'mac' | 'web' {
+  try {
+    const ua = (typeof navigator !== 'undefined' ? navigator.userAgent : '').toLowerCase();
+    return ua.includes('macintosh') || ua.includes('mac os') ? 'mac' : 'web';
+  } catch {
+    return 'web';
+  }
+}
