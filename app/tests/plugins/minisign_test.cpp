@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <map>
+#include <vector>
 
 #include "desktop/plugins/update_manifest.h"
 #include "main/configuration.h"
@@ -145,6 +147,53 @@ TEST(UpdateManifest, OffersOnlyNewerVersionsForThisPlatform) {
   auto flat = read_update_manifest(R"({"version":"0.0.27","url":"https://u/f"})", "0.0.26", "linux-x86_64");
   ASSERT_TRUE(flat);
   EXPECT_EQ(flat.value()->signature, "");  // refused later, at download
+}
+
+TEST(UpdateDownload, InstallsOnlyWhatVerifies) {
+  TestSigner signer, stranger;
+  const std::string key = base64_encode(signer.public_key_file());
+  const std::string build = "#!/bin/sh\necho new build\n";
+  std::map<std::string, std::string> server = {
+      {"https://u/good", build},
+      {"https://u/good.sig", signer.sign(build, true)},
+      {"https://u/evil", build + "rm -rf ~\n"},
+  };
+  std::vector<std::string> asked;
+  UpdateGetter get = [&](const std::string& url, std::size_t) -> Result<std::string, std::string> {
+    asked.push_back(url);
+    auto it = server.find(url);
+    if (it == server.end()) return Err("404 " + url);
+    return it->second;
+  };
+  auto offer = [](std::string url, std::string sig) { return UpdateOffer{"0.1.0", "", "", url, sig}; };
+
+  auto good = fetch_verified_update(offer("https://u/good", signer.sign(build, false)), key, get);
+  ASSERT_TRUE(good) << good.error();
+  EXPECT_EQ(good.value().data, build);
+  auto fetched_sig = fetch_verified_update(offer("https://u/good", "https://u/good.sig"), key, get);
+  ASSERT_TRUE(fetched_sig) << fetched_sig.error();
+
+  struct Case {
+    const char* name;
+    UpdateOffer offer;
+    const char* reason;
+  } cases[] = {
+      {"tampered file", offer("https://u/evil", signer.sign(build, true)), "does not match"},
+      {"missing signature", offer("https://u/good", ""), "no signature"},
+      {"other key", offer("https://u/good", stranger.sign(build, true)), "another key"},
+      {"signature not found", offer("https://u/good", "https://u/none.sig"), "cannot fetch the update signature"},
+      {"plain http", offer("http://u/good", signer.sign(build, true)), "not an https address"},
+  };
+  for (const auto& c : cases) {
+    asked.clear();
+    auto r = fetch_verified_update(c.offer, key, get);
+    ASSERT_FALSE(r) << c.name;
+    EXPECT_NE(r.error().find(c.reason), std::string::npos) << c.name << ": " << r.error();
+  }
+  // Without a signature nothing is downloaded at all.
+  asked.clear();
+  (void)fetch_verified_update(offer("https://u/good", ""), key, get);
+  EXPECT_TRUE(asked.empty());
 }
 
 }  // namespace

@@ -114,7 +114,11 @@ class HttpPlugin : public Plugin {
     Json headers = Json::array();
     for (const auto& [name, value] : response.headers) headers.push_back(Json::array({name, value}));
     auto it = open_.find(rid);
-    if (it != open_.end() && !exchange->cancelled) it->second->body = std::move(response.body);
+    if (exchange->cancelled || it == open_.end()) {
+      if (it != open_.end()) open_.erase(it);
+      return fail("request cancelled");
+    }
+    it->second->body = std::move(response.body);
     return ok(Json{{"status", response.status},
                    {"statusText", response.status_text},
                    {"url", response.url},
@@ -124,7 +128,11 @@ class HttpPlugin : public Plugin {
   Reply read_body(long long rid) {
     std::lock_guard lock(mutex_);
     auto it = open_.find(rid);
-    if (it == open_.end() || !it->second->body) return fail("http: no body for request " + std::to_string(rid));
+    if (it == open_.end()) return fail("http: no body for request " + std::to_string(rid));
+    if (!it->second->body) {
+      // Asked while the request still runs: nothing to give yet.
+      return fail("http: request " + std::to_string(rid) + " has not been answered yet");
+    }
     std::string body = std::move(*it->second->body);
     open_.erase(it);
     return ok(std::move(body));

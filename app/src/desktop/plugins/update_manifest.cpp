@@ -55,4 +55,22 @@ std::optional<std::string> check_update_signature(const std::string& public_key,
   return verify_minisign(key.value(), signature, data);
 }
 
+Result<VerifiedUpdate, std::string> fetch_verified_update(const UpdateOffer& offer, const std::string& public_key,
+                                                          const UpdateGetter& get) {
+  auto https = [](const std::string& url) { return url.rfind("https://", 0) == 0; };
+  if (!https(offer.url)) return Err(std::string("the update address is not an https address"));
+  std::string signature = offer.signature;
+  if (https(signature)) {
+    auto fetched = get(signature, 64u << 10);
+    if (!fetched) return Err("cannot fetch the update signature: " + fetched.error());
+    signature = std::move(fetched.value());
+  }
+  if (signature.find_first_not_of(" \r\n\t") == std::string::npos)
+    return Err(std::string("update refused: the update carries no signature"));
+  auto data = get(offer.url, 512u << 20);
+  if (!data) return Err(std::move(data.error()));
+  if (auto err = check_update_signature(public_key, signature, data.value())) return Err("update refused: " + *err);
+  return VerifiedUpdate{std::move(data.value()), std::move(signature)};
+}
+
 }  // namespace tb::desktop

@@ -6,6 +6,7 @@
 // address from which to fetch that file.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -35,5 +36,16 @@ Result<std::optional<UpdateOffer>, std::string> read_update_manifest(const std::
 // of the minisign public-key file); nullopt when it verifies.
 std::optional<std::string> check_update_signature(const std::string& public_key, const std::string& signature,
                                                   const std::string& data);
+
+// Fetches the offered update (and its signature, when the manifest gives an
+// address for it) through `get` and returns the bytes only when they verify;
+// https addresses only. `get` answers a URL with its body or an error text.
+using UpdateGetter = std::function<Result<std::string, std::string>(const std::string& url, std::size_t max)>;
+struct VerifiedUpdate {
+  std::string data;
+  std::string signature;
+};
+Result<VerifiedUpdate, std::string> fetch_verified_update(const UpdateOffer& offer, const std::string& public_key,
+                                                          const UpdateGetter& get);
 
 }  // namespace tb::desktop

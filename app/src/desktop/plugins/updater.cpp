@@ -24,8 +24,6 @@ namespace {
 
 bool https(const std::string& url) { return url.rfind("https://", 0) == 0; }
 
-constexpr std::size_t kMaxUpdateBytes = 512u << 20;
-
 class UpdaterPlugin : public Plugin {
  public:
   explicit UpdaterPlugin(PluginHost& host) : host_(host) {}
@@ -75,19 +73,10 @@ class UpdaterPlugin : public Plugin {
 
   Reply download() {
     if (!offer_) return fail("no update to download: check for one first");
-    if (!https(offer_->url)) return fail("the update address is not an https address");
-    std::string signature = offer_->signature;
-    if (https(signature)) {
-      auto fetched = get(signature, 64u << 10);
-      if (!fetched) return fail("cannot fetch the update signature: " + fetched.error());
-      signature = fetched.value();
-    }
-    if (signature.empty()) return fail("update refused: the update carries no signature");
-    auto data = get(offer_->url, kMaxUpdateBytes);
-    if (!data) return fail(data.error());
-    if (auto err = check_update_signature(host_.configuration().updater.public_key, signature, data.value()))
-      return fail("update refused: " + *err);
-    verified_ = Verified{std::move(data.value()), std::move(signature)};
+    auto update = fetch_verified_update(*offer_, host_.configuration().updater.public_key,
+                                        [this](const std::string& url, std::size_t max) { return get(url, max); });
+    if (!update) return fail(update.error());
+    verified_ = std::move(update.value());
     return ok();
   }
 
@@ -113,15 +102,10 @@ class UpdaterPlugin : public Plugin {
     return ok(Json{{"path", target.string()}});
   }
 
-  struct Verified {
-    std::string data;
-    std::string signature;
-  };
-
   PluginHost& host_;
   std::mutex mutex_;
   std::optional<UpdateOffer> offer_;
-  std::optional<Verified> verified_;
+  std::optional<VerifiedUpdate> verified_;
 };
 
 }  // namespace
