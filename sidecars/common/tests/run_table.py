@@ -6,6 +6,7 @@ Table format, one case after another:
     ## name of the case (what could break)
     > request line, sent as UTF-8 followed by a line feed
     >b request bytes written with Python escapes (\\r, \\xff, \\n), sent as they are
+    >* request line in which each <<N*TEXT>> stands for TEXT repeated N times
     < the exact reply line expected, in order
     !exit N                 the exit status expected (default 0)
     !stderr TEXT            standard error must begin with TEXT
@@ -16,6 +17,7 @@ lines. A case with no "<" line expects no output at all. Lines starting with
 "#" alone are comments.
 """
 import codecs
+import re
 import subprocess
 import sys
 
@@ -35,6 +37,9 @@ def parse(path):
                 raise SystemExit(f"{path}: line outside a case: {line!r}")
             elif line.startswith(">b "):
                 case["input"] += codecs.escape_decode(line[3:].encode("utf-8"))[0]
+            elif line.startswith(">* "):
+                expanded = re.sub(r"<<(\d+)\*(.*?)>>", lambda m: m.group(2) * int(m.group(1)), line[3:])
+                case["input"] += expanded.encode("utf-8") + b"\n"
             elif line.startswith("> "):
                 case["input"] += line[2:].encode("utf-8") + b"\n"
             elif line.startswith("< "):
