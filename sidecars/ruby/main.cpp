@@ -6,6 +6,8 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
 #include <string>
 #include <string_view>
 
@@ -179,6 +181,19 @@ void request_loop() {
 }  // namespace tb::ruby
 
 int main() {
+  // libruby opens descriptors of its own while it starts; were one of the
+  // standard three closed, it could take that number and replies would go
+  // into Ruby's descriptor. A read-only /dev/null holds the place: reads see
+  // the end of input and writes fail as on a closed descriptor.
+  for (int fd = 0; fd <= 2; ++fd) {
+    if (fcntl(fd, F_GETFD) == -1 && errno == EBADF) {
+      const int held = open("/dev/null", O_RDONLY);
+      if (held != fd && held >= 0) {
+        dup2(held, fd);
+        close(held);
+      }
+    }
+  }
   tb::ruby::init_onigmo();
   // A closed output must show as a failed write, not end the process.
   std::signal(SIGPIPE, SIG_IGN);

@@ -11,6 +11,7 @@ Table format, one case after another:
     !exit N                 the exit status expected (default 0)
     !stderr TEXT            standard error must begin with TEXT
     !closed-stdout          standard output is a pipe already closed for reading
+    !no-stdout              the engine starts with descriptor 1 not open at all
 
 Each case runs in a fresh engine process; its input ends after its request
 lines. A case with no "<" line expects no output at all. Lines starting with
@@ -29,7 +30,7 @@ def parse(path):
             line = raw.rstrip("\n")
             if line.startswith("## "):
                 case = {"name": line[3:], "input": b"", "replies": [], "exit": 0,
-                        "stderr": None, "closed": False}
+                        "stderr": None, "closed": False, "no_stdout": False}
                 cases.append(case)
             elif not line.strip() or line.startswith("#"):
                 continue
@@ -50,6 +51,8 @@ def parse(path):
                 case["stderr"] = line[8:]
             elif line == "!closed-stdout":
                 case["closed"] = True
+            elif line == "!no-stdout":
+                case["no_stdout"] = True
             else:
                 raise SystemExit(f"{path}: unknown line: {line!r}")
     return cases
@@ -63,6 +66,11 @@ def run(engine, case):
         p = subprocess.run([engine], input=case["input"], stdout=w, stderr=subprocess.PIPE,
                            timeout=60)
         os.close(w)
+        return p.returncode, b"", p.stderr
+    if case["no_stdout"]:
+        import os
+        p = subprocess.run([engine], input=case["input"], stderr=subprocess.PIPE, timeout=60,
+                           preexec_fn=lambda: os.close(1))
         return p.returncode, b"", p.stderr
     p = subprocess.run([engine], input=case["input"], capture_output=True, timeout=60)
     return p.returncode, p.stdout, p.stderr
