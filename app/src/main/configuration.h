@@ -6,6 +6,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace tb {
@@ -24,8 +25,9 @@ struct WindowConfiguration {
   int buttons_y = 0;
 };
 
-// One URL pattern of a scope; "https://host/**" matches that scheme and host
-// and any path below it.
+// One URL pattern of a scope. "https://host/**" matches that scheme and host
+// (and port) with any path; "https://host/prefix/**" any path below the
+// prefix; a host "*.domain" stands for exactly one further label in front.
 struct ScopeEntry {
   std::string url;
 };
@@ -40,6 +42,7 @@ struct Grant {
 };
 
 struct UpdaterConfiguration {
+  bool active = false;
   std::vector<std::string> endpoints;
   std::string public_key;  // base64 of a minisign public-key file
 };
@@ -50,6 +53,7 @@ struct BuiltInConfiguration {
   std::string identifier;
   std::string package_name;
   std::string description;
+  std::string author;
   WindowConfiguration window;
   std::string content_security_policy;
   std::vector<std::string> bundled_programs;
@@ -58,7 +62,40 @@ struct BuiltInConfiguration {
   std::vector<Grant> grants;
 };
 
-// Builds the configuration (no input; fails only on an invalid built-in version).
+// Addresses the configuration is made of; other parts of the program (menu,
+// interface build) name the same places.
+namespace sites {
+inline constexpr const char* kMain = "https://tavelbrook.app";
+inline constexpr const char* kSecond = "https://tavelbrook.com";
+inline constexpr const char* kIssueTracker = "https://github.com/tavelbrook/tavelbrook";
+inline constexpr const char* kNewIssue = "https://github.com/tavelbrook/tavelbrook/issues/new";
+inline constexpr const char* kSuccessorNotice = "https://tavelbrook.app/v2-availability.json";
+inline constexpr const char* kModelHub = "https://huggingface.co";
+inline constexpr const char* kUpdateServer = "https://releases.tavelbrook.app";
+}  // namespace sites
+
+// The hosted AI providers' API origins, in the order of the connection
+// sources: OpenAI, Anthropic, Gemini, DeepSeek, Qwen (three regions and the
+// EU workspace wildcard), Mistral, Groq, OpenRouter, xAI.
+const std::vector<std::string>& ai_provider_origins();
+
+// The loopback ports the page may reach over plain HTTP: local AI servers
+// (1234, 8080, 11434), the interface's development server (5174) and the
+// editor bridge (9274).
+const std::vector<int>& loopback_ports();
+
+struct SemVer {
+  unsigned long long major = 0, minor = 0, patch = 0;
+  std::string pre;  // pre-release identifiers, empty for a release
+  // Release > pre-release of the same triple; pre-releases compare as text.
+  friend bool operator<(const SemVer& a, const SemVer& b);
+};
+
+// major.minor.patch with an optional "-pre" and "+build"; no leading zeros.
+std::optional<SemVer> parse_semver(std::string_view text);
+
+// Builds the configuration (no input; throws std::runtime_error only on an
+// invalid built-in version).
 BuiltInConfiguration build_configuration();
 
 // Whether `url` matches one entry of `scope`.

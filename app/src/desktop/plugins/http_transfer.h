@@ -1,0 +1,46 @@
+// One HTTP exchange over libcurl, for the page's HTTP client and the updater.
+// Every URL, the first and each redirect target, passes `allowed` before any
+// byte goes out; redirects are followed here, one checked hop at a time.
+#pragma once
+
+#include <atomic>
+#include <functional>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "core/result.h"
+
+namespace tb::desktop {
+
+using HeaderList = std::vector<std::pair<std::string, std::string>>;
+
+struct HttpRequest {
+  std::string method = "GET";
+  std::string url;
+  HeaderList headers;
+  std::optional<std::string> body;
+  long timeout_ms = 300000;  // whole exchange; local AI servers can be slow
+  std::size_t max_body = 64u << 20;
+  int max_redirects = 5;
+};
+
+struct HttpResponse {
+  long status = 0;
+  std::string status_text;
+  std::string url;  // after redirects
+  HeaderList headers;
+  std::string body;
+};
+
+using UrlCheck = std::function<bool(const std::string& url)>;
+
+// The refusal text for a URL outside the scope.
+std::string url_not_allowed(const std::string& url);
+
+// `cancel`, when given and set, aborts the transfer ("request cancelled").
+Result<HttpResponse, std::string> http_transfer(const HttpRequest& request, const UrlCheck& allowed,
+                                                const std::atomic<bool>* cancel = nullptr);
+
+}  // namespace tb::desktop

@@ -1,0 +1,620 @@
+#include "tavelbrook/script_runner.h"
+
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <map>
+#include <tuple>
+#include <poll.h>
+#include <sys/prctl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "tavelbrook/line_protocol.h"
+
+extern char** environ;
+
+namespace tb::sidecar::runner {
+
+std::string os_error(int error_number) {
+  return std::string(std::strerror(error_number)) + " (os error " + std::to_string(error_number) + ")";
+}
+
+// ---------------------------------------------------------------- UTF-8 ---
+
+namespace {
+
+// Length of the valid sequence at `i`, 0 when invalid; `bad_len` gets the
+// length of the invalid prefix, or 0 when the input ends inside a sequence.
+std::size_t sequence_at(const std::string& s, std::size_t i, std::size_t& bad_len) {
+  const unsigned char b = static_cast<unsigned char>(s[i]);
+  if (b < 0x80) return 1;
+  std::size_t width;
+  unsigned char lo = 0x80, hi = 0xBF;
+  if (b >= 0xC2 && b <= 0xDF) width = 2;
+  else if (b >= 0xE0 && b <= 0xEF) {
+    width = 3;
+    if (b == 0xE0) lo = 0xA0;
+    if (b == 0xED) hi = 0x9F;
+  } else if (b >= 0xF0 && b <= 0xF4) {
+    width = 4;
+    if (b == 0xF0) lo = 0x90;
+    if (b == 0xF4) hi = 0x8F;
+  } else {
+    bad_len = 1;
+    return 0;
+  }
+  for (std::size_t k = 1; k < width; ++k) {
+    if (i + k >= s.size()) {
+      bad_len = 0;
+      return 0;
+    }
+    const unsigned char c = static_cast<unsigned char>(s[i + k]);
+    const unsigned char l = k == 1 ? lo : 0x80, h = k == 1 ? hi : 0xBF;
+    if (c < l || c > h) {
+      bad_len = k;
+      return 0;
+    }
+  }
+  return width;
+}
+
+unsigned decode_at(const std::string& s, std::size_t i, std::size_t len) {
+  const unsigned char b = static_cast<unsigned char>(s[i]);
+  unsigned cp = len == 1 ? b : len == 2 ? (b & 0x1F) : len == 3 ? (b & 0x0F) : (b & 0x07);
+  for (std::size_t k = 1; k < len; ++k) cp = (cp << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
+  return cp;
+}
+
+bool is_white_space(unsigned cp) {
+  return (cp >= 0x09 && cp <= 0x0D) || cp == 0x20 || cp == 0x85 || cp == 0xA0 || cp == 0x1680 ||
+         (cp >= 0x2000 && cp <= 0x200A) || cp == 0x2028 || cp == 0x2029 || cp == 0x202F || cp == 0x205F ||
+         cp == 0x3000;
+}
+
+}  // namespace
+
+std::optional<std::string> utf8_error(const std::string& bytes) {
+  std::size_t i = 0;
+  while (i < bytes.size()) {
+    std::size_t bad = 0;
+    const std::size_t len = sequence_at(bytes, i, bad);
+    if (len == 0) {
+      if (bad == 0) return "incomplete utf-8 byte sequence from index " + std::to_string(i);
+      return "invalid utf-8 sequence of " + std::to_string(bad) + " bytes from index " + std::to_string(i);
+    }
+    i += len;
+  }
+  return std::nullopt;
+}
+
+std::string lossy(const std::string& bytes) {
+  std::string out;
+  std::size_t i = 0;
+  while (i < bytes.size()) {
+    std::size_t bad = 0;
+    const std::size_t len = sequence_at(bytes, i, bad);
+    if (len == 0) {
+      out += "\xEF\xBF\xBD";
+      i += bad == 0 ? bytes.size() - i : bad;
+    } else {
+      out.append(bytes, i, len);
+      i += len;
+    }
+  }
+  return out;
+}
+
+std::string trim_white_space(const std::string& text) {
+  // Works on valid UTF-8 (callers decode leniently first).
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t bad = 0;
+    const std::size_t len = sequence_at(text, start, bad);
+    if (len == 0 || !is_white_space(decode_at(text, start, len))) break;
+    start += len;
+  }
+  std::size_t end = text.size();
+  while (end > start) {
+    std::size_t begin = end - 1;
+    while (begin > start && (static_cast<unsigned char>(text[begin]) & 0xC0) == 0x80) --begin;
+    std::size_t bad = 0;
+    const std::size_t len = sequence_at(text, begin, bad);
+    if (len != end - begin || !is_white_space(decode_at(text, begin, len))) break;
+    end = begin;
+  }
+  return text.substr(start, end - start);
+}
+
+// ---------------------------------------------------------- match lines ---
+
+std::optional<std::string> unescape_field(const std::string& field) {
+  if (field == "\\N") return std::nullopt;
+  std::string out;
+  out.reserve(field.size());
+  for (std::size_t i = 0; i < field.size(); ++i) {
+    if (field[i] != '\\' || i + 1 == field.size()) {
+      out.push_back(field[i]);
+      continue;
+    }
+    const char e = field[++i];
+    switch (e) {
+      case 't': out.push_back('\t'); break;
+      case 'n': out.push_back('\n'); break;
+      case 'r': out.push_back('\r'); break;
+      case '\\': out.push_back('\\'); break;
+      default:
+        out.push_back('\\');
+        out.push_back(e);
+    }
+  }
+  return out;
+}
+
+namespace {
+
+std::vector<std::string> split(const std::string& s, char sep) {
+  std::vector<std::string> out;
+  std::size_t start = 0;
+  for (;;) {
+    const std::size_t at = s.find(sep, start);
+    if (at == std::string::npos) {
+      out.push_back(s.substr(start));
+      return out;
+    }
+    out.push_back(s.substr(start, at - start));
+    start = at + 1;
+  }
+}
+
+// One or more ASCII digits after an optional sign, within 64 bits.
+std::optional<long long> read_number(const std::string& s, bool allow_minus, bool& fits_unsigned,
+                                     unsigned long long& unsigned_value) {
+  std::size_t i = 0;
+  bool negative = false;
+  if (i < s.size() && (s[i] == '+' || (allow_minus && s[i] == '-'))) negative = s[i++] == '-';
+  if (i == s.size()) return std::nullopt;
+  unsigned long long v = 0;
+  for (; i < s.size(); ++i) {
+    if (s[i] < '0' || s[i] > '9') return std::nullopt;
+    const unsigned d = static_cast<unsigned>(s[i] - '0');
+    if (v > (~0ULL - d) / 10) return std::nullopt;
+    v = v * 10 + d;
+  }
+  fits_unsigned = !negative;
+  unsigned_value = v;
+  if (allow_minus) {
+    if (negative ? v > 9223372036854775808ULL : v > 9223372036854775807ULL) return std::nullopt;
+    return negative ? static_cast<long long>(0 - v) : static_cast<long long>(v);
+  }
+  return static_cast<long long>(v);
+}
+
+}  // namespace
+
+std::vector<Match> parse_match_lines(Program program, const std::string& output, bool has_header) {
+  std::vector<Match> matches;
+  std::vector<std::string> names;
+  bool header_seen = !has_header;
+  for (std::string line : split(output, '\n')) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.empty()) continue;
+    if (!header_seen) {
+      header_seen = true;
+      if (line[0] == '#') {
+        const std::string rest = line.substr(1);
+        if (!rest.empty())
+          for (const std::string& n : split(rest, ',')) names.push_back(unescape_field(n).value_or(""));
+      }
+      continue;
+    }
+    const std::vector<std::string> fields = split(line, '\t');
+    if (fields.size() < 3) continue;
+    Match m;
+    bool fits_unsigned = false;
+    unsigned long long u = 0;
+    if (program == Program::Dart) {
+      const auto start = read_number(fields[0], true, fits_unsigned, u);
+      if (!start) continue;
+      m.index = *start;
+    } else {
+      const auto start = read_number(fields[0], false, fits_unsigned, u);
+      if (!start && program == Program::R) continue;
+      m.index = start ? static_cast<long long>(u) : 0;
+      unsigned long long len_value = 0;
+      const auto len = read_number(fields[1], false, fits_unsigned, len_value);
+      if (!len && program == Program::R) continue;
+      m.length = len ? len_value : 0;
+    }
+    m.match = unescape_field(fields[2]).value_or("");
+    for (std::size_t k = 3; k < fields.size(); ++k) m.captures.push_back(unescape_field(fields[k]));
+    if (program == Program::R) {
+      for (std::size_t g = 0; g < names.size() && g < m.captures.size(); ++g)
+        if (!names[g].empty() && m.captures[g]) m.groups.emplace_back(names[g], *m.captures[g]);
+    }
+    matches.push_back(std::move(m));
+  }
+  return matches;
+}
+
+// -------------------------------------------------------------- replies ---
+
+std::string error_response(const std::string& message) {
+  return "{\"message\":" + json_quote(message) + ",\"status\":\"error\"}";
+}
+
+std::string matches_reply(Program program, const std::vector<Match>& matches) {
+  std::string out = "{\"matches\":[";
+  bool first = true;
+  for (const Match& m : matches) {
+    if (!first) out.push_back(',');
+    first = false;
+    out += "{\"captures\":[";
+    for (std::size_t k = 0; k < m.captures.size(); ++k) {
+      if (k) out.push_back(',');
+      if (m.captures[k]) append_json_quoted(out, *m.captures[k]);
+      else out += "null";
+    }
+    out += "],\"groups\":{";
+    // Keys in byte order; of two groups with one name the later one wins.
+    std::map<std::string, std::string> groups;
+    for (const auto& [name, text] : m.groups) groups[name] = text;
+    bool first_group = true;
+    for (const auto& [name, text] : groups) {
+      if (!first_group) out.push_back(',');
+      first_group = false;
+      append_json_quoted(out, name);
+      out.push_back(':');
+      append_json_quoted(out, text);
+    }
+    out += "},\"index\":" + std::to_string(m.index);
+    if (program == Program::Elixir) out += ",\"length\":" + std::to_string(m.length);
+    out += ",\"match\":";
+    append_json_quoted(out, m.match);
+    out.push_back('}');
+  }
+  out += "],\"status\":\"ok\"}";
+  return out;
+}
+
+std::string replace_reply(const std::string& result) {
+  return "{\"replacements\":[],\"result\":" + json_quote(result) + ",\"status\":\"ok_replace\"}";
+}
+
+// --------------------------------------------------------- request loop ---
+
+namespace {
+
+class LineReader {
+ public:
+  enum class Status { Line, End, Error };
+
+  Status next(std::string& line) {
+    line.clear();
+    for (;;) {
+      const std::size_t nl = buffer_.find('\n', pos_);
+      if (nl != std::string::npos) {
+        line.assign(buffer_, pos_, nl + 1 - pos_);
+        pos_ = nl + 1;
+        return Status::Line;
+      }
+      if (eof_) {
+        if (pos_ >= buffer_.size()) return Status::End;
+        line.assign(buffer_, pos_, std::string::npos);
+        pos_ = buffer_.size();
+        return Status::Line;
+      }
+      buffer_.erase(0, pos_);
+      pos_ = 0;
+      char chunk[65536];
+      ssize_t n;
+      do {
+        n = ::read(0, chunk, sizeof chunk);
+      } while (n < 0 && errno == EINTR);
+      if (n < 0) return Status::Error;
+      if (n == 0) eof_ = true;
+      else buffer_.append(chunk, static_cast<std::size_t>(n));
+    }
+  }
+
+ private:
+  std::string buffer_;
+  std::size_t pos_ = 0;
+  bool eof_ = false;
+};
+
+std::string reply_for(Program program, const std::string& line,
+                      const std::function<RunOutcome(const Request&)>& run) {
+  JsonParseError parse_error;
+  std::optional<JsonValue> parsed = parse_json(line, parse_error);
+  if (!parsed) return error_response("bad request JSON: " + parse_error.message);
+
+  Request request;
+  request.op = parsed->string_member("op").value_or("test");
+  request.pattern = parsed->string_member("pattern").value_or("");
+  request.flags = parsed->string_member("flags").value_or("");
+  request.text = parsed->string_member("text").value_or("");
+  request.raw = std::move(*parsed);
+  const bool knows_validate = program != Program::Dart;
+
+  if (request.op == "test") {
+    if (request.text.empty()) return "{\"matches\":[],\"status\":\"ok\"}";
+    const RunOutcome out = run(request);
+    if (!out.ok) return error_response(out.text);
+    return matches_reply(program, parse_match_lines(program, out.text, program == Program::R));
+  }
+  if (request.op == "replace") {
+    request.replacement = request.raw.string_member("replacement").value_or("");
+    if (request.text.empty()) return replace_reply("");
+    const RunOutcome out = run(request);
+    if (!out.ok) return error_response(out.text);
+    std::string result = out.text;
+    // R prints the result as it is; Elixir and Dart add one line feed when
+    // printing, and only that one is taken off.
+    if (program != Program::R && !result.empty() && result.back() == '\n') result.pop_back();
+    return replace_reply(result);
+  }
+  if (request.op == "validate" && knows_validate) {
+    const RunOutcome out = run(request);
+    if (!out.ok) return error_response(program == Program::Elixir ? "invalid regex pattern" : out.text);
+    const bool valid = trim_white_space(out.text) == "1";
+    return std::string(program == Program::R ? "{\"status\":\"ok_validate\"" : "{\"status\":\"ok\"") +
+           ",\"valid\":" + (valid ? "true" : "false") + "}";
+  }
+  return error_response("unknown op: " + request.op);
+}
+
+bool write_all(const std::string& data) {
+  std::size_t done = 0;
+  while (done < data.size()) {
+    const ssize_t n = ::write(1, data.data() + done, data.size() - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+}  // namespace
+
+void request_loop(Program program, const std::string& program_name,
+                  const std::function<RunOutcome(const Request&)>& run) {
+  // A closed reader must fail the write, not end the program by signal.
+  std::signal(SIGPIPE, SIG_IGN);
+  LineReader reader;
+  std::string line;
+  while (reader.next(line) == LineReader::Status::Line) {
+    if (!is_valid_utf8(line)) return;
+    if (!line.empty() && line.back() == '\n') {
+      line.pop_back();
+      if (!line.empty() && line.back() == '\r') line.pop_back();
+    }
+    if (line.empty()) continue;
+    const std::string reply = reply_for(program, line, run) + "\n";
+    // Replies go out with write(2) directly: nothing is buffered, so the
+    // reply is flushed once written.
+    if (!write_all(reply)) {
+      diagnostic(program_name, "write: " + os_error(errno));
+      return;
+    }
+  }
+}
+
+// -------------------------------------------------------------- locator ---
+
+namespace {
+
+bool regular_file(const std::string& path) {
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+std::optional<std::string> text_variable(const char* name) {
+  const char* v = std::getenv(name);
+  if (!v || !is_valid_utf8(v)) return std::nullopt;
+  return std::string(v);
+}
+
+// "~" and "~/..." entries start at HOME; the rest of the entry is appended
+// component by component, so empty and "." components vanish.
+std::string expand_home(const std::string& entry) {
+  if (entry != "~" && entry.rfind("~/", 0) != 0) return entry;
+  const auto home = text_variable("HOME");
+  if (!home || home->empty()) return entry;
+  std::string dir = *home;
+  for (const std::string& component : split(entry.size() > 1 ? entry.substr(2) : "", '/')) {
+    if (component.empty() || component == ".") continue;
+    if (!dir.empty() && dir.back() != '/') dir.push_back('/');
+    dir += component;
+  }
+  return dir;
+}
+
+}  // namespace
+
+std::optional<std::string> locate_interpreter(const std::string& command, const std::string& override_variable,
+                                              const std::vector<std::string>& fixed_candidates) {
+  if (const auto over = text_variable(override_variable.c_str()); over && regular_file(*over)) return over;
+  if (const char* path = std::getenv("PATH")) {
+    for (const std::string& entry : split(path, ':')) {
+      const std::string dir = expand_home(entry);
+      const std::string candidate = dir.empty() ? command : dir + "/" + command;
+      if (regular_file(candidate) && ::access(candidate.c_str(), X_OK) == 0) return candidate;
+    }
+  }
+  for (const std::string& candidate : fixed_candidates)
+    if (regular_file(candidate)) return candidate;
+  return std::nullopt;
+}
+
+// ---------------------------------------------------------------- child ---
+
+namespace {
+
+void close_quietly(int& fd) {
+  if (fd >= 0) ::close(fd);
+  fd = -1;
+}
+
+}  // namespace
+
+ChildResult run_child(const std::string& path, const std::vector<std::string>& args,
+                      const std::vector<std::pair<std::string, std::string>>& environment_additions,
+                      const std::optional<std::string>& input) {
+  ChildResult result;
+  std::vector<std::string> env;
+  for (char** e = environ; *e; ++e) {
+    std::string entry(*e);
+    bool replaced = false;
+    for (const auto& [name, value] : environment_additions)
+      if (entry.compare(0, name.size() + 1, name + "=") == 0) replaced = true;
+    if (!replaced) env.push_back(std::move(entry));
+  }
+  for (const auto& [name, value] : environment_additions) {
+    // No environment variable can hold a NUL character.
+    if (name.find('\0') != std::string::npos || value.find('\0') != std::string::npos) {
+      result.start_error = EINVAL;
+      return result;
+    }
+    env.push_back(name + "=" + value);
+  }
+  std::vector<char*> argv{const_cast<char*>(path.c_str())};
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  std::vector<char*> envp;
+  for (std::string& e : env) envp.push_back(e.data());
+  envp.push_back(nullptr);
+
+  int in[2] = {-1, -1}, out[2] = {-1, -1}, err[2] = {-1, -1}, report[2] = {-1, -1};
+  auto close_all = [&] {
+    for (int* p : {in, out, err, report}) {
+      close_quietly(p[0]);
+      close_quietly(p[1]);
+    }
+  };
+  if ((input && ::pipe2(in, O_CLOEXEC) != 0) || ::pipe2(out, O_CLOEXEC) != 0 || ::pipe2(err, O_CLOEXEC) != 0 ||
+      ::pipe2(report, O_CLOEXEC) != 0) {
+    result.start_error = errno;
+    close_all();
+    return result;
+  }
+  const pid_t parent = ::getpid();
+  const pid_t pid = ::fork();
+  if (pid < 0) {
+    result.start_error = errno;
+    close_all();
+    return result;
+  }
+  if (pid == 0) {
+    // The interpreter ends with this program: when the host kills an engine
+    // program after its time-out, nothing it started runs on.
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (::getppid() != parent) ::_exit(127);
+    ::signal(SIGPIPE, SIG_DFL);
+    int stdin_fd = input ? in[0] : ::open("/dev/null", O_RDONLY);
+    if (stdin_fd < 0 || ::dup2(stdin_fd, 0) < 0 || ::dup2(out[1], 1) < 0 || ::dup2(err[1], 2) < 0) {
+      const int e = errno;
+      (void)!::write(report[1], &e, sizeof e);
+      ::_exit(127);
+    }
+    ::execve(path.c_str(), argv.data(), envp.data());
+    const int e = errno;
+    (void)!::write(report[1], &e, sizeof e);
+    ::_exit(127);
+  }
+  close_quietly(in[0]);
+  close_quietly(out[1]);
+  close_quietly(err[1]);
+  close_quietly(report[1]);
+  int exec_error = 0;
+  ssize_t got;
+  do {
+    got = ::read(report[0], &exec_error, sizeof exec_error);
+  } while (got < 0 && errno == EINTR);
+  close_quietly(report[0]);
+  if (got == static_cast<ssize_t>(sizeof exec_error)) {
+    int status;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    close_all();
+    result.start_error = exec_error;
+    return result;
+  }
+  result.started = true;
+
+  // Feed the input while draining both outputs, so no pipe can fill up and
+  // stall the child.
+  std::size_t written = 0;
+  if (input && input->empty()) close_quietly(in[1]);
+  if (in[1] >= 0) ::fcntl(in[1], F_SETFL, ::fcntl(in[1], F_GETFL) | O_NONBLOCK);
+  char chunk[65536];
+  while (out[0] >= 0 || err[0] >= 0) {
+    pollfd fds[3];
+    int n = 0;
+    int in_slot = -1, out_slot = -1, err_slot = -1;
+    if (in[1] >= 0) {
+      fds[n] = {in[1], POLLOUT, 0};
+      in_slot = n++;
+    }
+    if (out[0] >= 0) {
+      fds[n] = {out[0], POLLIN, 0};
+      out_slot = n++;
+    }
+    if (err[0] >= 0) {
+      fds[n] = {err[0], POLLIN, 0};
+      err_slot = n++;
+    }
+    if (::poll(fds, static_cast<nfds_t>(n), -1) < 0) {
+      if (errno == EINTR) continue;
+      result.wait_error = errno;
+      break;
+    }
+    if (in_slot >= 0 && fds[in_slot].revents) {
+      const ssize_t w = ::write(in[1], input->data() + written, input->size() - written);
+      if (w > 0) written += static_cast<std::size_t>(w);
+      // A child that stopped reading is not an error of the run.
+      if ((w < 0 && errno != EAGAIN && errno != EINTR) || written == input->size()) close_quietly(in[1]);
+    }
+    for (auto [slot, fd, sink] : {std::tuple{out_slot, &out[0], &result.out}, std::tuple{err_slot, &err[0], &result.err}}) {
+      if (slot < 0 || !fds[slot].revents) continue;
+      const ssize_t r = ::read(*fd, chunk, sizeof chunk);
+      if (r > 0) sink->append(chunk, static_cast<std::size_t>(r));
+      else if (r == 0 || errno != EINTR) close_quietly(*fd);
+    }
+  }
+  close_all();
+  int status = 0;
+  pid_t waited;
+  do {
+    waited = ::waitpid(pid, &status, 0);
+  } while (waited < 0 && errno == EINTR);
+  if (waited < 0) {
+    result.wait_error = errno;
+    return result;
+  }
+  if (WIFEXITED(status)) {
+    result.exited = true;
+    result.exit_code = WEXITSTATUS(status);
+  } else if (WIFSIGNALED(status)) {
+    result.signal = WTERMSIG(status);
+    result.core_dumped = WCOREDUMP(status);
+  }
+  return result;
+}
+
+std::string exit_status_text(const ChildResult& child) {
+  if (child.exited) return "exit status: " + std::to_string(child.exit_code);
+  const char* abbrev = sigabbrev_np(child.signal);
+  std::string text = "signal: " + std::to_string(child.signal);
+  if (abbrev) text += std::string(" (SIG") + abbrev + ")";
+  if (child.core_dumped) text += " (core dumped)";
+  return text;
+}
+
+}  // namespace tb::sidecar::runner

@@ -1,0 +1,159 @@
+// tavelbrook-dart-engine: answers each test or replace request by running
+// `dart` once on a fixed Dart program, kept in a private temporary file for
+// the life of this program, the request handed over on standard input.
+// Matching is Dart's RegExp; offsets count UTF-16 code units.
+#include <cerrno>
+#include <cstdlib>
+#include <system_error>
+#include <string>
+#include <unistd.h>
+
+#include "tavelbrook/line_protocol.h"
+#include "tavelbrook/script_runner.h"
+
+using namespace tb::sidecar;
+using namespace tb::sidecar::runner;
+
+namespace {
+
+// The replacement is expanded in one pass over the template: text taken from
+// a group is never read as a template again.
+constexpr const char* kDartProgram = R"DART(import 'dart:convert';
+import 'dart:io';
+
+String esc(String s) => s
+    .replaceAll('\\', '\\\\')
+    .replaceAll('\t', '\\t')
+    .replaceAll('\n', '\\n')
+    .replaceAll('\r', '\\r');
+
+String expand(String template, Match m) {
+  final out = StringBuffer();
+  for (var i = 0; i < template.length; i++) {
+    final c = template.codeUnitAt(i);
+    if (c == 0x24 && i + 1 < template.length) {
+      final n = template.codeUnitAt(i + 1);
+      if (n >= 0x31 && n <= 0x39 && n - 0x30 <= m.groupCount) {
+        out.write(m.group(n - 0x30) ?? '');
+        i++;
+        continue;
+      }
+      if (n == 0x26) {
+        out.write(m.group(0));
+        i++;
+        continue;
+      }
+    }
+    out.writeCharCode(c);
+  }
+  return out.toString();
+}
+
+void main(List<String> args) {
+  final request = jsonDecode(stdin.readLineSync(encoding: utf8) ?? '') as Map<String, dynamic>;
+  final op = request['op'] is String ? request['op'] as String : 'test';
+  final pattern = request['pattern'] as String;
+  final text = (request['text'] as String?) ?? '';
+  final flags = (request['flags'] as String?) ?? '';
+  final regex = RegExp(pattern,
+      caseSensitive: !flags.contains('i'),
+      multiLine: flags.contains('m'),
+      dotAll: flags.contains('s'),
+      unicode: flags.contains('u'));
+  if (op == 'replace') {
+    final template = (request['replacement'] as String?) ?? '';
+    stdout.write(text.replaceAllMapped(regex, (m) => expand(template, m)) + '\n');
+    return;
+  }
+  for (final m in regex.allMatches(text)) {
+    final fields = <String>['${m.start}', '${m.end - m.start}', esc(m.group(0)!)];
+    for (var i = 1; i <= m.groupCount; i++) {
+      final g = m.group(i);
+      fields.add(g == null ? '\\N' : esc(g));
+    }
+    stdout.write(fields.join('\t') + '\n');
+  }
+}
+)DART";
+
+// A backslash before a digit 1 to 9 becomes a dollar sign before it.
+std::string dart_dollar_template(const std::string& tpl) {
+  std::string out;
+  for (std::size_t i = 0; i < tpl.size(); ++i) {
+    if (tpl[i] == '\\' && i + 1 < tpl.size() && tpl[i + 1] >= '1' && tpl[i + 1] <= '9') {
+      out.push_back('$');
+      out.push_back(tpl[++i]);
+    } else {
+      out.push_back(tpl[i]);
+    }
+  }
+  return out;
+}
+
+// A new file in the temporary folder, created exclusively (never an existing
+// file or link), readable and writable by its owner alone.
+std::string write_program_file() {
+  const char* tmp = std::getenv("TMPDIR");
+  std::string path = std::string(tmp && *tmp ? tmp : "/tmp") + "/tavelbrook-dart-XXXXXX.dart";
+  const int fd = ::mkstemps(path.data(), 5);
+  if (fd < 0) throw std::system_error(errno, std::generic_category());
+  const std::string program = kDartProgram;
+  std::size_t done = 0;
+  while (done < program.size()) {
+    const ssize_t n = ::write(fd, program.data() + done, program.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      const int e = errno;
+      ::close(fd);
+      ::unlink(path.c_str());
+      throw std::system_error(e, std::generic_category());
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  if (::close(fd) != 0) {
+    const int e = errno;
+    ::unlink(path.c_str());
+    throw std::system_error(e, std::generic_category());
+  }
+  return path;
+}
+
+RunOutcome run_interpreter(const std::string& command, const std::string& program_file, const Request& r) {
+  JsonValue request = r.raw;
+  if (r.op == "replace") {
+    JsonValue rewritten;
+    rewritten.type = JsonValue::Type::String;
+    rewritten.text = dart_dollar_template(r.replacement);
+    request.members["replacement"] = rewritten;
+  }
+  const ChildResult child = run_child(command, {program_file}, {}, write_json(request));
+  if (!child.started) return {false, "failed to spawn dart: " + os_error(child.start_error)};
+  if (child.wait_error) return {false, "wait_with_output failed: " + os_error(child.wait_error)};
+  if (child.exited && child.exit_code == 0) return {true, lossy(child.out)};
+  if (std::string text = trim_white_space(lossy(child.err)); !text.empty()) return {false, text};
+  return {false, "dart exited with status " + exit_status_text(child)};
+}
+
+}  // namespace
+
+int main() {
+  std::string program_file;
+  try {
+    program_file = write_program_file();
+  } catch (const std::system_error& e) {
+    diagnostic("tavelbrook-dart-engine", "failed to write Dart script: " + os_error(e.code().value()));
+    return 0;
+  }
+  bool searched = false;
+  std::optional<std::string> command;
+  request_loop(Program::Dart, "tavelbrook-dart-engine", [&](const Request& request) -> RunOutcome {
+    if (!searched) {
+      command = locate_interpreter("dart", "TAVELBROOK_DART_BIN", {"/opt/homebrew/bin/dart", "/usr/local/bin/dart"});
+      searched = true;
+    }
+    if (!command) return {false, "dart not found on this system"};
+    return run_interpreter(*command, program_file, request);
+  });
+  ::unlink(program_file.c_str());
+  return 0;
+}

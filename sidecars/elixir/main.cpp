@@ -1,0 +1,90 @@
+// tavelbrook-elixir-engine: answers each request by running `elixir -e` once
+// on a fixed script, the request handed over in five environment variables.
+// Matching is Elixir's Regex module; offsets count bytes of the UTF-8 text.
+#include <string>
+
+#include "tavelbrook/script_runner.h"
+
+using namespace tb::sidecar::runner;
+
+namespace {
+
+// Positions come from the scan itself (return: :index), so a match after a
+// look-around or an empty match is reported where it was found. Erlang
+// leaves out trailing groups that took no part; they are filled back in from
+// the pattern's group count.
+constexpr const char* kScript = R"EX(op = System.get_env("REQ_OP") || "test"
+pattern = System.get_env("REQ_PATTERN") || ""
+text = System.get_env("REQ_TEXT") || ""
+flags = System.get_env("REQ_FLAGS") || ""
+replacement = System.get_env("REQ_REPLACEMENT") || ""
+options = for {letter, option} <- [{"i", :caseless}, {"m", :multiline}, {"s", :dotall}, {"x", :extended}, {"u", :unicode}], String.contains?(flags, letter), do: option
+regex = Regex.compile!(pattern, options)
+escape = fn s -> s |> String.replace("\\", "\\\\") |> String.replace("\t", "\\t") |> String.replace("\n", "\\n") |> String.replace("\r", "\\r") end
+field = fn {-1, _} -> "\\N"; {s, l} -> escape.(binary_part(text, s, l)) end
+group_count = elem(regex.re_pattern, 1)
+case op do
+  "test" ->
+    for [{s, l} | groups] <- Regex.scan(regex, text, return: :index) do
+      groups = groups ++ List.duplicate({-1, 0}, group_count - length(groups))
+      IO.write(Enum.join([Integer.to_string(s), Integer.to_string(l), field.({s, l}) | Enum.map(groups, field)], "\t") <> "\n")
+    end
+  "replace" -> IO.write(Regex.replace(regex, text, replacement, global: true) <> "\n")
+  "validate" -> IO.write(if(Regex.match?(regex, text), do: "1", else: "0") <> "\n")
+end
+)EX";
+
+// The report line of an uncaught error: its "** (" prefixes and closing
+// parentheses at the end cut off.
+std::string error_text(const std::string& err_bytes) {
+  const std::string err = lossy(err_bytes);
+  std::size_t start = 0;
+  while (start < err.size()) {
+    std::size_t end = err.find('\n', start);
+    if (end == std::string::npos) end = err.size();
+    std::string line = err.substr(start, end - start);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.find("**") != std::string::npos) {
+      while (line.rfind("** (", 0) == 0) line.erase(0, 4);
+      while (!line.empty() && line.back() == ')') line.pop_back();
+      return line;
+    }
+    start = end + 1;
+  }
+  return "unknown elixir error";
+}
+
+RunOutcome run_interpreter(const std::string& command, const Request& r) {
+  const ChildResult child =
+      run_child(command, {"-e", kScript},
+                {{"REQ_OP", r.op},
+                 {"REQ_PATTERN", r.pattern},
+                 {"REQ_TEXT", r.text},
+                 {"REQ_FLAGS", r.flags},
+                 {"REQ_REPLACEMENT", r.op == "replace" ? r.replacement : ""}},
+                std::nullopt);
+  if (!child.started) return {false, "failed to run elixir: " + os_error(child.start_error)};
+  if (child.wait_error) return {false, "failed to run elixir: " + os_error(child.wait_error)};
+  if (child.exited && child.exit_code == 0) {
+    if (auto bad = utf8_error(child.out)) return {false, "non-UTF8 elixir output: " + *bad};
+    return {true, child.out};
+  }
+  return {false, error_text(child.err)};
+}
+
+}  // namespace
+
+int main() {
+  bool searched = false;
+  std::optional<std::string> command;
+  request_loop(Program::Elixir, "tavelbrook-elixir-engine", [&](const Request& request) -> RunOutcome {
+    if (!searched) {
+      command = locate_interpreter("elixir", "TAVELBROOK_ELIXIR_BIN",
+                                   {"/opt/homebrew/bin/elixir", "/usr/local/bin/elixir"});
+      searched = true;
+    }
+    if (!command) return {false, "elixir not found on this system"};
+    return run_interpreter(*command, request);
+  });
+  return 0;
+}

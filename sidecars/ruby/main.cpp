@@ -1,0 +1,202 @@
+// tavelbrook-ruby-engine: answers the engine line protocol with Onigmo in
+// Ruby syntax. One request line in, one reply line out, flushed before the
+// next read; replies are compact JSON with every object's keys in byte order.
+// Offsets are UTF-8 byte offsets into the request's text.
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
+#include <string>
+#include <string_view>
+
+#include "onigmo_glue.h"
+#include "request.h"
+#include "ruby_template.h"
+#include "tavelbrook/line_protocol.h"
+
+namespace tb::ruby {
+namespace {
+
+constexpr std::string_view kProgram = "tavelbrook-ruby-engine";
+
+using sidecar::append_json_quoted;
+
+std::string errorResponse(std::string_view message) {
+  std::string out = "{\"message\":";
+  append_json_quoted(out, message);
+  out += ",\"status\":\"error\"}";
+  return out;
+}
+
+bool is_white_space(char32_t cp) {
+  return (cp >= 0x09 && cp <= 0x0D) || cp == 0x20 || cp == 0x85 || cp == 0xA0 || cp == 0x1680 ||
+         (cp >= 0x2000 && cp <= 0x200A) || cp == 0x2028 || cp == 0x2029 || cp == 0x202F ||
+         cp == 0x205F || cp == 0x3000;
+}
+
+// Decodes the (valid) UTF-8 character that starts at `i`.
+char32_t decode_at(std::string_view s, std::size_t i, std::size_t& len) {
+  const unsigned char c = static_cast<unsigned char>(s[i]);
+  if (c < 0x80) {
+    len = 1;
+    return c;
+  }
+  len = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : 2;
+  char32_t cp = c & (0x7F >> len);
+  for (std::size_t k = 1; k < len; ++k) cp = (cp << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
+  return cp;
+}
+
+// Removes Unicode White_Space from both ends of a valid UTF-8 line.
+std::string_view trim_white_space(std::string_view s) {
+  std::size_t len = 0;
+  while (!s.empty() && is_white_space(decode_at(s, 0, len))) s.remove_prefix(len);
+  while (!s.empty()) {
+    std::size_t start = s.size() - 1;
+    while (start > 0 && (static_cast<unsigned char>(s[start]) & 0xC0) == 0x80) --start;
+    if (!is_white_space(decode_at(s, start, len))) break;
+    s.remove_suffix(s.size() - start);
+  }
+  return s;
+}
+
+void append_match(std::string& out, const RubyMatch& m, std::string_view text) {
+  auto span_text = [&](Span s) { return text.substr(s.start, s.end - s.start); };
+  out += "{\"captures\":[";
+  for (std::size_t k = 0; k < m.spans.size(); ++k) {
+    if (k) out.push_back(',');
+    if (m.spans[k]) append_json_quoted(out, span_text(*m.spans[k]));
+    else out += "null";
+  }
+  out += "],\"groups\":{";
+  bool first = true;
+  for (const auto& [name, span] : m.named) {  // std::map: names in byte order
+    if (!first) out.push_back(',');
+    first = false;
+    append_json_quoted(out, name);
+    out.push_back(':');
+    append_json_quoted(out, span_text(span));
+  }
+  out += "},\"index\":" + std::to_string(m.start) + ",\"match\":";
+  append_json_quoted(out, span_text({m.start, m.end}));
+  out.push_back('}');
+}
+
+// Compiles and searches; on failure `reply` already holds the error reply.
+bool search(const Request& req, std::vector<RubyMatch>& matches, std::string& reply) {
+  auto compiled = compile_regex(req.pattern, parse_flags(req.flags));
+  if (auto* err = std::get_if<CompileError>(&compiled)) {
+    reply = errorResponse("compile: " + err->text());
+    return false;
+  }
+  auto found = find_all_matches(std::get<RubyRegex>(compiled), req.text);
+  if (auto* err = std::get_if<SearchError>(&found)) {
+    reply = errorResponse("search: " + err->message);
+    return false;
+  }
+  matches = std::move(std::get<std::vector<RubyMatch>>(found));
+  return true;
+}
+
+// An empty text is searched like any other, so that `^$` finds its empty
+// match and a broken pattern is reported whatever the text.
+std::string run_test(const Request& req) {
+  std::vector<RubyMatch> matches;
+  std::string reply;
+  if (!search(req, matches, reply)) return reply;
+  reply = "{\"matches\":[";
+  for (std::size_t i = 0; i < matches.size(); ++i) {
+    if (i) reply.push_back(',');
+    append_match(reply, matches[i], req.text);
+  }
+  reply += "],\"status\":\"ok\"}";
+  return reply;
+}
+
+std::string run_replace(const Request& req) {
+  std::vector<RubyMatch> matches;
+  std::string reply;
+  if (!search(req, matches, reply)) return reply;
+  std::string result;
+  result.reserve(req.text.size() + 16);
+  std::string triples;
+  std::size_t pos = 0;
+  for (const RubyMatch& m : matches) {
+    result.append(req.text, pos, m.start - pos);
+    const std::string inserted = expand_ruby_template(req.replacement, m, req.text);
+    if (!triples.empty()) triples.push_back(',');
+    triples += '[' + std::to_string(m.start) + ',' + std::to_string(m.end) + ',';
+    append_json_quoted(triples, inserted);
+    triples.push_back(']');
+    result += inserted;
+    pos = m.end;
+  }
+  result.append(req.text, pos);
+  reply = "{\"replacements\":[" + triples + "],\"result\":";
+  append_json_quoted(reply, result);
+  reply += ",\"status\":\"ok_replace\"}";
+  return reply;
+}
+
+std::string answer(std::string_view line) {
+  auto parsed = parse_request(line);
+  if (auto* err = std::get_if<std::string>(&parsed)) return errorResponse("bad request JSON: " + *err);
+  const Request& req = std::get<Request>(parsed);
+  if (req.op == "test") return run_test(req);
+  if (req.op == "replace") return run_replace(req);
+  return errorResponse("unknown op: " + req.op);
+}
+
+// Returns when the input ends or fails, a line is not UTF-8, or a reply
+// cannot be written; none of these draws a reply.
+void request_loop() {
+  flockfile(stdin);
+  flockfile(stdout);
+  // Unbuffered: each reply goes out in one write, so a closed output shows
+  // as a failed write of that reply.
+  std::setvbuf(stdout, nullptr, _IONBF, 0);
+  std::string line;
+  for (;;) {
+    if (sidecar::read_line(stdin, line) != sidecar::ReadStatus::Line) return;
+    if (!sidecar::is_valid_utf8(line)) return;
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    const std::string_view trimmed = trim_white_space(line);
+    if (trimmed.empty()) continue;
+    std::string reply = answer(trimmed);
+    reply.push_back('\n');
+    if (std::fwrite(reply.data(), 1, reply.size(), stdout) != reply.size()) {
+      sidecar::diagnostic(kProgram, std::string("write: ") + std::strerror(errno));
+      return;
+    }
+    if (std::fflush(stdout) != 0) {
+      sidecar::diagnostic(kProgram, std::string("flush: ") + std::strerror(errno));
+      return;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace tb::ruby
+
+int main() {
+  // libruby opens descriptors of its own while it starts; were one of the
+  // standard three closed, it could take that number and replies would go
+  // into Ruby's descriptor. A read-only /dev/null holds the place: reads see
+  // the end of input and writes fail as on a closed descriptor.
+  for (int fd = 0; fd <= 2; ++fd) {
+    if (fcntl(fd, F_GETFD) == -1 && errno == EBADF) {
+      const int held = open("/dev/null", O_RDONLY);
+      if (held != fd && held >= 0) {
+        dup2(held, fd);
+        close(held);
+      }
+    }
+  }
+  tb::ruby::init_onigmo();
+  // A closed output must show as a failed write, not end the process.
+  std::signal(SIGPIPE, SIG_IGN);
+  tb::ruby::request_loop();
+  return 0;
+}

@@ -1,0 +1,147 @@
+import { afterEach, describe, expect, it } from 'vitest';
+import { constructRegistry, generateBody, generateNode, patternText, quantifierText, registerBuiltinHandlers, UnsupportedConstructError } from './generator';
+import {
+  makeBackReference, makeCharacter, makeChoice, makeConditional, makeGroup, makeUnicodeProperty,
+} from './nodes';
+import { normaliseTree } from './normalise';
+import { parsePattern } from './parser';
+import type { Quantifier, RegexNode } from './types';
+import { classifyUnicodeProperty } from './unicodeProperty';
+
+const gen = (body: RegexNode[], flavor = 'javascript') => generateBody({ body, flavor });
+const prop = (name: string) => {
+  const { property, value } = classifyUnicodeProperty(name);
+  return makeUnicodeProperty(name, false, property, value);
+};
+
+describe('quantifier text', () => {
+  const cases: [Quantifier | null, string][] = [
+    [null, ''],
+    [{ kind: '*', lazy: false }, '*'],
+    [{ kind: 'range', min: 2, lazy: false }, '{2,}'],
+    [{ kind: 'range', min: 3, max: 3, lazy: false }, '{3}'],
+    [{ kind: 'range', max: 5, lazy: false }, '{0,5}'],
+    [{ kind: 'range', min: 2, lazy: true }, '{2,}?'],
+    [{ kind: 'range', min: 2, lazy: false, possessive: true }, '{2,}+'],
+  ];
+  it.each(cases)('%j → %s', (q, text) => expect(quantifierText(q)).toBe(text));
+});
+
+describe('per-flavour spelling', () => {
+  it('writes named groups and references per flavour', () => {
+    const group = makeGroup('named', [makeCharacter('escape', 'd')], 'y');
+    group.children[0].quantifier = { kind: '+', lazy: false };
+    const body = [group, makeBackReference('y')];
+    expect(gen(body, 'python')).toBe('(?P<y>\\d+)(?P=y)');
+    expect(gen(body, 'go')).toBe('(?P<y>\\d+)\\k<y>');
+    expect(gen(body, 'rust')).toBe('(?P<y>\\d+)\\k<y>');
+    expect(gen(body, 'java')).toBe('(?<y>\\d+)\\k<y>');
+  });
+
+  it('spells scripts per flavour and leaves other properties as written', () => {
+    const cases: [string, string, string][] = [
+      ['sc=Greek', 'javascript', '\\p{Script=Greek}'],
+      ['sc=Greek', 'csharp', '\\p{IsGreek}'],
+      ['sc=Greek', 'python', '\\p{Greek}'],
+      ['scx=Latn', 'javascript', '\\p{Script_Extensions=Latn}'],
+      ['Greek', 'no-such-flavour', '\\p{Greek}'],
+      ['L', 'java', '\\p{L}'],
+      ['gc=Lu', 'csharp', '\\p{Lu}'],
+      ['Alphabetic', 'csharp', '\\p{Alphabetic}'],
+      // Only scripts have flavour spellings: a block keeps its own name.
+      ['blk=Basic_Latin', 'csharp', '\\p{blk=Basic_Latin}'],
+      ['Block=Greek', 'python', '\\p{Block=Greek}'],
+      ['Emoji=Yes', 'java', '\\p{Emoji=Yes}'],
+    ];
+    for (const [name, flavor, text] of cases) expect(gen([prop(name)], flavor), `${name} in ${flavor}`).toBe(text);
+  });
+
+  it('quotes only where the flavour has \\Q…\\E', () => {
+    const lit = makeCharacter('literal', 'a\\.b');
+    lit.quoted = true;
+    expect(gen([lit], 'java')).toBe('\\Qa.b\\E');
+    expect(gen([lit], 'javascript')).toBe('a\\.b');
+  });
+});
+
+describe('literals with quantifiers', () => {
+  it('groups a run of several characters so the quantifier covers all of it', () => {
+    const cases: [string, string][] = [['ab', '(?:ab)+'], ['a', 'a+'], ['\\.', '\\.+'], ['a\\.', '(?:a\\.)+'], ['😀', '😀+']];
+    for (const [value, text] of cases) {
+      const lit = makeCharacter('literal', value);
+      lit.quantifier = { kind: '+', lazy: false };
+      expect(gen([lit])).toBe(text);
+      const back = parsePattern(text).body;
+      expect(back.length, text).toBe(1);
+    }
+  });
+});
+
+describe('choices', () => {
+  it('bare alone, grouped among siblings or with a quantifier', () => {
+    const choice = () => makeChoice([[makeCharacter('literal', 'a')], [makeCharacter('literal', 'b')]]);
+    expect(gen([choice()])).toBe('a|b');
+    const q = choice();
+    q.quantifier = { kind: '+', lazy: false };
+    expect(gen([q])).toBe('(?:a|b)+');
+    expect(gen([makeCharacter('literal', 'a'), makeChoice([[makeCharacter('literal', 'b')], []]), makeCharacter('literal', 'c')])).toBe('a(?:b|)c');
+  });
+
+  it('groups a choice standing alone in a conditional branch, so it cannot leak into the no branch', () => {
+    const cond = makeConditional({ kind: 'groupRef', ref: 1 }, [makeChoice([[makeCharacter('literal', 'a')], [makeCharacter('literal', 'b')]])], [makeCharacter('literal', 'c')]);
+    const text = gen([cond]);
+    expect(text).toBe('(?(1)(?:a|b)|c)');
+    const back = parsePattern(text).body[0];
+    expect(back.type === 'conditional' && back.noBranch?.length).toBe(1);
+  });
+});
+
+describe('other spellings', () => {
+  const cases: [string, string][] = [
+    ['(?i)ab', '(?i:ab)'],
+    ['(?P>y)', '(?&y)'],
+    ['(?R)', '(?R)'],
+    ['[\\D\\h]', '[\\D\\h]'],
+  ];
+  it.each(cases)('%s → %s', (input, out) => {
+    const m = parsePattern(input);
+    normaliseTree(m.body);
+    expect(generateBody(m)).toBe(out);
+  });
+
+  it('uses the typed text until the model is edited', () => {
+    const m = parsePattern('a{1,1}');
+    expect(patternText(m)).toBe('a{1,1}');
+    expect(patternText({ ...m, originalText: null })).toBe('a{1}');
+  });
+});
+
+describe('construct registry', () => {
+  afterEach(() => {
+    constructRegistry.clear();
+    registerBuiltinHandlers();
+  });
+
+  it('refuses a second handler for a kind', () => {
+    expect(() => constructRegistry.register({ id: 'x', category: 'c', label: 'l', kind: 'anchor', gen: () => ({ kind: 'native', source: '' }) }))
+      .toThrow('Duplicate feature handler for kind "anchor": x');
+  });
+
+  it('asks the registry first and fails on an unsupported answer', () => {
+    constructRegistry.register({ id: 'g', category: 'c', label: 'l', kind: 'group', gen: () => ({ kind: 'unsupported', error: 'no groups here' }) });
+    const err = (() => {
+      try {
+        generateNode(makeGroup('capturing'));
+      } catch (e) {
+        return e;
+      }
+    })();
+    expect(err).toBeInstanceOf(UnsupportedConstructError);
+    expect((err as Error).name).toBe('UnsupportedConstructError');
+    expect((err as Error).message).toBe('no groups here');
+  });
+
+  it('fails on an unknown node type', () => {
+    expect(() => generateNode({ type: 'bogus', id: 'x' } as unknown as RegexNode)).toThrow('gen(): unhandled node type {"type":"bogus","id":"x"}');
+  });
+});

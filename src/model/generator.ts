@@ -1,0 +1,248 @@
+// Writes a syntax tree back as pattern text in one flavour's spelling. The
+// parser reads the union of all spellings, so the only per-flavour choices
+// here are named groups and references, \Q…\E quoting and script names.
+import { flavorInfo } from './flavors';
+import type { CharacterNode, Condition, ChoiceNode, Quantifier, RegexModel, RegexNode, UnicodePropertyNode } from './types';
+
+export type GenResult = { kind: 'native' | 'emulate'; source: string } | { kind: 'unsupported'; error: string };
+
+export interface ConstructHandler {
+  id: string;
+  category: string;
+  label: string;
+  kind: string;
+  tryParse?: (text: string) => RegexNode | null | undefined;
+  gen: (node: RegexNode, flavor: string) => GenResult;
+  describe?: unknown;
+  explainNode?: unknown;
+  canvasLabel?: unknown;
+  capabilities?: unknown;
+  samples?: unknown;
+}
+
+export class UnsupportedConstructError extends Error {
+  constructor(message: string) {
+    super(message);
+    this.name = 'UnsupportedConstructError';
+  }
+}
+
+const handlers = new Map<string, ConstructHandler>();
+
+export const constructRegistry = {
+  register(handler: ConstructHandler): void {
+    if (handlers.has(handler.kind)) {
+      throw new Error(`Duplicate feature handler for kind "${handler.kind}": ${handler.id}`);
+    }
+    handlers.set(handler.kind, handler);
+  },
+  unregister(kind: string): void {
+    handlers.delete(kind);
+  },
+  get(kind: string): ConstructHandler | undefined {
+    return handlers.get(kind);
+  },
+  all(): ConstructHandler[] {
+    return [...handlers.values()];
+  },
+  clear(): void {
+    handlers.clear();
+  },
+};
+
+const ANCHOR_TEXT: Record<string, string> = {
+  start: '^', end: '$', wordBoundary: '\\b', nonWordBoundary: '\\B', startOfString: '\\A', endOfString: '\\Z',
+  endOfStringOnly: '\\z', matchStart: '\\G', matchReset: '\\K',
+};
+
+export function registerBuiltinHandlers(): void {
+  if (handlers.has('anchor')) return;
+  constructRegistry.register({
+    id: 'anchor',
+    category: 'anchor',
+    kind: 'anchor',
+    label: 'Anchor / boundary',
+    gen: (node) => ({ kind: 'native', source: node.type === 'anchor' ? ANCHOR_TEXT[node.kind] ?? '' : '' }),
+  });
+}
+registerBuiltinHandlers();
+
+const QUOTING_FLAVORS = new Set(['java', 'csharp', 'perl', 'php', 'ruby', 'scala', 'kotlin', 'groovy', 'clojure']);
+const NAMED_P_FLAVORS = new Set(['python', 'go', 'rust']);
+const QUOTED_META = /\\([.[\]{}()*+?|^$\\])/g;
+
+export function quantifierText(q: Quantifier | null | undefined): string {
+  if (!q) return '';
+  let text: string;
+  if (q.kind === 'range') {
+    const min = q.min ?? 0;
+    if (q.max === undefined || q.max === null) text = `{${min},}`;
+    else if (min === q.max) text = `{${min}}`;
+    else text = `{${min},${q.max}}`;
+  } else {
+    text = q.kind;
+  }
+  if (q.lazy) return text + '?';
+  if (q.possessive) return text + '+';
+  return text;
+}
+
+/** More than one character (a backslash pair counts as one)? */
+function isMultiUnit(value: string): boolean {
+  let units = 0;
+  for (let i = 0; i < value.length; ) {
+    const step = value[i] === '\\' ? 1 : 0;
+    const cp = value.codePointAt(i + step);
+    i += step + (cp !== undefined && cp > 0xffff ? 2 : 1);
+    if (++units > 1) return true;
+  }
+  return false;
+}
+
+function characterText(node: CharacterNode, flavor: string): string {
+  const q = quantifierText(node.quantifier);
+  if (node.kind === 'dot') return '.' + q;
+  if (node.kind === 'escape') {
+    const v = node.value;
+    if (v === 'd' || v === 'w' || v === 's') return '\\' + (node.negated ? v.toUpperCase() : v) + q;
+    return '\\' + v + q;
+  }
+  const multi = isMultiUnit(node.value);
+  const text = node.quoted && QUOTING_FLAVORS.has(flavor)
+    ? '\\Q' + node.value.replace(QUOTED_META, '$1') + '\\E'
+    : node.value;
+  // A quantifier after a run of several characters binds to its last one
+  // only, so such a literal keeps its meaning only inside a group.
+  if (q && multi) return `(?:${text})${q}`;
+  return text + q;
+}
+
+function propertyText(node: UnicodePropertyNode, flavor: string): string {
+  let content: string;
+  if (node.property === null || node.value === null) content = node.name;
+  else if (node.property === 'General_Category') content = node.value;
+  else if (node.property === 'Script' || node.property === 'Script_Extensions') {
+    const style = flavorInfo(flavor)?.unicodeScriptStyle ?? 'short';
+    content = style === 'long' ? `${node.property}=${node.value}` : style === 'dotnet' ? `Is${node.value}` : node.value;
+  } else {
+    // Flavour spellings exist only for scripts; any other property (Block,
+    // binary properties written with "=") keeps the name it was written with.
+    content = node.name;
+  }
+  return `\\${node.negated ? 'P' : 'p'}{${content}}`;
+}
+
+function conditionText(c: Condition, flavor: string): string {
+  switch (c.kind) {
+    case 'groupRef':
+      if (typeof c.ref === 'number') return `(${c.ref})`;
+      return c.nameSyntax === 'bare' ? `(${c.ref})` : `(<${c.ref}>)`;
+    case 'recursion':
+      if (c.ref === null) return '(R)';
+      return typeof c.ref === 'number' ? `(R${c.ref})` : `(R&${c.ref})`;
+    case 'lookaround':
+      return nodeText(c.node, flavor, 1);
+  }
+}
+
+function classMemberText(node: RegexNode, flavor: string): string {
+  if (node.type === 'character') {
+    if (node.kind === 'escape') {
+      const v = node.value;
+      if (v.length === 1 && 'dwshv'.includes(v)) return '\\' + (node.negated ? v.toUpperCase() : v);
+      return '\\' + v;
+    }
+    return node.value;
+  }
+  return nodeText(node, flavor, 1);
+}
+
+/**
+ * `fenced`: the list is one where a bare alternation would leak past its end
+ * (a conditional's branch), so a choice there is always grouped.
+ */
+function listText(list: RegexNode[], flavor: string, fenced = false): string {
+  let out = '';
+  const len = fenced ? Math.max(list.length, 2) : list.length;
+  for (const node of list) out += nodeText(node, flavor, len);
+  return out;
+}
+
+function choiceText(node: ChoiceNode, flavor: string, siblings: number): string {
+  const inner = node.branches.map((b) => listText(b, flavor)).join('|');
+  const q = quantifierText(node.quantifier);
+  if (q || siblings > 1) return `(?:${inner})${q}`;
+  return inner;
+}
+
+function nodeText(node: RegexNode, flavor: string, siblings: number): string {
+  const handler = handlers.get(node.type);
+  if (handler) {
+    const r = handler.gen(node, flavor);
+    if (r.kind === 'unsupported') throw new UnsupportedConstructError(r.error);
+    return r.source;
+  }
+  switch (node.type) {
+    case 'character':
+      return characterText(node, flavor);
+    case 'group': {
+      let open: string;
+      switch (node.kind) {
+        case 'capturing': open = '('; break;
+        case 'nonCapturing':
+          open = node.flagsOn || node.flagsOff ? `(?${node.flagsOn ?? ''}${node.flagsOff ? '-' + node.flagsOff : ''}:` : '(?:';
+          break;
+        case 'named': open = NAMED_P_FLAVORS.has(flavor) ? `(?P<${node.name}>` : `(?<${node.name}>`; break;
+        case 'atomic': open = '(?>'; break;
+        case 'branchReset': open = '(?|'; break;
+        case 'balancing': open = `(?<-${node.name}>`; break;
+        case 'absent': open = '(?~'; break;
+        default: open = '(';
+      }
+      return open + listText(node.children, flavor) + ')' + quantifierText(node.quantifier);
+    }
+    case 'choice':
+      return choiceText(node, flavor, siblings);
+    case 'anchor':
+      return ANCHOR_TEXT[node.kind] ?? '';
+    case 'lookaround':
+      return `(?${node.kind === 'lookbehind' ? '<' : ''}${node.negated ? '!' : '='}${listText(node.children, flavor)})`;
+    case 'backReference': {
+      const q = quantifierText(node.quantifier);
+      if (node.mode === 'pattern') {
+        if (typeof node.ref === 'string') return `(?&${node.ref})${q}`;
+        return (node.ref === 0 ? '(?R)' : `(?${node.ref})`) + q;
+      }
+      if (typeof node.ref === 'string') return (flavor === 'python' ? `(?P=${node.ref})` : `\\k<${node.ref}>`) + q;
+      return `\\${node.ref}${q}`;
+    }
+    case 'conditional': {
+      let text = '(?' + conditionText(node.condition, flavor) + listText(node.yesBranch, flavor, true);
+      if (node.noBranch) text += '|' + listText(node.noBranch, flavor, true);
+      return text + ')' + quantifierText(node.quantifier);
+    }
+    case 'class':
+      return '[' + (node.negated ? '^' : '') + node.children.map((m) => classMemberText(m, flavor)).join('') + ']'
+        + quantifierText(node.quantifier);
+    case 'range':
+      return `${node.from}-${node.to}`;
+    case 'posix':
+      return `[:${node.negated ? '^' : ''}${node.name}:]`;
+    case 'unicodeProperty':
+      return propertyText(node, flavor) + quantifierText(node.quantifier);
+    default:
+      throw new Error(`gen(): unhandled node type ${JSON.stringify(node)}`);
+  }
+}
+
+export function generateNode(node: RegexNode, flavor = 'javascript'): string {
+  return nodeText(node, flavor, 1);
+}
+
+export function generateBody(model: Pick<RegexModel, 'body' | 'flavor'>): string {
+  return listText(model.body, model.flavor);
+}
+
+export function patternText(model: RegexModel): string {
+  return model.originalText !== null && model.originalText !== undefined ? model.originalText : generateBody(model);
+}

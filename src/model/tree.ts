@@ -1,0 +1,83 @@
+// Lookups over a node list. Every walk goes through childListsOf, so nodes
+// inside a conditional's lookaround condition are found like any other.
+import type { NodeLocation, RegexNode } from './types';
+
+export function childListsOf(node: RegexNode): RegexNode[][] {
+  switch (node.type) {
+    case 'group':
+    case 'lookaround':
+    case 'class':
+      return [node.children];
+    case 'choice':
+      return node.branches;
+    case 'conditional': {
+      const lists = [node.yesBranch];
+      if (node.noBranch) lists.push(node.noBranch);
+      if (node.condition.kind === 'lookaround') lists.push([node.condition.node]);
+      return lists;
+    }
+    default:
+      return [];
+  }
+}
+
+/** Pre-order: a node before its child lists. Returning false from visit stops the walk. */
+export function walkNodes(
+  list: RegexNode[],
+  visit: (node: RegexNode, parent: RegexNode | null, index: number) => void | boolean,
+  parent: RegexNode | null = null,
+): boolean {
+  for (let i = 0; i < list.length; i++) {
+    const node = list[i];
+    if (visit(node, parent, i) === false) return false;
+    for (const child of childListsOf(node)) {
+      if (!walkNodes(child, visit, node)) return false;
+    }
+  }
+  return true;
+}
+
+function locate(list: RegexNode[], id: string, parent: RegexNode | null, path: RegexNode[]): NodeLocation | null {
+  for (let i = 0; i < list.length; i++) {
+    const node = list[i];
+    if (node.id === id) return { node, parent, list, index: i };
+    path.push(node);
+    for (const child of childListsOf(node)) {
+      const found = locate(child, id, node, path);
+      if (found) return found;
+    }
+    path.pop();
+  }
+  return null;
+}
+
+export function findNode(list: RegexNode[], id: string): NodeLocation | null {
+  return locate(list, id, null, []);
+}
+
+export function listNodeIds(list: RegexNode[]): string[] {
+  const ids: string[] = [];
+  walkNodes(list, (n) => {
+    ids.push(n.id);
+  });
+  return ids;
+}
+
+/** Ancestors of the node, outermost first, along with the location itself. */
+export function ancestorsOf(list: RegexNode[], id: string): { ancestors: RegexNode[]; location: NodeLocation } | null {
+  const path: RegexNode[] = [];
+  const location = locate(list, id, null, path);
+  return location ? { ancestors: path, location } : null;
+}
+
+export function forEachAncestor(list: RegexNode[], id: string, fn: (node: RegexNode) => void): void {
+  const found = ancestorsOf(list, id);
+  if (found) found.ancestors.forEach(fn);
+}
+
+export function clearOriginalText(list: RegexNode[], id: string): void {
+  const found = ancestorsOf(list, id);
+  if (!found) return;
+  for (const a of found.ancestors) a.originalText = null;
+  found.location.node.originalText = null;
+}

@@ -1,0 +1,248 @@
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { installFakeNative, uninstallFakeNative } from '../platform/fakeNative';
+import type { NativeMessage } from '../platform/native';
+import { hydrateFromSettings, hydrationKeys, resetSettingsMirror } from './storage';
+import { createInterfaceStore } from './store';
+
+function setItems(items: Record<string, string>): void {
+  for (const [k, v] of Object.entries(items)) localStorage.setItem(k, v);
+}
+
+beforeEach(() => {
+  localStorage.clear();
+  window.history.replaceState({}, '', '/');
+  resetSettingsMirror();
+});
+afterEach(() => {
+  vi.useRealTimers();
+  vi.restoreAllMocks();
+  uninstallFakeNative();
+  delete (window as { requestIdleCallback?: unknown }).requestIdleCallback;
+});
+
+describe('restoring persisted fields', () => {
+  it('reads every persisted field from page storage', () => {
+    setItems({
+      'tb-theme': '"dark"', 'tb-theme-name': '"nord"', 'tb-sidebar': '"icon"', 'tb-canvas-layout': '"wrap"',
+      'tb-show-annotations': 'false', 'tb-workspace-vibrancy': '30', 'tb-tahoe-corners': 'false', 'tb-locale': '"fr"',
+      'tb-active-panel': '"code"', 'tb-panel-widths': '{"code":512}', 'tb-ai-consent': 'true',
+      'tb-dictation-language-mode': '"fixed"', 'tb-dictation-language-code': '"nl"', 'tb-selected-id': '"n3_abc"',
+      'tb-test-text': '"hello"', 'tb-replace-blocks': '[{"type":"text","value":"x"}]', 'tb-replace-pattern': '"$1"',
+      'tb-ai-provider': '"claude"', 'tb-ai-settings': '{"claude":{"model":"m1"}}',
+    });
+    const s = createInterfaceStore().getState();
+    expect(s).toMatchObject({
+      themeMode: 'dark', themeName: 'nord', sidebarMode: 'icon', canvasLabelMode: 'compact', canvasLayout: 'wrap',
+      showAnnotations: false, workspaceVibrancy: 30, tahoeCorners: false, locale: 'fr', activePanel: 'code',
+      aiConsentGiven: true, dictationLanguageMode: 'fixed', dictationLanguageCode: 'nl', selectedId: 'n3_abc',
+      testText: 'hello', replacePattern: '$1', aiProvider: 'claude',
+    });
+    expect(s.panelWidths.code).toBe(512);
+    expect(s.panelWidths.ai).toBe(360);
+    expect(s.replaceBlocks).toEqual([{ type: 'text', value: 'x' }]);
+    expect(s.providerSettings.claude).toEqual({ model: 'm1', apiKey: '', baseUrl: '' });
+  });
+
+  it('falls back to defaults for damaged or foreign values', () => {
+    setItems({
+      'tb-theme': '{nope', 'tb-theme-name': '42', 'tb-sidebar': '"compact"', 'tb-show-annotations': '"yes"',
+      'tb-workspace-vibrancy': '"lots"', 'tb-active-panel': '"bogus"', 'tb-panel-widths': '"abc"', 'tb-locale': '',
+      'tb-test-text': '{"a":1}', 'tb-replace-blocks': '[1,2]', 'tb-ai-settings': '[1]', 'tb-ai-provider': '7',
+      'tb-selected-id': '{}', 'tb-ai-consent': 'null',
+    });
+    vi.spyOn(navigator, 'language', 'get').mockReturnValue('en-US');
+    const s = createInterfaceStore().getState();
+    expect(s).toMatchObject({
+      themeMode: 'system', themeName: 'default', sidebarMode: 'palette', canvasLabelMode: 'descriptive', showAnnotations: true,
+      workspaceVibrancy: 0, activePanel: 'ai', locale: 'en', testText: '', replaceBlocks: [], aiProvider: 'gemini',
+      selectedId: null, aiConsentGiven: false,
+    });
+    expect(s.panelWidths.breakdown).toBe(440);
+  });
+
+  it('takes the theme from the address over storage, without changing storage', () => {
+    setItems({ 'tb-theme': '"light"' });
+    window.history.replaceState({}, '', '/?theme=dark');
+    expect(createInterfaceStore().getState().themeMode).toBe('dark');
+    expect(localStorage.getItem('tb-theme')).toBe('"light"');
+  });
+
+  it.each([
+    ['"es"', 'de-CH', 'de'],
+    ['"es"', 'es-ES', 'en'],
+    ['"nl"', 'de-CH', 'nl'],
+  ])('locale %s with browser %s gives %s', (stored, browser, locale) => {
+    setItems({ 'tb-locale': stored });
+    vi.spyOn(navigator, 'language', 'get').mockReturnValue(browser);
+    expect(createInterfaceStore().getState().locale).toBe(locale);
+  });
+
+  it('moves the legacy panel keys to the active panel', () => {
+    setItems({ 'tb-right-overlay': '"grep"', 'tb-right-panel-tab': '"test"' });
+    expect(createInterfaceStore().getState().activePanel).toBe('grep');
+    expect(localStorage.getItem('tb-right-overlay')).toBeNull();
+    expect(localStorage.getItem('tb-right-panel-tab')).toBeNull();
+    localStorage.clear();
+    setItems({ 'tb-right-panel-tab': '"test"' });
+    expect(createInterfaceStore().getState().activePanel).toBe('test');
+  });
+
+  it('picks the first provider with a key or address when none is chosen', () => {
+    setItems({ 'tb-ai-settings': '{"openai":{"model":"x"},"ollama":{"baseUrl":"http://127.0.0.1:11434"}}' });
+    expect(createInterfaceStore().getState().aiProvider).toBe('ollama');
+  });
+});
+
+describe('writing back', () => {
+  it('writes idle values within 2 s, each call its own write', () => {
+    vi.useFakeTimers();
+    const timeouts: number[] = [];
+    (window as { requestIdleCallback?: unknown }).requestIdleCallback = (cb: () => void, opts: { timeout: number }) => {
+      timeouts.push(opts.timeout);
+      return setTimeout(cb, opts.timeout) as unknown as number;
+    };
+    const store = createInterfaceStore();
+    store.getState().setThemeMode('dark');
+    store.getState().setSidebarMode('icon');
+    store.getState().setPanelWidth('code', 450);
+    store.getState().setTestText('abc');
+    expect(localStorage.getItem('tb-theme')).toBeNull();
+    vi.advanceTimersByTime(2000);
+    expect(timeouts.every((t) => t <= 2000)).toBe(true);
+    expect(localStorage.getItem('tb-theme')).toBe('"dark"');
+    expect(localStorage.getItem('tb-sidebar')).toBe('"icon"');
+    expect(JSON.parse(localStorage.getItem('tb-panel-widths')!).code).toBe(450);
+    expect(localStorage.getItem('tb-test-text')).toBe('"abc"');
+    const again = createInterfaceStore().getState();
+    expect(again.themeMode).toBe('dark');
+    expect(again.canvasLabelMode).toBe('compact');
+  });
+
+  it('falls back to a zero-delay timer without idle callbacks', () => {
+    vi.useFakeTimers();
+    createInterfaceStore().getState().setLocale('de');
+    vi.advanceTimersByTime(0);
+    expect(localStorage.getItem('tb-locale')).toBe('"de"');
+  });
+
+  it('mirrors persisted keys to settings.json, and never the session', async () => {
+    const file: Record<string, unknown> = {};
+    const fake = installFakeNative({
+      'store|set': (a) => {
+        file[a.key as string] = a.value;
+        return null;
+      },
+      'store|save': () => null,
+    });
+    const store = createInterfaceStore();
+    store.getState().setAiConsentGiven(true);
+    store.getState().importRegex('a+');
+    store.getState().setShowAnnotations(false);
+    await vi.waitFor(() => expect(file['tb-show-annotations']).toBe(false), { timeout: 2500 });
+    expect(file['tb-ai-consent']).toBe(true);
+    expect(file['tb-test-text']).toBe('');
+    expect(file['regex-session-v1']).toBeUndefined();
+    const plugins = fake.calls.filter((c): c is Extract<NativeMessage, { kind: 'plugin' }> => c.kind === 'plugin');
+    expect(plugins.every((c) => c.args.file === 'settings.json')).toBe(true);
+    expect(plugins.some((c) => c.command === 'save')).toBe(true);
+  });
+
+  it('swallows a failing mirror and a full page storage', async () => {
+    installFakeNative({ 'store|set': () => Promise.reject(new Error('disk full')) });
+    vi.spyOn(Storage.prototype, 'setItem').mockImplementation(() => {
+      throw new Error('QuotaExceededError');
+    });
+    const store = createInterfaceStore();
+    expect(() => store.getState().setAiConsentGiven(true)).not.toThrow();
+    expect(() => store.getState().importRegex('ab')).not.toThrow();
+    expect(store.getState().regexString).toBe('ab');
+  });
+
+  it('does not call the native side outside the desktop program', () => {
+    const store = createInterfaceStore();
+    expect(() => store.getState().setAiConsentGiven(true)).not.toThrow();
+    expect(localStorage.getItem('tb-ai-consent')).toBe('true');
+  });
+});
+
+describe('hydrateFromSettings', () => {
+  it('restores only missing keys, the flags as bare text', async () => {
+    const file: Record<string, unknown> = {
+      'tb-theme': 'dark', 'tb-test-text': 'kept?', 'tb-vault-active': '1', 'tb-locale': null, 'tb-sidebar': 'icon',
+    };
+    installFakeNative({
+      'store|get': (a) => {
+        if (a.key === 'tb-sidebar') throw new Error('unreadable');
+        return file[a.key as string] ?? null;
+      },
+    });
+    setItems({ 'tb-test-text': '"local"' });
+    const restored = await hydrateFromSettings(hydrationKeys());
+    expect(restored).toEqual(['tb-theme', 'tb-vault-active']);
+    expect(localStorage.getItem('tb-theme')).toBe('"dark"');
+    expect(localStorage.getItem('tb-vault-active')).toBe('1');
+    expect(localStorage.getItem('tb-test-text')).toBe('"local"');
+  });
+
+  it('restores nothing outside the desktop program', async () => {
+    expect(await hydrateFromSettings(['tb-theme'])).toEqual([]);
+  });
+});
+
+describe('ui and selection actions', () => {
+  it('clamps panel widths to the minimum and the window', () => {
+    const store = createInterfaceStore();
+    vi.spyOn(window, 'innerWidth', 'get').mockReturnValue(900);
+    store.getState().setPanelWidth('breakdown', 200);
+    expect(store.getState().panelWidths.breakdown).toBe(360);
+    store.getState().setPanelWidth('test', 599);
+    expect(store.getState().panelWidths.test).toBe(500);
+    store.getState().setPanelWidth('test', 497);
+    store.getState().togglePanelMaxWidth('test');
+    expect(store.getState().panelWidths.test).toBe(400);
+    store.getState().togglePanelMaxWidth('test');
+    expect(store.getState().panelWidths.test).toBe(500);
+  });
+
+  it('opens the inspector on selecting a node, not on clearing', () => {
+    const store = createInterfaceStore();
+    store.getState().setActivePanel('code');
+    store.getState().select(null);
+    expect(store.getState().activePanel).toBe('code');
+    store.getState().select('n1');
+    expect(store.getState()).toMatchObject({ activePanel: 'inspector', selectedId: 'n1', selectedIds: ['n1'] });
+    store.getState().toggleSelect('n2');
+    store.getState().toggleSelect('n1');
+    expect(store.getState()).toMatchObject({ selectedId: 'n2', selectedIds: ['n2'] });
+  });
+
+  it('toggles a panel closed and persists null', () => {
+    vi.useFakeTimers();
+    const store = createInterfaceStore();
+    store.getState().toggleActivePanel('code');
+    store.getState().toggleActivePanel('code');
+    vi.advanceTimersByTime(0);
+    expect(store.getState().activePanel).toBeNull();
+    expect(localStorage.getItem('tb-active-panel')).toBe('null');
+  });
+
+  it('marks the root while rounded corners are off and toggles overlays', () => {
+    const store = createInterfaceStore();
+    store.getState().setTahoeCorners(false);
+    expect(document.documentElement.classList.contains('no-tahoe-corners')).toBe(true);
+    store.getState().setTahoeCorners(true);
+    expect(document.documentElement.classList.contains('no-tahoe-corners')).toBe(false);
+    store.getState().toggleRightOverlay('settings');
+    expect(store.getState().rightOverlay).toBe('settings');
+    store.getState().toggleRightOverlay('settings');
+    expect(store.getState().rightOverlay).toBeNull();
+  });
+
+  it('keeps API keys out of the stored AI settings', () => {
+    const store = createInterfaceStore();
+    store.getState().setProviderApiKey('openai', 'sk-secret');
+    store.getState().setProviderModel('openai', 'gpt');
+    expect(store.getState().providerSettings.openai).toEqual({ model: 'gpt', apiKey: 'sk-secret', baseUrl: '' });
+    expect(localStorage.getItem('tb-ai-settings')).toBe('{"openai":{"model":"gpt"}}');
+  });
+});
