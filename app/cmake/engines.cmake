@@ -31,3 +31,35 @@ add_dependencies(tavelbrook_core tavelbrook_rust_engines_build)
 
 target_link_libraries(tavelbrook_core PUBLIC tavelbrook_rust_engines PkgConfig::PCRE2
                                              PkgConfig::JSC Threads::Threads ${CMAKE_DL_LIBS} m gcc_s util rt)
+
+# The comparison tests: the in-process engines against a program built on the
+# same regex crate and against Node's RegExp.
+set(TB_RUST_REFERENCE_DIR ${CMAKE_CURRENT_SOURCE_DIR}/tests/reference/rust_regex)
+set(TB_RUST_REFERENCE_BIN ${TB_CARGO_TARGET_DIR}/release/tavelbrook-rust-regex-reference)
+add_custom_command(
+  OUTPUT ${TB_RUST_REFERENCE_BIN}
+  COMMAND ${CMAKE_COMMAND} -E env CARGO_TARGET_DIR=${TB_CARGO_TARGET_DIR}
+          ${TB_CARGO} build --release --offline --quiet
+          --manifest-path ${TB_RUST_REFERENCE_DIR}/Cargo.toml
+  WORKING_DIRECTORY ${TB_RUST_REFERENCE_DIR}
+  DEPENDS ${TB_RUST_REFERENCE_DIR}/Cargo.toml ${TB_RUST_REFERENCE_DIR}/src/main.rs
+          ${TB_RUST_ENGINES_LIB}
+  COMMENT "Building the Rust regex reference program with cargo (offline)"
+  VERBATIM)
+add_custom_target(tavelbrook_rust_regex_reference DEPENDS ${TB_RUST_REFERENCE_BIN})
+
+find_program(TB_NODE node)
+if(NOT TB_NODE)
+  set(TB_NODE "")
+endif()
+
+add_executable(tavelbrook-engine-diff-tests ${CMAKE_CURRENT_SOURCE_DIR}/tests/differential/differential_test.cpp)
+target_link_libraries(tavelbrook-engine-diff-tests PRIVATE tavelbrook_core GTest::gtest_main)
+target_compile_definitions(tavelbrook-engine-diff-tests PRIVATE
+  TB_RUST_REFERENCE="${TB_RUST_REFERENCE_BIN}"
+  TB_NODE="${TB_NODE}"
+  TB_NODE_REFERENCE="${CMAKE_CURRENT_SOURCE_DIR}/tests/reference/node_regexp_reference.cjs")
+add_dependencies(tavelbrook-engine-diff-tests tavelbrook_rust_regex_reference)
+set_target_properties(tavelbrook-engine-diff-tests PROPERTIES RUNTIME_OUTPUT_DIRECTORY
+                                                             ${CMAKE_BINARY_DIR}/tests)
+gtest_discover_tests(tavelbrook-engine-diff-tests PROPERTIES LABELS unit DISCOVERY_TIMEOUT 60)
