@@ -63,3 +63,24 @@ add_dependencies(tavelbrook-engine-diff-tests tavelbrook_rust_regex_reference)
 set_target_properties(tavelbrook-engine-diff-tests PROPERTIES RUNTIME_OUTPUT_DIRECTORY
                                                              ${CMAKE_BINARY_DIR}/tests)
 gtest_discover_tests(tavelbrook-engine-diff-tests PROPERTIES LABELS unit DISCOVERY_TIMEOUT 60)
+
+# The evaluation benchmark (bench/eval, run by hand): built only on request.
+set(TB_EVAL_BENCH_DIR ${CMAKE_SOURCE_DIR}/bench/eval_bench)
+set(TB_EVAL_BENCH_RUST_LIB ${TB_CARGO_TARGET_DIR}/release/libtavelbrook_eval_bench_rust.so)
+add_custom_command(
+  OUTPUT ${TB_EVAL_BENCH_RUST_LIB}
+  COMMAND ${CMAKE_COMMAND} -E env CARGO_TARGET_DIR=${TB_CARGO_TARGET_DIR}
+          ${TB_CARGO} build --release --offline --quiet
+          --manifest-path ${TB_EVAL_BENCH_DIR}/rust/Cargo.toml
+  WORKING_DIRECTORY ${TB_EVAL_BENCH_DIR}/rust
+  DEPENDS ${TB_EVAL_BENCH_DIR}/rust/Cargo.toml ${TB_EVAL_BENCH_DIR}/rust/src/lib.rs
+          ${TB_RUST_ENGINES_LIB}
+  COMMENT "Building the benchmark's Rust reference loops (offline)"
+  VERBATIM)
+add_custom_target(tavelbrook_eval_bench_rust DEPENDS ${TB_EVAL_BENCH_RUST_LIB})
+add_executable(tavelbrook-eval-bench EXCLUDE_FROM_ALL ${TB_EVAL_BENCH_DIR}/eval_bench.cpp)
+add_dependencies(tavelbrook-eval-bench tavelbrook_eval_bench_rust)
+target_link_libraries(tavelbrook-eval-bench PRIVATE tavelbrook_core ${TB_EVAL_BENCH_RUST_LIB})
+set_target_properties(tavelbrook-eval-bench PROPERTIES RUNTIME_OUTPUT_DIRECTORY
+                                                      ${CMAKE_BINARY_DIR}/bench
+                                                      BUILD_RPATH ${TB_CARGO_TARGET_DIR}/release)

@@ -3,6 +3,7 @@
 #include <jsc/jsc.h>
 #include <unicode/utf8.h>
 
+#include <cstring>
 #include <optional>
 #include <vector>
 
@@ -60,11 +61,22 @@ struct GObjectFree {
 template <typename T>
 using GPtr = std::unique_ptr<T, GObjectFree>;
 
+// Whether the eight bytes at `p` are all ASCII.
+bool ascii8(const char* p) {
+  uint64_t word;
+  std::memcpy(&word, p, 8);
+  return (word & 0x8080808080808080ULL) == 0;
+}
+
 bool valid_utf8(std::string_view s) {
   const auto* p = reinterpret_cast<const uint8_t*>(s.data());
   const int32_t n = static_cast<int32_t>(s.size());
   int32_t i = 0;
   while (i < n) {
+    if (i + 8 <= n && ascii8(s.data() + i)) {
+      i += 8;
+      continue;
+    }
     if (p[i] < 0x80) {
       ++i;
       continue;
@@ -91,6 +103,11 @@ class Utf16Map {
   explicit Utf16Map(std::string_view s) : s_(s) {}
 
   std::size_t to_units(std::size_t target_byte) {
+    // Runs of ASCII (one byte, one unit) are passed eight at a time.
+    while (target_byte - byte_ >= 8 && byte_ < target_byte && ascii8(s_.data() + byte_)) {
+      byte_ += 8;
+      unit_ += 8;
+    }
     while (byte_ < target_byte) step_forward();
     while (byte_ > target_byte) step_back();
     return unit_;
@@ -99,6 +116,11 @@ class Utf16Map {
   // An offset inside a surrogate pair lies inside one character: a start is
   // taken back to the character's start, an end on to its end.
   std::size_t to_bytes(std::size_t target_unit, bool round_up) {
+    while (unit_ < target_unit && target_unit - unit_ >= 8 && s_.size() - byte_ >= 8 &&
+           ascii8(s_.data() + byte_)) {
+      byte_ += 8;
+      unit_ += 8;
+    }
     while (unit_ < target_unit && byte_ < s_.size()) {
       const std::size_t units = utf8_len(lead(byte_)) == 4 ? 2 : 1;
       if (unit_ + units > target_unit && !round_up) break;

@@ -20,9 +20,6 @@ const char* tb_rx_group_name(const TbRx* rx, size_t index);
 int tb_rx_valid_utf8(const char* text, size_t len);
 int tb_rx_find_at(const TbRx* rx, const char* text, size_t len, size_t start, size_t* spans,
                   char** error);
-/* Only in the benchmark's build of the library. */
-int64_t tb_rx_bench_count(int engine, const char* pattern, size_t pattern_len, const char* text,
-                          size_t len);
 
 #ifdef __cplusplus
 }
