@@ -143,7 +143,12 @@ TEST(Differential, RustSyntaxAgreesWithTheRegexCrate) {
 
 TEST(Differential, EcmascriptAgreesWithNode) {
   if (std::string(TB_NODE).empty()) GTEST_SKIP() << "node is not installed";
+  // Long enough that offsets are mapped across many blocks of mixed widths.
+  static std::string mixed;
+  for (int i = 0; i < 300; ++i) mixed += i % 7 == 0 ? "é😀ab€ " : "plain ascii run ";
   const std::vector<Case> cases = {
+      {"b+|€", "u", mixed.c_str()},
+      {"😀|\\s", "", mixed.c_str()},
       {R"(\d+)", "", "a ٣٤ 12"},
       {R"(\w+)", "", "héllo wörld"},
       {R"(\bé)", "", "x été"},

@@ -68,24 +68,56 @@ bool ascii8(const char* p) {
   return (word & 0x8080808080808080ULL) == 0;
 }
 
+// Strict UTF-8 (no overlong forms, surrogates or values past U+10FFFF), with
+// ASCII passed eight bytes at a time: this runs over every subject.
 bool valid_utf8(std::string_view s) {
-  const auto* p = reinterpret_cast<const uint8_t*>(s.data());
-  const int32_t n = static_cast<int32_t>(s.size());
-  int32_t i = 0;
+  const auto* p = reinterpret_cast<const unsigned char*>(s.data());
+  const std::size_t n = s.size();
+  auto cont = [&](std::size_t i, unsigned char lo = 0x80, unsigned char hi = 0xBF) {
+    return i < n && p[i] >= lo && p[i] <= hi;
+  };
+  std::size_t i = 0;
   while (i < n) {
     if (i + 8 <= n && ascii8(s.data() + i)) {
       i += 8;
       continue;
     }
-    if (p[i] < 0x80) {
-      ++i;
-      continue;
+    const unsigned char b = p[i];
+    if (b < 0x80) {
+      i += 1;
+    } else if (b >= 0xC2 && b <= 0xDF) {
+      if (!cont(i + 1)) return false;
+      i += 2;
+    } else if (b >= 0xE0 && b <= 0xEF) {
+      const unsigned char lo = b == 0xE0 ? 0xA0 : 0x80;
+      const unsigned char hi = b == 0xED ? 0x9F : 0xBF;
+      if (!cont(i + 1, lo, hi) || !cont(i + 2)) return false;
+      i += 3;
+    } else if (b >= 0xF0 && b <= 0xF4) {
+      const unsigned char lo = b == 0xF0 ? 0x90 : 0x80;
+      const unsigned char hi = b == 0xF4 ? 0x8F : 0xBF;
+      if (!cont(i + 1, lo, hi) || !cont(i + 2) || !cont(i + 3)) return false;
+      i += 4;
+    } else {
+      return false;
     }
-    UChar32 c = 0;
-    U8_NEXT(p, i, n, c);
-    if (c < 0) return false;
   }
   return true;
+}
+
+bool is_continuation(unsigned char b) { return (b & 0xC0) == 0x80; }
+
+// UTF-16 units in 64 bytes of valid UTF-8 that start and end on character
+// boundaries: one per byte, less the continuation bytes, plus one more for
+// each four-byte character (a surrogate pair).
+std::size_t units_in_block(const char* block) {
+  std::size_t continuation = 0, four = 0;
+  for (int i = 0; i < 64; ++i) {
+    const auto b = static_cast<unsigned char>(block[i]);
+    continuation += is_continuation(b);
+    four += b >= 0xF0;
+  }
+  return 64 - continuation + four;
 }
 
 std::size_t utf8_len(unsigned char lead) {
@@ -103,11 +135,7 @@ class Utf16Map {
   explicit Utf16Map(std::string_view s) : s_(s) {}
 
   std::size_t to_units(std::size_t target_byte) {
-    // Runs of ASCII (one byte, one unit) are passed eight at a time.
-    while (target_byte - byte_ >= 8 && byte_ < target_byte && ascii8(s_.data() + byte_)) {
-      byte_ += 8;
-      unit_ += 8;
-    }
+    while (byte_ < target_byte && target_byte - byte_ >= 64) skip_block_or_char();
     while (byte_ < target_byte) step_forward();
     while (byte_ > target_byte) step_back();
     return unit_;
@@ -116,10 +144,9 @@ class Utf16Map {
   // An offset inside a surrogate pair lies inside one character: a start is
   // taken back to the character's start, an end on to its end.
   std::size_t to_bytes(std::size_t target_unit, bool round_up) {
-    while (unit_ < target_unit && target_unit - unit_ >= 8 && s_.size() - byte_ >= 8 &&
-           ascii8(s_.data() + byte_)) {
-      byte_ += 8;
-      unit_ += 8;
+    // A block never holds more units than bytes, so whole blocks fit here.
+    while (unit_ < target_unit && target_unit - unit_ >= 64 && s_.size() - byte_ > 64) {
+      skip_block_or_char();
     }
     while (unit_ < target_unit && byte_ < s_.size()) {
       const std::size_t units = utf8_len(lead(byte_)) == 4 ? 2 : 1;
@@ -142,6 +169,15 @@ class Utf16Map {
       --i;
     } while (i > 0 && (lead(i) & 0xC0) == 0x80);
     return i;
+  }
+  // Passes 64 bytes at once when they end on a character boundary.
+  void skip_block_or_char() {
+    if (s_.size() - byte_ > 64 && !is_continuation(lead(byte_ + 64))) {
+      unit_ += units_in_block(s_.data() + byte_);
+      byte_ += 64;
+    } else {
+      step_forward();
+    }
   }
   void step_forward() {
     const std::size_t len = utf8_len(lead(byte_));
