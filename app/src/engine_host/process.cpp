@@ -272,6 +272,10 @@ Result<std::unique_ptr<SidecarChild>, RegexError> spawn_sidecar(
 
   // Writes are bounded by the exchange's deadline, so they must never block.
   ::fcntl(in[1], F_SETFL, ::fcntl(in[1], F_GETFL) | O_NONBLOCK);
+  // A larger pipe lets a request of a megabyte go in a few writes instead of
+  // waking the engine every 64 KiB; the system's cap may refuse it, which
+  // only costs speed.
+  ::fcntl(in[1], F_SETPIPE_SZ, 1 << 20);
 
   auto channel = std::make_shared<ReplyChannel>();
   auto tail = std::make_shared<StderrTail>();
