@@ -64,6 +64,17 @@ TEST(Exchange, RequestReachesTheEngineIntact) {
 }
 
 // Every transport failure: its message, and a fresh process afterwards.
+TEST(Exchange, ALastReplyWithoutLineFeedIsStillAReply) {
+  auto p = testing::standin_process();
+  auto r = sidecar_call(*p, test_request("nolf"));
+  ASSERT_TRUE(r.ok()) << r.error().message;
+  EXPECT_EQ(r.value().message, "last words");
+  // The engine has ended since: the next request finds it gone, and the one
+  // after that is served by a fresh process.
+  EXPECT_FALSE(sidecar_call(*p, test_request("echo")).ok());
+  EXPECT_NE(echo_pid(*p), 0u);
+}
+
 TEST(Exchange, TransportFailuresKillTheProcess) {
   struct Case {
     const char* pattern;
@@ -129,7 +140,7 @@ TEST(Exchange, ABlankTailStillAddsItsHeading) {
 TEST(Exchange, ANonUtf8StderrLineDoesNotBreakTheEngine) {
   // The engine writes a bad line and then more than a pipe holds: the host
   // must keep draining its standard error, or the engine dies or blocks.
-  auto p = testing::standin_process(seconds(5));
+  auto p = testing::standin_process(seconds(2));
   const auto pid = echo_pid(*p);
   auto r = sidecar_call(*p, test_request("badstderr", "still here"));
   ASSERT_TRUE(r.ok()) << r.error().message;
@@ -138,7 +149,7 @@ TEST(Exchange, ANonUtf8StderrLineDoesNotBreakTheEngine) {
   // Lines before the bad one stay in the tail; nothing after it is kept.
   auto hang = sidecar_call(*p, test_request("hang"));
   ASSERT_FALSE(hang.ok());
-  EXPECT_EQ(hang.error().message, "timed out (hung sidecar?): 5s; sidecar stderr tail:\nbefore");
+  EXPECT_EQ(hang.error().message, "timed out (hung sidecar?): 2s; sidecar stderr tail:\nbefore");
 }
 
 TEST(Exchange, WritingIsBoundedByTheTimeOut) {

@@ -49,6 +49,22 @@ TEST(EngineHostSeam, GoFlavourReplaceAndErrors) {
   EXPECT_EQ(sidecar_running_pid(EngineFlavor::Go), running) << "error replies keep the process";
 }
 
+TEST(EngineHostSeam, GoEngineEndsOnAnOverlongLineAndIsRestarted) {
+  auto out = sidecar_test(EngineFlavor::Go, go_request("test", "a", std::string(10485760, 'a')));
+  ASSERT_FALSE(out.ok());
+  EXPECT_EQ(out.error().kind, RegexError::Kind::Sidecar);
+  EXPECT_EQ(out.error().engine, "go");
+  // The engine may end before or after the host has written the whole line.
+  const std::string& m = out.error().message;
+  EXPECT_TRUE(m.rfind("reader thread disconnected: process died?", 0) == 0 ||
+              m.rfind("write newline: Broken pipe", 0) == 0 ||
+              m.rfind("write request: Broken pipe", 0) == 0)
+      << m;
+  auto again = sidecar_test(EngineFlavor::Go, go_request("test", "a", "a"));
+  ASSERT_TRUE(again.ok()) << again.error().message;
+  EXPECT_EQ(again.value().size(), 1u);
+}
+
 TEST(EngineHostSeam, WrongVariantIsOtherAndKeepsTheProcess) {
   auto t = sidecar_test(EngineFlavor::Shell, {"test", "wrongvariant", "", "", std::nullopt, "shell"});
   EXPECT_EQ(t.error(), regex_error_other("sidecar returned ok_replace for a test_regex call"));

@@ -79,6 +79,10 @@ def main():
             # A line that is not UTF-8, then far more than a pipe holds.
             stderr_lines([b"before\n", b"\xff bad\n"] + [b"x" * 1023 + b"\n"] * 256)
             echo(req)
+        elif mode == "nolf":
+            out.write(b'{"status":"error","message":"last words"}')
+            out.flush()
+            return
         elif mode == "late":
             time.sleep(1.5)
             reply({"status": "ok", "matches": [{"match": "late", "index": os.getpid()}]})
