@@ -2,6 +2,8 @@
 // engine program is present, and one test or replace exchange with it.
 #pragma once
 
+#include <sys/types.h>
+
 #include <optional>
 #include <string>
 
@@ -30,5 +32,9 @@ TestOutcome sidecar_test(EngineFlavor kind, const SidecarRequest& request);
 
 // The same for a replace request.
 ReplaceOutcome sidecar_replace(EngineFlavor kind, const SidecarRequest& request);
+
+// The process id of the kind's running engine program, if one is running.
+// For diagnostics and tests.
+std::optional<pid_t> sidecar_running_pid(EngineFlavor kind);
 
 }  // namespace tb

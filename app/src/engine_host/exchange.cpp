@@ -1,0 +1,151 @@
+// The request exchange.
+//
+// The slot lock is held for the whole exchange (write, wait, decode), so the
+// requests of one kind reach its engine one at a time and never interleave on
+// the pipe. Starting a program happens outside the lock; two threads that
+// both find the slot empty may both start one, and the one that stores second
+// kills its own.
+//
+// After a transport failure the child is killed and the slot emptied before
+// the lock is released: a reply that arrives late can then never be read as
+// the answer to the next request waiting for the lock. The request is written
+// without blocking and within the same time-out as the reply, so an engine
+// that stops reading its input cannot hold the kind's lock for ever.
+#include "engine_host/exchange.h"
+
+#include <poll.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <optional>
+#include <string_view>
+
+#include "engine_host/request_writer.h"
+#include "engine_host/utf8.h"
+
+namespace tb {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+RegexError poisoned_error(const SidecarProcess& process) {
+  return regex_error_sidecar(process.name,
+                             "mutex poisoned: poisoned lock: another task failed inside");
+}
+
+std::string seconds_text(std::chrono::seconds s) { return std::to_string(s.count()) + "s"; }
+
+// Writes all of `data` to the non-blocking pipe, or returns why it could not.
+std::optional<std::string> write_all(int fd, std::string_view data, Clock::time_point deadline,
+                                     std::chrono::seconds timeout) {
+  std::size_t done = 0;
+  while (done < data.size()) {
+    const ssize_t n = ::write(fd, data.data() + done, data.size() - done);
+    if (n > 0) {
+      done += static_cast<std::size_t>(n);
+      continue;
+    }
+    if (n == 0) return "failed to write whole buffer";
+    if (errno == EINTR) continue;
+    if (errno != EAGAIN && errno != EWOULDBLOCK) return std::string(std::strerror(errno));
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
+    if (left.count() <= 0) {
+      return "timed out after " + seconds_text(timeout) + " (sidecar not reading its input?)";
+    }
+    pollfd p{fd, POLLOUT, 0};
+    ::poll(&p, 1, static_cast<int>(left.count()));  // EINTR and time-out loop back
+  }
+  return std::nullopt;
+}
+
+Result<SidecarResponse, RegexError> exchange(const SidecarProcess& process, SidecarChild& child,
+                                             const SidecarRequest& request) {
+  auto failure = [&](const std::string& context, const std::string& detail) {
+    return Err{sidecar_error_with_tail(process.name, context, detail, child.tail())};
+  };
+
+  const std::string line = write_sidecar_request(request);
+  const auto write_deadline = Clock::now() + process.timeout;
+  if (auto e = write_all(child.input(), line, write_deadline, process.timeout)) {
+    return failure("write request", *e);
+  }
+  if (auto e = write_all(child.input(), "\n", write_deadline, process.timeout)) {
+    return failure("write newline", *e);
+  }
+
+  const auto deadline = Clock::now() + process.timeout;
+  ReplyItem item;
+  switch (child.replies().receive_until(deadline, item)) {
+    case ReplyChannel::Wait::TimedOut:
+      return failure("timed out (hung sidecar?)", seconds_text(process.timeout));
+    case ReplyChannel::Wait::Disconnected:
+      return failure("reader thread disconnected", "process died?");
+    case ReplyChannel::Wait::Item:
+      break;
+  }
+  if (item.is_error) return failure("read response", item.text);
+
+  auto decoded = decode_sidecar_response(item.text);
+  if (!decoded.ok()) return failure("parse response", decoded.error() + "; raw=" + item.text);
+  return std::move(decoded).value();
+}
+
+}  // namespace
+
+RegexError sidecar_error_with_tail(const std::string& label, const std::string& context,
+                                   const std::string& detail, const StderrTail& tail) {
+  std::string message = context + ": " + detail;
+  const auto lines = tail.lines();
+  if (!lines.empty()) {
+    std::string joined;
+    for (const std::string& l : lines) {
+      joined += l;
+      if (joined.empty() || joined.back() != '\n') joined += '\n';
+    }
+    message += "; sidecar stderr tail:\n";
+    message += trim_end_unicode_space(joined);
+  }
+  return regex_error_sidecar(label, std::move(message));
+}
+
+Result<SidecarResponse, RegexError> sidecar_call(SidecarProcess& process,
+                                                 const SidecarRequest& request) {
+  bool empty;
+  {
+    std::lock_guard guard(process.slot_lock);
+    if (process.poisoned) return Err{poisoned_error(process)};
+    empty = !process.slot;
+  }
+
+  if (empty) {
+    auto path = process.locate();
+    if (!path.ok()) return Err{regex_error_sidecar(process.name, std::move(path).error())};
+    auto spawned = spawn_sidecar(process.name, path.value(), process.arguments);
+    if (!spawned.ok()) return Err{std::move(spawned).error()};
+    // Declared before the guard so that a process that lost the race is
+    // killed after the lock is released.
+    std::unique_ptr<SidecarChild> fresh = std::move(spawned).value();
+    std::lock_guard guard(process.slot_lock);
+    if (process.poisoned) return Err{poisoned_error(process)};
+    if (!process.slot) process.slot = std::move(fresh);
+  }
+
+  std::lock_guard guard(process.slot_lock);
+  if (process.poisoned) return Err{poisoned_error(process)};
+  if (!process.slot) {
+    return Err{regex_error_sidecar(process.name, "proc vanished between spawn and use")};
+  }
+  try {
+    auto outcome = exchange(process, *process.slot, request);
+    if (!outcome.ok()) process.slot.reset();
+    return outcome;
+  } catch (const std::exception& e) {
+    process.poisoned = true;
+    process.slot.reset();
+    return Err{regex_error_sidecar(process.name, std::string("exchange failed: ") + e.what())};
+  }
+}
+
+}  // namespace tb

@@ -1,0 +1,75 @@
+#include "engine_host/utf8.h"
+
+#include <cstdint>
+
+namespace tb {
+
+bool is_valid_utf8(std::string_view text) {
+  const auto* s = reinterpret_cast<const unsigned char*>(text.data());
+  const std::size_t n = text.size();
+  std::size_t i = 0;
+  while (i < n) {
+    const unsigned char c = s[i];
+    if (c < 0x80) {
+      ++i;
+      continue;
+    }
+    std::size_t len;
+    std::uint32_t cp;
+    if (c >= 0xC2 && c <= 0xDF) {
+      len = 2;
+      cp = c & 0x1F;
+    } else if (c >= 0xE0 && c <= 0xEF) {
+      len = 3;
+      cp = c & 0x0F;
+    } else if (c >= 0xF0 && c <= 0xF4) {
+      len = 4;
+      cp = c & 0x07;
+    } else {
+      return false;
+    }
+    if (i + len > n) return false;
+    for (std::size_t k = 1; k < len; ++k) {
+      if ((s[i + k] & 0xC0) != 0x80) return false;
+      cp = (cp << 6) | (s[i + k] & 0x3F);
+    }
+    // Overlong forms, surrogates and code points past U+10FFFF.
+    if ((len == 3 && cp < 0x800) || (len == 4 && cp < 0x10000) || cp > 0x10FFFF ||
+        (cp >= 0xD800 && cp <= 0xDFFF)) {
+      return false;
+    }
+    i += len;
+  }
+  return true;
+}
+
+namespace {
+
+bool is_unicode_space(std::uint32_t cp) {
+  return (cp >= 0x09 && cp <= 0x0D) || cp == 0x20 || cp == 0x85 || cp == 0xA0 || cp == 0x1680 ||
+         (cp >= 0x2000 && cp <= 0x200A) || cp == 0x2028 || cp == 0x2029 || cp == 0x202F ||
+         cp == 0x205F || cp == 0x3000;
+}
+
+}  // namespace
+
+std::string_view trim_end_unicode_space(std::string_view text) {
+  const auto* s = reinterpret_cast<const unsigned char*>(text.data());
+  std::size_t end = text.size();
+  while (end > 0) {
+    // Step back over one UTF-8 sequence; the text is known to be valid.
+    std::size_t start = end - 1;
+    while (start > 0 && (s[start] & 0xC0) == 0x80) --start;
+    std::uint32_t cp = s[start];
+    if (cp >= 0x80) {
+      const std::size_t len = end - start;
+      cp &= len == 2 ? 0x1F : len == 3 ? 0x0F : 0x07;
+      for (std::size_t k = start + 1; k < end; ++k) cp = (cp << 6) | (s[k] & 0x3F);
+    }
+    if (!is_unicode_space(cp)) break;
+    end = start;
+  }
+  return text.substr(0, end);
+}
+
+}  // namespace tb

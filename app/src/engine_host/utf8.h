@@ -1,0 +1,14 @@
+// UTF-8 checks the host needs on what engine programs write.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace tb {
+
+bool is_valid_utf8(std::string_view text);
+
+// `text` without its trailing Unicode white space (line feeds included).
+std::string_view trim_end_unicode_space(std::string_view text);
+
+}  // namespace tb

@@ -1,0 +1,261 @@
+// The exchange against stand-in engine programs that misbehave on request
+// (see standins/standin_engine.py: the pattern names the behaviour).
+#include "engine_host/exchange.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include "test_support.h"
+
+namespace tb {
+namespace {
+
+using std::chrono::seconds;
+using Clock = std::chrono::steady_clock;
+
+SidecarRequest test_request(std::string pattern, std::string text = "t") {
+  return {"test", std::move(pattern), "", std::move(text), std::nullopt, "shell"};
+}
+
+// The echoing stand-in answers with its pid as the index.
+std::uint64_t echo_pid(SidecarProcess& p, const std::string& text = "t") {
+  auto r = sidecar_call(p, test_request("echo", text));
+  EXPECT_TRUE(r.ok()) << (r.ok() ? "" : r.error().message);
+  if (!r.ok() || r.value().matches.empty()) return 0;
+  EXPECT_EQ(r.value().matches[0].match, text);
+  return r.value().matches[0].index;
+}
+
+bool starts_with(const std::string& s, const std::string& prefix) {
+  return s.compare(0, prefix.size(), prefix) == 0;
+}
+
+TEST(Exchange, OneProcessServesEveryRequestAndAnErrorReplyKeepsIt) {
+  auto p = testing::standin_process();
+  const auto pid = echo_pid(*p, "first");
+  ASSERT_NE(pid, 0u);
+  EXPECT_EQ(echo_pid(*p, "second"), pid);
+
+  auto err = sidecar_call(*p, test_request("error", "why"));
+  ASSERT_TRUE(err.ok());
+  EXPECT_EQ(err.value().status, SidecarResponse::Status::Error);
+  EXPECT_EQ(err.value().message, "stand-in refuses: why");
+  EXPECT_EQ(echo_pid(*p), pid);
+}
+
+TEST(Exchange, RequestReachesTheEngineIntact) {
+  auto p = testing::standin_process();
+  const std::string text = "line\nfeed \"quoted\" \\ tab\t é 😀 \x01";
+  SidecarRequest req{"test", "echo", "gim", text, std::nullopt, "Shell"};
+  auto r = sidecar_call(*p, req);
+  ASSERT_TRUE(r.ok()) << r.error().message;
+  const SidecarMatch& m = r.value().matches.at(0);
+  EXPECT_EQ(m.match, text);
+  EXPECT_EQ(m.groups.at("flags"), "gim");
+  EXPECT_EQ(m.captures, (std::vector<std::optional<std::string>>{"Shell", std::nullopt}));
+}
+
+// Every transport failure: its message, and a fresh process afterwards.
+TEST(Exchange, ALastReplyWithoutLineFeedIsStillAReply) {
+  auto p = testing::standin_process();
+  auto r = sidecar_call(*p, test_request("nolf"));
+  ASSERT_TRUE(r.ok()) << r.error().message;
+  EXPECT_EQ(r.value().message, "last words");
+  // The engine has ended since: the next request finds it gone, and the one
+  // after that is served by a fresh process.
+  EXPECT_FALSE(sidecar_call(*p, test_request("echo")).ok());
+  EXPECT_NE(echo_pid(*p), 0u);
+}
+
+TEST(Exchange, TransportFailuresKillTheProcess) {
+  struct Case {
+    const char* pattern;
+    std::string message_start;
+    std::string message_end;
+  };
+  const Case cases[] = {
+      {"hang", "timed out (hung sidecar?): 1s; sidecar stderr tail:\nstand-in hanging", ""},
+      {"crash", "reader thread disconnected: process died?; sidecar stderr tail:\nstand-in crashing", ""},
+      {"garbage", "parse response: expected value at line 1 column 1; raw=garbage\n", ""},
+      {"badutf8", "read response: stream did not contain valid UTF-8", ""},
+  };
+  for (const auto& c : cases) {
+    auto p = testing::standin_process();
+    const auto before = echo_pid(*p);
+    const auto started = Clock::now();
+    auto r = sidecar_call(*p, test_request(c.pattern));
+    ASSERT_FALSE(r.ok()) << c.pattern;
+    EXPECT_EQ(r.error().kind, RegexError::Kind::Sidecar);
+    EXPECT_EQ(r.error().engine, "standin");
+    EXPECT_TRUE(starts_with(r.error().message, c.message_start))
+        << c.pattern << ": " << r.error().message;
+    EXPECT_LT(Clock::now() - started, seconds(3)) << c.pattern;
+    {
+      std::lock_guard g(p->slot_lock);
+      EXPECT_FALSE(p->slot) << "slot emptied before the call returned: " << c.pattern;
+    }
+    EXPECT_NE(::kill(static_cast<pid_t>(before), 0), 0) << "old process reaped: " << c.pattern;
+    const auto after = echo_pid(*p);
+    EXPECT_NE(after, 0u);
+    EXPECT_NE(after, before) << c.pattern;
+  }
+}
+
+TEST(Exchange, TheRealTimeOutIsFifteenSeconds) {
+  const auto started = Clock::now();
+  auto r = sidecar_test(EngineFlavor::Shell, test_request("hang"));
+  const auto waited = Clock::now() - started;
+  ASSERT_FALSE(r.ok());
+  EXPECT_EQ(r.error(), regex_error_sidecar("shell",
+                                           "timed out (hung sidecar?): 15s; sidecar stderr tail:\n"
+                                           "stand-in hanging"));
+  EXPECT_GE(waited, seconds(15));
+  EXPECT_LT(waited, seconds(20));
+}
+
+TEST(Exchange, TheTailKeepsTheLast32Lines) {
+  auto p = testing::standin_process();
+  auto r = sidecar_call(*p, test_request("stderr40"));
+  ASSERT_FALSE(r.ok());
+  std::string want = "timed out (hung sidecar?): 1s; sidecar stderr tail:\n";
+  for (int i = 9; i <= 40; ++i) want += "line " + std::to_string(i) + (i < 40 ? "\n" : "");
+  EXPECT_EQ(r.error().message, want);
+}
+
+TEST(Exchange, ABlankTailStillAddsItsHeading) {
+  auto p = testing::standin_process();
+  auto r = sidecar_call(*p, test_request("blankstderr"));
+  ASSERT_FALSE(r.ok());
+  EXPECT_EQ(r.error().message, "timed out (hung sidecar?): 1s; sidecar stderr tail:\n");
+}
+
+TEST(Exchange, ANonUtf8StderrLineDoesNotBreakTheEngine) {
+  // The engine writes a bad line and then more than a pipe holds: the host
+  // must keep draining its standard error, or the engine dies or blocks.
+  auto p = testing::standin_process(seconds(2));
+  const auto pid = echo_pid(*p);
+  auto r = sidecar_call(*p, test_request("badstderr", "still here"));
+  ASSERT_TRUE(r.ok()) << r.error().message;
+  EXPECT_EQ(r.value().matches.at(0).match, "still here");
+  EXPECT_EQ(r.value().matches.at(0).index, pid);
+  // Lines before the bad one stay in the tail; nothing after it is kept.
+  auto hang = sidecar_call(*p, test_request("hang"));
+  ASSERT_FALSE(hang.ok());
+  EXPECT_EQ(hang.error().message, "timed out (hung sidecar?): 2s; sidecar stderr tail:\nbefore");
+}
+
+TEST(Exchange, WritingIsBoundedByTheTimeOut) {
+  // An engine that never reads, and a request far larger than a pipe holds.
+  auto p = testing::standin_process(seconds(1), {"--never-read"});
+  const auto started = Clock::now();
+  auto r = sidecar_call(*p, test_request("echo", std::string(4 << 20, 'x')));
+  ASSERT_FALSE(r.ok());
+  EXPECT_EQ(r.error().message, "write request: timed out after 1s (sidecar not reading its input?)");
+  EXPECT_LT(Clock::now() - started, seconds(3));
+}
+
+TEST(Exchange, ALateReplyIsNeverTakenForTheNextRequest) {
+  // A request waiting for the lock while another times out must not be
+  // answered with the timed-out request's late reply.
+  auto p = testing::standin_process();
+  ASSERT_NE(echo_pid(*p), 0u);
+  std::thread slow([&] { EXPECT_FALSE(sidecar_call(*p, test_request("late")).ok()); });
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  auto r = sidecar_call(*p, test_request("echo", "mine"));
+  slow.join();
+  ASSERT_TRUE(r.ok()) << r.error().message;
+  EXPECT_EQ(r.value().matches.at(0).match, "mine");
+  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  EXPECT_EQ(echo_pid(*p, "and again"), r.value().matches.at(0).index);
+}
+
+TEST(Exchange, StartFailures) {
+  const std::string dir = ::testing::TempDir() + "/tb-host-start";
+  std::filesystem::create_directories(dir + "/a-directory");
+  const std::string plain = dir + "/not-executable";
+  std::ofstream(plain) << "#!/bin/sh\n";
+  ::chmod(plain.c_str(), 0644);
+
+  for (const std::string& path : {plain, dir + "/a-directory"}) {
+    auto p = testing::standin_process(seconds(1), {}, path);
+    auto r = sidecar_call(*p, test_request("echo"));
+    ASSERT_FALSE(r.ok());
+    EXPECT_EQ(r.error(), regex_error_sidecar("standin", "spawn " + path + ": Permission denied"));
+    // Nothing was stored: the next request tries again.
+    EXPECT_FALSE(sidecar_call(*p, test_request("echo")).ok());
+  }
+
+  SidecarProcess missing("go", {}, []() -> Result<std::string, std::string> {
+    return Err{std::string("tavelbrook-go-engine not found next to the app executable; app "
+                           "bundle may be corrupt")};
+  });
+  auto r = sidecar_call(missing, test_request("echo"));
+  EXPECT_EQ(r.error(), regex_error_sidecar("go", "tavelbrook-go-engine not found next to the app "
+                                                 "executable; app bundle may be corrupt"));
+}
+
+TEST(Exchange, ConcurrentRequestsEachGetTheirOwnAnswer) {
+  auto p = testing::standin_process(seconds(10));
+  constexpr int kThreads = 4, kRequests = 40;
+  std::atomic<int> wrong{0};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&, t] {
+      for (int i = 0; i < kRequests; ++i) {
+        // Large enough that an interleaved write would split a line.
+        const std::string text = std::to_string(t) + ":" + std::to_string(i) +
+                                 std::string(100'000 + t * 7 + i, static_cast<char>('a' + t));
+        auto r = sidecar_call(*p, test_request("echo", text));
+        if (!r.ok() || r.value().matches.size() != 1 || r.value().matches[0].match != text) ++wrong;
+      }
+    });
+  }
+  for (auto& th : threads) th.join();
+  EXPECT_EQ(wrong.load(), 0);
+}
+
+TEST(ProcessHygiene, NoEngineInheritsAnotherEnginesPipes) {
+  auto first = testing::standin_process();
+  auto second = testing::standin_process();
+  auto count = [](SidecarProcess& p) {
+    auto r = sidecar_call(p, test_request("fds"));
+    EXPECT_TRUE(r.ok());
+    return r.ok() ? r.value().matches.at(0).match : std::string("?");
+  };
+  const std::string baseline = count(*first);  // whatever the test runner left open
+  EXPECT_EQ(count(*second), baseline);  // not three more from the first engine
+}
+
+TEST(ProcessHygiene, ChildGetsDefaultSignalsAndAnEmptyMask) {
+  // The host ignores SIGPIPE and this thread blocks SIGUSR1; neither may
+  // reach the engine.
+  sigset_t block, old;
+  sigemptyset(&block);
+  sigaddset(&block, SIGUSR1);
+  pthread_sigmask(SIG_BLOCK, &block, &old);
+  auto p = testing::standin_process(seconds(5), {}, testing::standin("signals_engine.sh"));
+  auto r = sidecar_call(*p, test_request("any"));
+  pthread_sigmask(SIG_SETMASK, &old, nullptr);
+  ASSERT_TRUE(r.ok()) << r.error().message;
+  // SigIgn and SigBlk in hexadecimal. glibc itself may leave its two
+  // internal real-time signals ignored; SIGPIPE (bit 13) must be default.
+  unsigned long long ignored = 0, blocked = 1;
+  std::sscanf(r.value().matches.at(0).match.c_str(), "%llx %llx", &ignored, &blocked);
+  EXPECT_EQ(ignored & (1ull << (SIGPIPE - 1)), 0u) << r.value().matches.at(0).match;
+  EXPECT_EQ(blocked, 0u) << r.value().matches.at(0).match;
+
+  struct sigaction sa;
+  ::sigaction(SIGPIPE, nullptr, &sa);
+  EXPECT_EQ(sa.sa_handler, SIG_IGN) << "the host itself ignores SIGPIPE";
+}
+
+}  // namespace
+}  // namespace tb

@@ -1,0 +1,265 @@
+#include "commands/regex/test_core.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "eval_test_support.h"
+#include "engines/in_process/ecmascript_engine.h"
+#include "engines/in_process/pattern_prep.h"
+
+namespace tb {
+namespace {
+
+using testing::note;
+using testing::spans;
+using testing::test_regex;
+
+// One flavour per in-process engine while no engine program is present.
+const std::optional<std::string> kBacktracking = std::nullopt;  // kind 17
+const std::optional<std::string> kRustSyntax = "rust";          // kind 18
+const std::optional<std::string> kEcmascript = "javascript";    // kind 19
+const std::optional<std::string> kPcre2 = "php";                // kind 20
+const std::optional<std::string> kAllEngines[] = {kBacktracking, kRustSyntax, kEcmascript, kPcre2};
+
+std::string name_of(const std::optional<std::string>& flavor) { return flavor.value_or("(none)"); }
+
+TEST(TestCore, EngineChoiceAndNotes) {
+  struct Case {
+    std::optional<std::string> flavor;
+    EngineFlavor kind;
+    const char* note;
+  } cases[] = {
+      {std::nullopt, EngineFlavor::InProcessBacktracking, "backtrack-regex"},
+      {"rust", EngineFlavor::InProcessRustSyntax, "authentic-rust-regex"},
+      {"Rust", EngineFlavor::InProcessRustSyntax, "rust-syntax"},
+      {"go", EngineFlavor::InProcessRustSyntax, "rust-syntax"},
+      {"re2", EngineFlavor::InProcessRustSyntax, "rust-syntax"},
+      {"javascript", EngineFlavor::InProcessEcmascript, "authentic-ecmascript"},
+      {"TypeScript", EngineFlavor::InProcessEcmascript, "authentic-ecmascript"},
+      {"dart", EngineFlavor::InProcessEcmascript, "authentic-ecmascript"},
+      {"php", EngineFlavor::InProcessPcre2, "pcre2"},
+      {"shell", EngineFlavor::InProcessPcre2, "pcre2"},
+      {"Java", EngineFlavor::InProcessPcre2, "pcre2"},
+      {"postgresql", EngineFlavor::InProcessPcre2, "pcre2"},
+      {"swift", EngineFlavor::InProcessBacktracking, "backtrack-regex"},
+      {"cobol", EngineFlavor::InProcessBacktracking, "backtrack-regex"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(choose_engine(c.flavor), c.kind) << name_of(c.flavor);
+    Reply r = test_regex("b+", "abba", "", c.flavor);
+    EXPECT_EQ(spans(r), "1:bb") << name_of(c.flavor);
+    EXPECT_EQ(note(r), c.note) << name_of(c.flavor);
+  }
+  // A pattern Rust's syntax refuses is taken by the backtracking engine.
+  Reply behind = test_regex("(?<=a)b", "abcb", "", "rust");
+  EXPECT_EQ(spans(behind), "1:b");
+  EXPECT_EQ(note(behind), "backtracking");
+  // An empty result carries no note at all.
+  Reply none = test_regex("z", "abc", "", "rust");
+  ASSERT_TRUE(none.ok);
+  EXPECT_TRUE(none.value.empty());
+}
+
+TEST(TestCore, MatchesPerEngine) {
+  struct Case {
+    const char* name;
+    const char* pattern;
+    const char* text;
+    const char* flags;
+    // Expected per engine: backtracking, Rust syntax, JavaScript, PCRE2.
+    const char* want[4];
+  } cases[] = {
+      {"empty match after a match", "a*", "aa", "", {"0:aa 2:", "0:aa", "0:aa 2:", "0:aa 2:"}},
+      {"anchor sees the subject start", "^a", "aaa", "", {"0:a", "0:a", "0:a", "0:a"}},
+      {"empty pattern on a four-byte character", "", "😀", "", {"0: 4:", "0: 4:", "0: 4:", "0: 4:"}},
+      {"empty pattern on an empty subject", "", "", "", {"0:", "0:", "0:", "0:"}},
+      {"byte offsets after a two-byte character", "x", "éx", "", {"2:x", "2:x", "2:x", "2:x"}},
+      {"ignore case", "A", "aA", "i", {"0:a 1:A", "0:a 1:A", "0:a 1:A", "0:a 1:A"}},
+      {"multi-line", "^b", "a\nb", "m", {"2:b", "2:b", "2:b", "2:b"}},
+      {"dot matches a line feed", "a.b", "a\nb", "s", {"0:a\nb", "0:a\nb", "0:a\nb", "0:a\nb"}},
+      {"flags the engine does not take are dropped", "a", "a", "gnd", {"0:a", "0:a", "0:a", "0:a"}},
+      // Rust's classes are Unicode-aware; JavaScript's \d is ASCII only.
+      {"Unicode digit", R"(\d)", "٣", "", {"0:٣", "0:٣", "", "0:٣"}},
+      {"Unicode word boundary", R"(\bé\w*)", "x été", "", {"2:été", "2:été", "5:é", "2:été"}},
+  };
+  for (const Case& c : cases) {
+    for (int e = 0; e < 4; ++e) {
+      EXPECT_EQ(spans(test_regex(c.pattern, c.text, c.flags, kAllEngines[e])), c.want[e])
+          << c.name << " / " << name_of(kAllEngines[e]);
+    }
+  }
+}
+
+TEST(TestCore, GroupsAndCaptures) {
+  struct Case {
+    std::optional<std::string> flavor;
+    const char* pattern;
+  } cases[] = {
+      {kBacktracking, "(?P<x>a)|(?P<y>b)"},
+      {kRustSyntax, "(?P<x>a)|(?P<y>b)"},
+      {kEcmascript, "(?<x>a)|(?<y>b)"},
+      {kPcre2, "(?<x>a)|(?<y>b)"},
+  };
+  for (const Case& c : cases) {
+    Reply r = test_regex(c.pattern, "b", "", c.flavor);
+    ASSERT_TRUE(r.ok) << name_of(c.flavor) << dump_json(r.value);
+    ASSERT_EQ(r.value.size(), 1u);
+    EXPECT_EQ(r.value[0]["captures"], Json::parse(R"([null,"b"])")) << name_of(c.flavor);
+    EXPECT_EQ(r.value[0]["groups"], Json::parse(R"({"y":"b"})")) << name_of(c.flavor);
+    // The fields come in their fixed order.
+    std::vector<std::string> keys;
+    for (auto it = r.value[0].begin(); it != r.value[0].end(); ++it) keys.push_back(it.key());
+    EXPECT_EQ(keys, (std::vector<std::string>{"match", "index", "groups", "captures", "engine_note"}));
+  }
+  // JavaScript lets alternatives share a name; the group that took part gives the text.
+  Reply shared = test_regex("(?<d>a)|(?<d>b)", "b", "", kEcmascript);
+  ASSERT_TRUE(shared.ok) << dump_json(shared.value);
+  EXPECT_EQ(shared.value[0]["groups"], Json::parse(R"({"d":"b"})"));
+}
+
+TEST(TestCore, StickyMode) {
+  EXPECT_EQ(spans(test_regex("a", "aba", "y", kEcmascript)), "0:a");
+  EXPECT_EQ(spans(test_regex("a", "aba", "", kEcmascript)), "0:a 2:a");
+  EXPECT_EQ(spans(test_regex("b", "ab", "y", kEcmascript)), "");
+  // Sticky mode stops quietly at 10,000 matches.
+  Reply many = test_regex("a", std::string(20'000, 'a'), "y", kEcmascript);
+  ASSERT_TRUE(many.ok);
+  EXPECT_EQ(many.value.size(), 10'000u);
+  Reply empties = test_regex("", std::string(10'000, 'a'), "gy", kEcmascript);
+  ASSERT_TRUE(empties.ok);
+  EXPECT_EQ(empties.value.size(), 10'000u);
+}
+
+TEST(TestCore, MatchSafetyLimit) {
+  for (const auto& flavor : kAllEngines) {
+    Reply fits = test_regex("", std::string(9'999, 'a'), "", flavor);
+    ASSERT_TRUE(fits.ok) << name_of(flavor);
+    EXPECT_EQ(fits.value.size(), 10'000u) << name_of(flavor);
+    Reply over = test_regex("", std::string(10'000, 'a'), "", flavor);
+    EXPECT_FALSE(over.ok) << name_of(flavor);
+    EXPECT_EQ(dump_json(over.value), R"({"kind":"SafetyLimitExceeded","limit":10000,"what":"Match"})")
+        << name_of(flavor);
+  }
+  // Skipped adjacent empty matches still use attempts: 5,000 "ab" give 5,000
+  // matches and 5,000 skipped empties, then the 10,001st attempt.
+  Reply rust = test_regex("b*", std::string(10'000, 'b') + "a", "", kRustSyntax);
+  EXPECT_EQ(spans(rust), "0:" + std::string(10'000, 'b') + " 10001:");
+  std::string ab;
+  for (int i = 0; i < 5'000; ++i) ab += "ab";
+  Reply adjacent = test_regex("a*", ab, "", kRustSyntax);
+  EXPECT_FALSE(adjacent.ok);
+  EXPECT_EQ(adjacent.value["what"], "Match");
+}
+
+TEST(TestCore, InputLimitBeforeAnyEngine) {
+  const std::string big(10'000'001, 'a');
+  for (const auto& flavor : {kBacktracking, kRustSyntax, kEcmascript, kPcre2,
+                             std::optional<std::string>("java")}) {
+    // The pattern does not compile: only a check made before the engine can answer.
+    Reply r = test_regex("(", big, "", flavor);
+    EXPECT_EQ(dump_json(r.value),
+              R"({"got_bytes":10000001,"kind":"InputTooLarge","limit_bytes":10000000})")
+        << name_of(flavor);
+  }
+  Reply exact = test_regex("b", std::string(10'000'000, 'a'), "", kPcre2);
+  EXPECT_TRUE(exact.ok);
+}
+
+TEST(TestCore, InvalidPatterns) {
+  struct Case {
+    std::optional<std::string> flavor;
+    const char* pattern;
+    const char* message_start;
+  } cases[] = {
+      {kPcre2, "a(b", "Invalid regex: PCRE2: error compiling pattern at offset 3: missing closing parenthesis"},
+      {kEcmascript, "a(b", "Invalid regex: "},
+      {kRustSyntax, "a(b", ""},
+      {kBacktracking, "a(b", ""},
+  };
+  for (const Case& c : cases) {
+    Reply r = test_regex(c.pattern, "ab", "", c.flavor);
+    ASSERT_FALSE(r.ok) << name_of(c.flavor);
+    EXPECT_EQ(r.value["kind"], "InvalidPattern") << name_of(c.flavor);
+    const std::string message = r.value["message"].get<std::string>();
+    EXPECT_EQ(message.rfind(c.message_start, 0), 0u) << message;
+    EXPECT_FALSE(message.empty());
+  }
+}
+
+// A pattern that backtracks without end never holds a command: each engine
+// stops at its limit with an error, never with a silently wrong answer.
+TEST(TestCore, CatastrophicPatternsEndWithAnError) {
+  const std::string text = std::string(30, 'a') + "cab";  // the right answer is "ab" at 31
+  struct Case {
+    std::optional<std::string> flavor;
+    const char* message;
+  } cases[] = {
+      {kBacktracking, "Max limit for backtracking count exceeded"},
+      {kEcmascript, kEcmascriptLimitMessage.data()},
+      {kPcre2, "pcre2 match error: PCRE2: error matching: match limit exceeded"},
+  };
+  for (const Case& c : cases) {
+    // The look-ahead keeps the backtracking engine from handing the pattern
+    // to its linear-time delegate.
+    Reply r = test_regex("(?=a)(a+)+b", text, "", c.flavor);
+    ASSERT_FALSE(r.ok) << name_of(c.flavor) << spans(r);
+    EXPECT_EQ(dump_json(r.value), dump_json(Json{{"kind", "Other"}, {"message", c.message}}))
+        << name_of(c.flavor);
+  }
+  // The Rust-syntax engine does not backtrack and finds the right answer.
+  EXPECT_EQ(spans(test_regex("(a+)+b", text, "", kRustSyntax)), "31:ab");
+  // A slow search that really finds nothing is still just no match.
+  EXPECT_EQ(spans(test_regex("(a+)+b", std::string(22, 'a') + "c", "", kEcmascript)), "");
+}
+
+TEST(TestCore, ConcurrentRequestsGetTheSameAnswers) {
+  std::string text;
+  for (int i = 0; i < 300; ++i) text += "key" + std::to_string(i) + "=välue" + std::to_string(i) + "; ";
+  auto run_all = [&] {
+    std::vector<std::string> out;
+    for (const auto& flavor : kAllEngines) {
+      out.push_back(dump_json(test_regex(R"((\w+)=(\w+))", text, "", flavor).value));
+      out.push_back(dump_json(
+          testing::replace_regex(R"((\w+)=(\w+))", text, "", R"(\U$2\E:$1)", flavor).value));
+    }
+    return out;
+  };
+  const std::vector<std::string> expected = run_all();
+  std::vector<std::string> a, b;
+  std::thread ta([&] { for (int i = 0; i < 3; ++i) a = run_all(); });
+  std::thread tb([&] { for (int i = 0; i < 3; ++i) b = run_all(); });
+  ta.join();
+  tb.join();
+  EXPECT_EQ(a, expected);
+  EXPECT_EQ(b, expected);
+}
+
+TEST(PatternPreparation, InlineFlagPrefix) {
+  struct Case {
+    const char* flags;
+    std::optional<std::string> flavor;
+    const char* want;
+  } cases[] = {
+      {"gim", "python", "(?im)p"}, {"gi", "ruby", "(?im)p"},  {"m", "ruby", "(?sm)p"},
+      {"m", "Ruby", "(?sm)p"},     {"", "ruby", "(?m)p"},     {"U", "go", "(?U)p"},
+      {"U", "java", "p"},          {"g", std::nullopt, "p"},  {"smx", std::nullopt, "(?smx)p"},
+      {"ii", std::nullopt, "(?ii)p"}, {"m", std::nullopt, "(?m)p"}, {"M", "rust", "p"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(inline_flag_prefix("p", c.flags, c.flavor), c.want) << c.flags << name_of(c.flavor);
+  }
+  EXPECT_EQ(ecmascript_flags("gimsuyvd"), "imsuy");
+  EXPECT_EQ(next_char_boundary("aé", 0), 1u);
+  EXPECT_EQ(next_char_boundary("éa", 0), 2u);
+  EXPECT_EQ(next_char_boundary("é", 0), 2u);
+  EXPECT_EQ(next_char_boundary("ab", 2), 3u);
+}
+
+TEST(PatternPreparation, EcmascriptGroupNames) {
+  EXPECT_EQ(ecmascript_group_names(R"((a)(?<x>b)(?:c)(?=d)(?<=e)(?<!f)[(](?<\u0079>g)\((h))"),
+            (std::vector<std::string>{"", "x", "y", ""}));
+}
+
+}  // namespace
+}  // namespace tb

@@ -1,0 +1,3 @@
+module tavelbrook/benchdirect
+
+go 1.19

@@ -1,0 +1,3 @@
+module tavelbrook/goengine
+
+go 1.19

@@ -1,0 +1,3 @@
+module tavelbrook/enginecheck
+
+go 1.19
