@@ -130,17 +130,22 @@ std::string describe_menu_bar_json(GtkWidget* bar) {
         }
         const char* id = static_cast<const char*>(g_object_get_data(G_OBJECT(c->data), kIdKey));
         Json entry = {{"label", gtk_menu_item_get_label(GTK_MENU_ITEM(c->data))}, {"id", id ? Json(id) : Json()}};
-        GtkWidget* label = gtk_bin_get_child(GTK_BIN(c->data));
-        if (GTK_IS_ACCEL_LABEL(label)) {
-          guint key = 0;
-          GdkModifierType mods{};
-          gtk_accel_label_get_accel(GTK_ACCEL_LABEL(label), &key, &mods);
+        // The accelerator as bound in its group, not as drawn.
+        GList* closures = gtk_widget_list_accel_closures(GTK_WIDGET(c->data));
+        for (GList* cl = closures; cl; cl = cl->next) {
+          auto* closure = static_cast<GClosure*>(cl->data);
+          GtkAccelGroup* group = gtk_accel_group_from_accel_closure(closure);
+          GtkAccelKey* key = group ? gtk_accel_group_find(
+                                         group, [](GtkAccelKey*, GClosure* c2, gpointer d) -> gboolean { return c2 == d; },
+                                         closure)
+                                   : nullptr;
           if (key) {
-            gchar* name = gtk_accelerator_name(key, mods);
+            gchar* name = gtk_accelerator_name(key->accel_key, key->accel_mods);
             entry["accel"] = name;
             g_free(name);
           }
         }
+        g_list_free(closures);
         items.push_back(entry);
       }
       g_list_free(children);

@@ -66,10 +66,6 @@ MainWindow create_main_window(GtkApplication* app, const BuiltInConfiguration& c
   w.window = GTK_WINDOW(gtk_application_window_new(app));
   gtk_window_set_title(w.window, wc.title.c_str());
   gtk_window_set_default_size(w.window, wc.width, wc.height);
-  GdkGeometry min{};
-  min.min_width = wc.min_width;
-  min.min_height = wc.min_height;
-  gtk_window_set_geometry_hints(w.window, nullptr, &min, GDK_HINT_MIN_SIZE);
 
   // The nearest Linux form of a title bar the page extends under: one slim
   // header bar that carries the window buttons on the left and the menu bar,
@@ -95,6 +91,9 @@ MainWindow create_main_window(GtkApplication* app, const BuiltInConfiguration& c
   }
 
   w.view = view;
+  // Sizes are the content's, as for the default size (GTK counts neither the
+  // title bar nor the decoration's shadow in them).
+  gtk_widget_set_size_request(GTK_WIDGET(view), wc.min_width, wc.min_height);
   gtk_container_add(GTK_CONTAINER(w.window), GTK_WIDGET(view));
   gtk_widget_show_all(header);
   gtk_widget_show(GTK_WIDGET(view));
