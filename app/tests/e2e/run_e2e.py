@@ -261,15 +261,21 @@ return window.__inlineRan === true;""")
     server, allowed = s.foreign_origin
     other_server, other = serve_foreign()
     try:
-        try:
-            s.navigate(other + "/")
-        except WebDriverError:
-            pass
-        time.sleep(0.5)
+        # Navigations the page starts itself; a refused one never loads, so
+        # the driver's own navigate would wait for it.
+        s.execute("location.href = arguments[0]", other + "/")
+        time.sleep(1.0)
         check("navigation to another origin is refused", s.url().startswith("tb-app://app/"), s.url())
+        s.execute("window.open(arguments[0])", other + "/")
+        time.sleep(0.5)
+        handles = s.cmd("GET", "/window/handles")
+        check("a new window for another origin is refused", len(handles) == 1, handles)
         # The one foreign origin the test allowed itself: its page finds the
         # handler but the program refuses the call.
-        s.navigate(allowed + "/")
+        s.execute("location.href = arguments[0]", allowed + "/")
+        deadline = time.time() + 10
+        while not s.url().startswith(allowed) and time.time() < deadline:
+            time.sleep(0.2)
         wait_loaded(s)
         check("the foreign test page is shown", s.url().startswith(allowed), s.url())
         got = command(s, "engine_available_for_flavor", {"flavor": "rust"})
