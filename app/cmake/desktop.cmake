@@ -40,3 +40,9 @@ if(TB_PYTHON3)
     set_tests_properties(e2e_${suite} PROPERTIES LABELS e2e TIMEOUT 240 SKIP_RETURN_CODE 77)
   endforeach()
 endif()
+
+if(TB_PYTHON3)
+  add_test(NAME asset_generator COMMAND ${TB_PYTHON3} ${CMAKE_CURRENT_SOURCE_DIR}/tests/asset_gen_test.py
+                                        $<TARGET_FILE:tavelbrook-asset-gen>)
+  set_tests_properties(asset_generator PROPERTIES LABELS unit)
+endif()
