@@ -95,6 +95,12 @@ MainWindow create_main_window(GtkApplication* app, const BuiltInConfiguration& c
   // title bar nor the decoration's shadow in them).
   gtk_widget_set_size_request(GTK_WIDGET(view), wc.min_width, wc.min_height);
   gtk_container_add(GTK_CONTAINER(w.window), GTK_WIDGET(view));
+  // The page (or a WebDriver) closing its view closes the window the usual
+  // way, so the plug-ins see it closing.
+  g_signal_connect(view, "close", G_CALLBACK(+[](WebKitWebView*, gpointer window) {
+                     gtk_window_close(GTK_WINDOW(window));
+                   }),
+                   w.window);
   gtk_widget_show_all(header);
   gtk_widget_show(GTK_WIDGET(view));
   return w;

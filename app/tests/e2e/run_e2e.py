@@ -338,6 +338,12 @@ def suite_persistence(s, env, binary):
     plugin(s, "store", "save", {"file": "settings.json"})
     s.set_window_rect(width=1300, height=900)
     time.sleep(0.5)
+    # Closing the window the way a user does lets the plug-ins save on close.
+    try:
+        s.cmd("DELETE", "/window")
+    except WebDriverError:
+        pass
+    time.sleep(1.0)
     s.close()
     s2 = env.session(binary)
     try:

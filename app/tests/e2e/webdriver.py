@@ -83,10 +83,14 @@ class Session:
         return self.cmd("POST", "/window/rect", rect)
 
     def close(self):
+        # Closing the window quits the program; ending the session alone
+        # leaves it running.
         try:
-            self._request("DELETE", f"/session/{self.id}", timeout=20)
-        except Exception:
-            pass
+            for path in (f"/session/{self.id}/window", f"/session/{self.id}"):
+                try:
+                    self._request("DELETE", path, timeout=20)
+                except Exception:
+                    pass
         finally:
             self.driver.terminate()
             try:
