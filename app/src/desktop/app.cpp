@@ -36,8 +36,8 @@ constexpr const char* kApplicationId = "com.tavelbrook.app";
   std::exit(1);
 }
 
-// The configuration is built on a thread of its own with a large stack, as
-// the asset table and grant lists may be built recursively.
+// The configuration is built on a thread of its own with an 8 MiB stack, so
+// its size never depends on the main thread's stack limit.
 BuiltInConfiguration build_configuration_on_own_thread() {
   struct Job {
     BuiltInConfiguration config;

@@ -109,7 +109,12 @@ void Bridge::handle(const std::string& text, ReplyFn reply) {
       reply(failure("Invalid call: `name` must be a string"));
       return;
     }
-    if (extra_ && extra_(*name, args, reply)) return;
+    try {
+      if (extra_ && extra_(*name, args, reply)) return;
+    } catch (const std::exception& e) {
+      reply(failure(*name + " failed: " + e.what()));
+      return;
+    }
     const std::string command = *name;
     if (!invoke_handler(InvokeCall{command, std::move(args), &desktop_}, reply))
       reply(failure(command_not_found(command)));
