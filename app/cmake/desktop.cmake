@@ -1,0 +1,48 @@
+# The desktop program `tavelbrook`: the desktop layer over GTK 3 and
+# WebKitGTK 4.1, its plug-ins, and the interface compiled in as an asset
+# table. Also the end-to-end tests that drive it under Xvfb.
+
+pkg_check_modules(TB_WEBKIT REQUIRED IMPORTED_TARGET webkit2gtk-4.1 gtk+-3.0)
+pkg_check_modules(TB_BROTLI_DEC REQUIRED IMPORTED_TARGET libbrotlidec)
+pkg_check_modules(TB_BROTLI_ENC REQUIRED IMPORTED_TARGET libbrotlienc)
+pkg_check_modules(TB_GLIB REQUIRED IMPORTED_TARGET glib-2.0)
+
+# The build-time generator of the asset table.
+add_executable(tavelbrook-asset-gen ${CMAKE_CURRENT_SOURCE_DIR}/src/desktop/asset_gen/generate_assets.cpp)
+target_link_libraries(tavelbrook-asset-gen PRIVATE PkgConfig::TB_BROTLI_ENC PkgConfig::TB_GLIB)
+set_target_properties(tavelbrook-asset-gen PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tools)
+
+# The interface is built by the `interface` target into build/ui-dist.
+set(TB_ASSET_DIST ${CMAKE_BINARY_DIR}/ui-dist)
+set(TB_ASSET_TABLE ${CMAKE_BINARY_DIR}/generated/asset_table.cpp)
+add_custom_command(
+  OUTPUT ${TB_ASSET_TABLE}
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/generated
+  COMMAND tavelbrook-asset-gen ${TB_ASSET_DIST} ${TB_ASSET_TABLE}
+  DEPENDS tavelbrook-asset-gen interface ${TB_ASSET_DIST}/index.html
+  COMMENT "Embedding the built interface"
+  VERBATIM)
+
+file(GLOB_RECURSE TB_DESKTOP_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/src/desktop/*.cpp)
+list(FILTER TB_DESKTOP_SOURCES EXCLUDE REGEX "/src/desktop/asset_gen/")
+add_executable(tavelbrook ${TB_DESKTOP_SOURCES} ${TB_ASSET_TABLE})
+target_link_libraries(tavelbrook PRIVATE tavelbrook_core PkgConfig::TB_WEBKIT PkgConfig::TB_BROTLI_DEC)
+target_compile_options(tavelbrook PRIVATE -Wall -Wextra)
+
+# End-to-end tests: the real program under the test run's Xvfb display,
+# driven through WebKitWebDriver.
+find_program(TB_PYTHON3 python3)
+if(TB_PYTHON3)
+  foreach(suite load bridge menu responsive security malformed persistence)
+    add_test(NAME e2e_${suite}
+             COMMAND ${TB_PYTHON3} ${CMAKE_CURRENT_SOURCE_DIR}/tests/e2e/run_e2e.py
+                     --binary $<TARGET_FILE:tavelbrook> --suite ${suite})
+    set_tests_properties(e2e_${suite} PROPERTIES LABELS e2e TIMEOUT 240 SKIP_RETURN_CODE 77)
+  endforeach()
+endif()
+
+if(TB_PYTHON3)
+  add_test(NAME asset_generator COMMAND ${TB_PYTHON3} ${CMAKE_CURRENT_SOURCE_DIR}/tests/asset_gen_test.py
+                                        $<TARGET_FILE:tavelbrook-asset-gen>)
+  set_tests_properties(asset_generator PROPERTIES LABELS unit)
+endif()

@@ -1,0 +1,168 @@
+#include "desktop/bridge.h"
+
+#include <atomic>
+#include <cstdio>
+
+#include "desktop/assets.h"
+#include "desktop/main_loop.h"
+
+namespace tb::desktop {
+namespace {
+
+constexpr const char* kHandlerName = "tavelbrook";
+// Enough threads that a few calls stuck on slow engine programs or dialogs
+// leave others free to answer.
+constexpr unsigned kWorkerThreads = 8;
+
+Reply failure(std::string text) { return Reply{false, Json(std::move(text))}; }
+
+std::string encode(const Reply& r) {
+  Json out = Json::object();
+  out["ok"] = r.ok;
+  out[r.ok ? "value" : "error"] = r.value;
+  return dump_json(out);
+}
+
+// Delivers the answer on the main loop, once, however often it is called.
+ReplyFn main_loop_reply(WebKitScriptMessageReply* reply, JSCContext* context) {
+  webkit_script_message_reply_ref(reply);
+  g_object_ref(context);
+  auto sent = std::make_shared<std::atomic<bool>>(false);
+  return [reply, context, sent](Reply r) {
+    if (sent->exchange(true)) return;
+    std::string text = encode(r);
+    run_on_main_loop([reply, context, text = std::move(text)] {
+      JSCValue* value = jsc_value_new_string(context, text.c_str());
+      webkit_script_message_reply_return_value(reply, value);
+      g_object_unref(value);
+      webkit_script_message_reply_unref(reply);
+      g_object_unref(context);
+    });
+  };
+}
+
+const std::string* string_field(const Json& obj, const char* key) {
+  auto it = obj.find(key);
+  if (it == obj.end() || !it->is_string()) return nullptr;
+  return it->get_ptr<const std::string*>();
+}
+
+}  // namespace
+
+Bridge::Bridge(const BuiltInConfiguration& config, std::vector<std::unique_ptr<Plugin>>& plugins,
+               DesktopServices& desktop)
+    : config_(config), plugins_(plugins), desktop_(desktop), workers_(new WorkerPool(kWorkerThreads)) {}
+
+void Bridge::attach(WebKitUserContentManager* manager) {
+  webkit_user_content_manager_register_script_message_handler_with_reply(manager, kHandlerName, nullptr);
+  g_signal_connect(manager, "script-message-with-reply-received::tavelbrook", G_CALLBACK(on_message), this);
+}
+
+gboolean Bridge::on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
+                            gpointer data) {
+  auto* self = static_cast<Bridge*>(data);
+  ReplyFn answer = main_loop_reply(reply, jsc_value_get_context(value));
+  // Other origins cannot reach this page (navigation to them is refused and
+  // the policy forbids foreign frames); this check keeps the commands closed
+  // should a foreign page ever be shown.
+  const char* uri = self->view_ ? webkit_web_view_get_uri(self->view_) : nullptr;
+  if (!uri || !is_app_uri(uri)) {
+    std::fprintf(stderr, "bridge: refused a call from %s\n", uri ? uri : "(no page)");
+    answer(failure("Calls are accepted only from the app's own pages"));
+    return TRUE;
+  }
+  if (!jsc_value_is_string(value)) {
+    answer(failure("Invalid call: the message must be one JSON text"));
+    return TRUE;
+  }
+  gchar* raw = jsc_value_to_string(value);
+  std::string text = raw ? raw : "";
+  g_free(raw);
+  self->workers_->submit([self, text = std::move(text), answer] { self->handle(text, answer); });
+  return TRUE;
+}
+
+void Bridge::handle(const std::string& text, ReplyFn reply) {
+  Json call;
+  try {
+    call = Json::parse(text);
+  } catch (const Json::exception& e) {
+    reply(failure(std::string("Invalid call: the message is not valid JSON: ") + e.what()));
+    return;
+  }
+  if (!call.is_object()) {
+    reply(failure("Invalid call: the message must be a JSON object"));
+    return;
+  }
+  Json args = Json::object();
+  if (auto it = call.find("args"); it != call.end() && !it->is_null()) {
+    if (!it->is_object()) {
+      reply(failure("Invalid call: `args` must be a JSON object"));
+      return;
+    }
+    args = std::move(*it);
+  }
+  const std::string* kind = string_field(call, "kind");
+  if (kind && *kind == "command") {
+    const std::string* name = string_field(call, "name");
+    if (!name) {
+      reply(failure("Invalid call: `name` must be a string"));
+      return;
+    }
+    try {
+      if (extra_ && extra_(*name, args, reply)) return;
+    } catch (const std::exception& e) {
+      reply(failure(*name + " failed: " + e.what()));
+      return;
+    }
+    const std::string command = *name;
+    if (!invoke_handler(InvokeCall{command, std::move(args), &desktop_}, reply))
+      reply(failure(command_not_found(command)));
+    return;
+  }
+  if (kind && *kind == "plugin") {
+    const std::string* group = string_field(call, "group");
+    const std::string* command = string_field(call, "command");
+    if (!group || !command) {
+      reply(failure("Invalid call: `group` and `command` must be strings"));
+      return;
+    }
+    const std::string what = *group + "." + *command;
+    const std::optional<Grant> grant = find_grant(config_, config_.window.label, *group, *command);
+    if (!grant) {
+      reply(failure("Plug-in command " + what + " is not allowed"));
+      return;
+    }
+    if (!grant->scope.empty()) {
+      const std::string* url = string_field(args, "url");
+      if (!url || !scope_allows(grant->scope, *url)) {
+        reply(failure("Plug-in command " + what + " is not allowed for this URL"));
+        return;
+      }
+    }
+    for (auto& plugin : plugins_) {
+      if (*group != plugin->group()) continue;
+      try {
+        plugin->handle(*command, args, reply);
+      } catch (const std::exception& e) {
+        reply(failure(what + " failed: " + e.what()));
+      }
+      return;
+    }
+    reply(failure("Plug-in " + *group + " is not available"));
+    return;
+  }
+  reply(failure("Invalid call: `kind` must be \"command\" or \"plugin\""));
+}
+
+void Bridge::emit(const std::string& event, const Json& payload) {
+  std::string script = "window.__TAVELBROOK__ && window.__TAVELBROOK__.dispatch(" + dump_json(Json(event)) +
+                       ", " + dump_json(payload) + ");";
+  run_on_main_loop([this, script = std::move(script)] {
+    if (!view_ || !is_app_uri(webkit_web_view_get_uri(view_) ? webkit_web_view_get_uri(view_) : "")) return;
+    webkit_web_view_evaluate_javascript(view_, script.c_str(), -1, nullptr, nullptr, nullptr, nullptr,
+                                        nullptr);
+  });
+}
+
+}  // namespace tb::desktop

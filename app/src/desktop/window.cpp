@@ -1,0 +1,123 @@
+#include "desktop/window.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+#include "desktop/assets.h"
+
+namespace tb::desktop {
+namespace {
+
+// Only the app's own pages are shown; web links open in the default browser
+// through the shell plug-in, never inside the window.
+gboolean decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type, gpointer) {
+  if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION)
+    return FALSE;
+  WebKitNavigationAction* action =
+      webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+  const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+  const std::string target = uri ? uri : "";
+  const bool own = is_app_uri(target);
+  // about:blank and srcdoc frames inherit the page's origin.
+  const bool inherits = target == "about:blank" || target == "about:srcdoc";
+  if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && (own || inherits)) return FALSE;
+  // A test run may name one foreign origin it serves itself, to show that
+  // such a page gets no command; never set outside the tests.
+  const char* allowed = g_getenv("TAVELBROOK_TEST_ALLOW_ORIGIN");
+  if (allowed && *allowed && g_strcmp0(g_getenv("TAVELBROOK_TEST_HOOKS"), "1") == 0 &&
+      target.rfind(std::string(allowed) + "/", 0) == 0 && type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION)
+    return FALSE;
+  std::fprintf(stderr, "window: refused navigation to %s\n", target.c_str());
+  webkit_policy_decision_ignore(decision);
+  return TRUE;
+}
+
+std::string app_dir(const char* base) { return (std::filesystem::path(base) / "tavelbrook").string(); }
+
+}  // namespace
+
+WebKitWebContext* create_web_context(const BuiltInConfiguration& config, bool automation) {
+  const std::string data = app_dir(g_get_user_data_dir()) + "/webview";
+  const std::string cache = app_dir(g_get_user_cache_dir()) + "/webview";
+  WebKitWebsiteDataManager* manager = webkit_website_data_manager_new(
+      "base-data-directory", data.c_str(), "base-cache-directory", cache.c_str(), nullptr);
+  WebKitWebContext* context = webkit_web_context_new_with_website_data_manager(manager);
+  g_object_unref(manager);
+  register_app_scheme(context, config);
+  if (automation) webkit_web_context_set_automation_allowed(context, TRUE);
+  return context;
+}
+
+WebKitWebView* create_web_view(WebKitWebContext* context, WebKitUserContentManager* content, bool automation) {
+  auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager",
+                                            content, "is-controlled-by-automation", automation ? TRUE : FALSE,
+                                            nullptr));
+  WebKitSettings* settings = webkit_web_view_get_settings(view);
+  webkit_settings_set_enable_developer_extras(settings, FALSE);
+  webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
+  g_signal_connect(view, "decide-policy", G_CALLBACK(decide_policy), nullptr);
+  return view;
+}
+
+MainWindow create_main_window(GtkApplication* app, const BuiltInConfiguration& config, WebKitWebView* view) {
+  const WindowConfiguration& wc = config.window;
+  MainWindow w;
+  w.window = GTK_WINDOW(gtk_application_window_new(app));
+  gtk_window_set_title(w.window, wc.title.c_str());
+  gtk_window_set_default_size(w.window, wc.width, wc.height);
+
+  // The nearest Linux form of a title bar the page extends under: one slim
+  // header bar that carries the window buttons on the left and the menu bar,
+  // with no title text drawn (the window title still names the program).
+  GtkWidget* header = gtk_header_bar_new();
+  gtk_header_bar_set_show_close_button(GTK_HEADER_BAR(header), TRUE);
+  gtk_header_bar_set_decoration_layout(GTK_HEADER_BAR(header), "close,minimize,maximize:");
+  if (wc.hidden_title) gtk_header_bar_set_custom_title(GTK_HEADER_BAR(header), gtk_label_new(nullptr));
+  w.menu_slot = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 0);
+  gtk_header_bar_pack_start(GTK_HEADER_BAR(header), w.menu_slot);
+  gtk_window_set_titlebar(w.window, header);
+
+  // See-through only where a compositor can show what lies behind; on a
+  // plain X server an alpha window would show black.
+  GdkScreen* screen = gtk_widget_get_screen(GTK_WIDGET(w.window));
+  if (wc.transparent && gdk_screen_is_composited(screen)) {
+    if (GdkVisual* rgba = gdk_screen_get_rgba_visual(screen)) {
+      gtk_widget_set_visual(GTK_WIDGET(w.window), rgba);
+      gtk_widget_set_app_paintable(GTK_WIDGET(w.window), TRUE);
+      GdkRGBA clear = {0, 0, 0, 0};
+      webkit_web_view_set_background_color(view, &clear);
+    }
+  }
+
+  w.view = view;
+  // Sizes are the content's, as for the default size (GTK counts neither the
+  // title bar nor the decoration's shadow in them).
+  gtk_widget_set_size_request(GTK_WIDGET(view), wc.min_width, wc.min_height);
+  gtk_container_add(GTK_CONTAINER(w.window), GTK_WIDGET(view));
+  // The page (or a WebDriver) closing its view closes the window the usual
+  // way, so the plug-ins see it closing.
+  g_signal_connect(view, "close", G_CALLBACK(+[](WebKitWebView*, gpointer window) {
+                     gtk_window_close(GTK_WINDOW(window));
+                   }),
+                   w.window);
+  gtk_widget_show_all(header);
+  gtk_widget_show(GTK_WIDGET(view));
+  return w;
+}
+
+void install_menu_bar(MainWindow& w, MenuBar bar) {
+  if (w.menu.bar) {
+    gtk_container_remove(GTK_CONTAINER(w.menu_slot), w.menu.bar);
+    gtk_widget_destroy(w.menu.bar);
+    g_object_unref(w.menu.bar);
+    gtk_window_remove_accel_group(w.window, w.menu.accels);
+    g_object_unref(w.menu.accels);
+  }
+  w.menu = bar;
+  gtk_box_pack_start(GTK_BOX(w.menu_slot), bar.bar, FALSE, FALSE, 0);
+  gtk_window_add_accel_group(w.window, bar.accels);
+  gtk_widget_show_all(w.menu_slot);
+}
+
+}  // namespace tb::desktop

@@ -1,0 +1,99 @@
+"""A small WebDriver client over the standard library, for WebKitWebDriver.
+
+Starts the driver on a free port, opens one session on the desktop program
+(started by the driver with --automation) and offers the few endpoints the
+end-to-end tests use.
+"""
+import json
+import os
+import socket
+import subprocess
+import time
+import urllib.error
+import urllib.request
+
+
+def free_port():
+    with socket.socket() as s:
+        s.bind(("127.0.0.1", 0))
+        return s.getsockname()[1]
+
+
+class WebDriverError(Exception):
+    pass
+
+
+class Session:
+    def __init__(self, binary, env, args=("--automation",), driver="WebKitWebDriver"):
+        self.port = free_port()
+        self.driver = subprocess.Popen(
+            [driver, f"--port={self.port}"], env=env,
+            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.base = f"http://127.0.0.1:{self.port}"
+        deadline = time.time() + 20
+        while True:
+            try:
+                self._request("GET", "/status")
+                break
+            except (urllib.error.URLError, ConnectionError):
+                if time.time() > deadline:
+                    self.driver.kill()
+                    raise WebDriverError("WebKitWebDriver did not start")
+                time.sleep(0.1)
+        caps = {"capabilities": {"alwaysMatch": {
+            "webkitgtk:browserOptions": {"binary": binary, "args": list(args)}}}}
+        try:
+            value = self._request("POST", "/session", caps)
+        except Exception:
+            self.driver.kill()
+            raise
+        self.id = value["sessionId"]
+
+    def _request(self, method, path, body=None, timeout=120):
+        data = None if body is None else json.dumps(body).encode()
+        req = urllib.request.Request(self.base + path, data=data, method=method,
+                                     headers={"Content-Type": "application/json"})
+        try:
+            with urllib.request.urlopen(req, timeout=timeout) as resp:
+                payload = json.loads(resp.read() or b"{}")
+        except urllib.error.HTTPError as e:
+            payload = json.loads(e.read() or b"{}")
+            raise WebDriverError(f"{method} {path}: {payload.get('value', payload)}") from None
+        return payload.get("value")
+
+    def cmd(self, method, path, body=None):
+        return self._request(method, f"/session/{self.id}{path}", body)
+
+    def execute(self, script, *args):
+        return self.cmd("POST", "/execute/sync", {"script": script, "args": list(args)})
+
+    def execute_async(self, script, *args):
+        return self.cmd("POST", "/execute/async", {"script": script, "args": list(args)})
+
+    def url(self):
+        return self.cmd("GET", "/url")
+
+    def navigate(self, url):
+        return self.cmd("POST", "/url", {"url": url})
+
+    def window_rect(self):
+        return self.cmd("GET", "/window/rect")
+
+    def set_window_rect(self, **rect):
+        return self.cmd("POST", "/window/rect", rect)
+
+    def close(self):
+        # Closing the window quits the program; ending the session alone
+        # leaves it running.
+        try:
+            for path in (f"/session/{self.id}/window", f"/session/{self.id}"):
+                try:
+                    self._request("DELETE", path, timeout=20)
+                except Exception:
+                    pass
+        finally:
+            self.driver.terminate()
+            try:
+                self.driver.wait(10)
+            except subprocess.TimeoutExpired:
+                self.driver.kill()
