@@ -24,9 +24,11 @@ add_custom_command(
   VERBATIM)
 
 file(GLOB_RECURSE TB_DESKTOP_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/src/desktop/*.cpp)
-list(FILTER TB_DESKTOP_SOURCES EXCLUDE REGEX "/src/desktop/asset_gen/")
+list(FILTER TB_DESKTOP_SOURCES EXCLUDE REGEX "/src/desktop/(asset_gen|plugins)/")
 add_executable(tavelbrook ${TB_DESKTOP_SOURCES} ${TB_ASSET_TABLE})
-target_link_libraries(tavelbrook PRIVATE tavelbrook_core PkgConfig::TB_WEBKIT PkgConfig::TB_BROTLI_DEC)
+# The plug-ins are their own library (app/cmake/plugins.cmake).
+target_link_libraries(tavelbrook PRIVATE tavelbrook_desktop_plugins tavelbrook_core PkgConfig::TB_WEBKIT
+                                         PkgConfig::TB_BROTLI_DEC)
 target_compile_options(tavelbrook PRIVATE -Wall -Wextra)
 
 # End-to-end tests: the real program under the test run's Xvfb display,

@@ -79,6 +79,9 @@ class Env:
             os.makedirs(path)
             self.vars[f"XDG_{key}_HOME"] = path
         self.vars["TAVELBROOK_TEST_HOOKS"] = "1"
+        # A test run must not make this program the desktop's handler of
+        # tavelbrook: links.
+        self.vars["TAVELBROOK_SKIP_SCHEME_REGISTRATION"] = "1"
 
     def session(self, binary):
         s = Session(binary, self.vars)
@@ -330,11 +333,8 @@ Promise.all([h.postMessage(lone), h.postMessage(42), h.postMessage({kind: 'comma
 
 
 def suite_persistence(s, env, binary):
-    # Needs the window-state and key-value store plug-ins.
     probe = plugin(s, "store", "set", {"file": "settings.json", "key": "tb-e2e", "value": {"n": 1}})
-    if probe.get("ok") is not True:
-        print(f"SKIP persistence: the key-value store plug-in is not available yet ({probe.get('error')})")
-        return SKIP
+    check("the key-value store takes a value", probe.get("ok") is True, probe)
     plugin(s, "store", "save", {"file": "settings.json"})
     s.set_window_rect(width=1300, height=900)
     time.sleep(0.5)
