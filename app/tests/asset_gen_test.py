@@ -40,9 +40,9 @@ def main():
         subprocess.run([gen, dist, out], check=True)
         table = open(out).read()
         checks = [
-            ("entry page path and type", '{"/index.html", "text/html; charset=utf-8"'),
-            ("script path and type", '{"/assets/index-abc123.js", "text/javascript; charset=utf-8"'),
-            ("stylesheet", '"/assets/index-x.css", "text/css; charset=utf-8"'),
+            ("entry page path and type", '{"/index.html", "text/html"'),
+            ("script path and type", '{"/assets/index-abc123.js", "text/javascript"'),
+            ("stylesheet", '"/assets/index-x.css", "text/css"'),
             ("nested folder", '"/themes/nord.json", "application/json"'),
             ("inline script hash", source(INLINE)),
             ("script file hash", source(MODULE)),

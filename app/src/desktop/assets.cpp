@@ -26,6 +26,9 @@ void finish(WebKitURISchemeRequest* request, int status, const char* reason, con
   webkit_uri_scheme_response_set_content_type(response, type);
   SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
   soup_message_headers_append(headers, "Content-Security-Policy", policy.c_str());
+  // With nosniff WebKit reads the type from the headers, not from the
+  // response's content type: without this a stylesheet is refused.
+  soup_message_headers_append(headers, "Content-Type", type);
   soup_message_headers_append(headers, "X-Content-Type-Options", "nosniff");
   soup_message_headers_append(headers, "Cache-Control", "no-cache");
   webkit_uri_scheme_response_set_http_headers(response, headers);  // takes the headers

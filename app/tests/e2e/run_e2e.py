@@ -102,6 +102,8 @@ def suite_load(s, env, binary):
           any(src.startswith("tb-app://app/assets/") for src in scripts), scripts)
     ran = s.execute("return document.querySelector('#root').childElementCount")
     check("the interface script ran and rendered into #root", ran > 0, ran)
+    sheets = s.execute("return [...document.styleSheets].filter(x => x.href).map(x => [x.href, x.cssRules.length])")
+    check("the page's stylesheets load and apply", sheets and all(n > 0 for _, n in sheets), sheets)
     stored = s.execute("localStorage.setItem('tb-e2e', '1'); return localStorage.getItem('tb-e2e')")
     check("page storage works on the app origin", stored == "1", stored)
     rect = s.window_rect()

@@ -64,10 +64,10 @@ std::vector<std::string> inline_scripts(const std::string& html) {
 
 std::string content_type(const std::string& ext) {
   static const std::pair<const char*, const char*> types[] = {
-      {".html", "text/html; charset=utf-8"},
-      {".js", "text/javascript; charset=utf-8"},
-      {".mjs", "text/javascript; charset=utf-8"},
-      {".css", "text/css; charset=utf-8"},
+      {".html", "text/html"},
+      {".js", "text/javascript"},
+      {".mjs", "text/javascript"},
+      {".css", "text/css"},
       {".json", "application/json"},
       {".svg", "image/svg+xml"},
       {".png", "image/png"},
@@ -76,7 +76,7 @@ std::string content_type(const std::string& ext) {
       {".woff", "font/woff"},
       {".woff2", "font/woff2"},
       {".ttf", "font/ttf"},
-      {".txt", "text/plain; charset=utf-8"},
+      {".txt", "text/plain"},
       {".wasm", "application/wasm"},
   };
   for (const auto& [e, t] : types)
