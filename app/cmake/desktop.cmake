@@ -39,7 +39,10 @@ if(TB_PYTHON3)
     add_test(NAME e2e_${suite}
              COMMAND ${TB_PYTHON3} ${CMAKE_CURRENT_SOURCE_DIR}/tests/e2e/run_e2e.py
                      --binary $<TARGET_FILE:tavelbrook> --suite ${suite})
-    set_tests_properties(e2e_${suite} PROPERTIES LABELS e2e TIMEOUT 240 SKIP_RETURN_CODE 77)
+    # One window at a time on the shared display: a window covered by
+    # another one is throttled and stops painting.
+    set_tests_properties(e2e_${suite} PROPERTIES LABELS e2e TIMEOUT 240 SKIP_RETURN_CODE 77
+                                                 RESOURCE_LOCK x_display)
   endforeach()
 endif()
 

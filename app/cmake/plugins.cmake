@@ -22,5 +22,5 @@ file(GLOB TB_PLUGIN_GTK_TESTS CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/test
 add_executable(tavelbrook-plugins-gtk-tests ${TB_PLUGIN_GTK_TESTS})
 target_link_libraries(tavelbrook-plugins-gtk-tests PRIVATE tavelbrook_desktop_plugins GTest::gtest)
 set_target_properties(tavelbrook-plugins-gtk-tests PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
-gtest_discover_tests(tavelbrook-plugins-gtk-tests PROPERTIES LABELS unit DISCOVERY_TIMEOUT 60
+gtest_discover_tests(tavelbrook-plugins-gtk-tests PROPERTIES LABELS unit RESOURCE_LOCK x_display DISCOVERY_TIMEOUT 60
                      ENVIRONMENT TAVELBROOK_SKIP_SCHEME_REGISTRATION=1)
