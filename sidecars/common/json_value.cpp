@@ -5,15 +5,14 @@
 namespace tb::sidecar {
 namespace {
 
-constexpr int kDepthLimit = 128;
-
 class Reader {
  public:
   explicit Reader(std::string_view s) : s_(s) {}
 
-  std::optional<JsonValue> document(JsonParseError& error) {
+  // `depth` counts down from one more than the levels that may be read.
+  std::optional<JsonValue> document(JsonParseError& error, int max_levels) {
     JsonValue v;
-    if (!value(v, kDepthLimit) || !end()) {
+    if (!value(v, max_levels + 1) || !end()) {
       error.message = description_ + " at line " + std::to_string(line_) + " column " + std::to_string(column_);
       return std::nullopt;
     }
@@ -327,8 +326,25 @@ std::optional<std::string> JsonValue::string_member(const std::string& key) cons
   return it->second.text;
 }
 
-std::optional<JsonValue> parse_json(std::string_view input, JsonParseError& error) {
-  return Reader(input).document(error);
+std::optional<JsonValue> parse_json(std::string_view input, JsonParseError& error, int max_levels) {
+  return Reader(input).document(error, max_levels);
+}
+
+Request request_from(const JsonValue& value) {
+  Request r;
+  r.op = value.string_member("op").value_or("test");
+  r.pattern = value.string_member("pattern").value_or("");
+  r.flags = value.string_member("flags").value_or("");
+  r.text = value.string_member("text").value_or("");
+  r.replacement = value.string_member("replacement").value_or("");
+  return r;
+}
+
+std::variant<Request, std::string> parse_request(std::string_view line, int max_levels) {
+  JsonParseError error;
+  std::optional<JsonValue> value = parse_json(line, error, max_levels);
+  if (!value) return error.message;
+  return request_from(*value);
 }
 
 std::string write_json(const JsonValue& value) {

@@ -15,8 +15,6 @@
 
 #include "tavelbrook/line_protocol.h"
 
-extern char** environ;
-
 namespace tb::launcher {
 
 std::string join(const std::string& base, const std::string& piece) {
@@ -67,33 +65,6 @@ std::optional<std::string> first_regular_file(const std::vector<std::string>& ca
   return std::nullopt;
 }
 
-std::string lossy_utf8(const std::string& bytes) {
-  std::string out;
-  std::size_t i = 0;
-  while (i < bytes.size()) {
-    // Take the longest valid sequence starting here (1 to 4 bytes).
-    std::size_t len = 0;
-    for (std::size_t n = 1; n <= 4 && i + n <= bytes.size(); ++n) {
-      if (sidecar::is_valid_utf8(std::string_view(bytes).substr(i, n))) {
-        len = n;
-        break;
-      }
-    }
-    if (len == 0) {
-      out += "\xEF\xBF\xBD";
-      ++i;
-    } else {
-      out.append(bytes, i, len);
-      i += len;
-    }
-  }
-  return out;
-}
-
-std::string os_error_text(int error_number) {
-  return std::string(std::strerror(error_number)) + " (os error " + std::to_string(error_number) + ")";
-}
-
 void Launcher::message(const std::string& text) const {
   sidecar::diagnostic(program_, lossy_utf8(text));
 }
@@ -127,15 +98,7 @@ std::string Launcher::resolve_launcher_dir() const {
 
 [[noreturn]] void Launcher::run(const std::string& interpreter, const std::vector<std::string>& arguments,
                                 const std::vector<std::pair<std::string, std::string>>& environment_additions) const {
-  std::vector<std::string> env;
-  for (char** e = environ; *e; ++e) {
-    std::string entry(*e);
-    bool replaced = false;
-    for (const auto& [name, value] : environment_additions)
-      if (entry.compare(0, name.size() + 1, name + "=") == 0) replaced = true;
-    if (!replaced) env.push_back(std::move(entry));
-  }
-  for (const auto& [name, value] : environment_additions) env.push_back(name + "=" + value);
+  std::vector<std::string> env = sidecar::environment_with(environment_additions);
 
   std::vector<char*> argv;
   argv.push_back(const_cast<char*>(interpreter.c_str()));

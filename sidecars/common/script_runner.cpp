@@ -15,53 +15,13 @@
 #include <unistd.h>
 
 #include "tavelbrook/line_protocol.h"
-
-extern char** environ;
+#include "tavelbrook/system_text.h"
 
 namespace tb::sidecar::runner {
-
-std::string os_error(int error_number) {
-  return std::string(std::strerror(error_number)) + " (os error " + std::to_string(error_number) + ")";
-}
 
 // ---------------------------------------------------------------- UTF-8 ---
 
 namespace {
-
-// Length of the valid sequence at `i`, 0 when invalid; `bad_len` gets the
-// length of the invalid prefix, or 0 when the input ends inside a sequence.
-std::size_t sequence_at(const std::string& s, std::size_t i, std::size_t& bad_len) {
-  const unsigned char b = static_cast<unsigned char>(s[i]);
-  if (b < 0x80) return 1;
-  std::size_t width;
-  unsigned char lo = 0x80, hi = 0xBF;
-  if (b >= 0xC2 && b <= 0xDF) width = 2;
-  else if (b >= 0xE0 && b <= 0xEF) {
-    width = 3;
-    if (b == 0xE0) lo = 0xA0;
-    if (b == 0xED) hi = 0x9F;
-  } else if (b >= 0xF0 && b <= 0xF4) {
-    width = 4;
-    if (b == 0xF0) lo = 0x90;
-    if (b == 0xF4) hi = 0x8F;
-  } else {
-    bad_len = 1;
-    return 0;
-  }
-  for (std::size_t k = 1; k < width; ++k) {
-    if (i + k >= s.size()) {
-      bad_len = 0;
-      return 0;
-    }
-    const unsigned char c = static_cast<unsigned char>(s[i + k]);
-    const unsigned char l = k == 1 ? lo : 0x80, h = k == 1 ? hi : 0xBF;
-    if (c < l || c > h) {
-      bad_len = k;
-      return 0;
-    }
-  }
-  return width;
-}
 
 unsigned decode_at(const std::string& s, std::size_t i, std::size_t len) {
   const unsigned char b = static_cast<unsigned char>(s[i]);
@@ -82,7 +42,7 @@ std::optional<std::string> utf8_error(const std::string& bytes) {
   std::size_t i = 0;
   while (i < bytes.size()) {
     std::size_t bad = 0;
-    const std::size_t len = sequence_at(bytes, i, bad);
+    const std::size_t len = utf8_sequence_at(bytes, i, bad);
     if (len == 0) {
       if (bad == 0) return "incomplete utf-8 byte sequence from index " + std::to_string(i);
       return "invalid utf-8 sequence of " + std::to_string(bad) + " bytes from index " + std::to_string(i);
@@ -92,29 +52,12 @@ std::optional<std::string> utf8_error(const std::string& bytes) {
   return std::nullopt;
 }
 
-std::string lossy(const std::string& bytes) {
-  std::string out;
-  std::size_t i = 0;
-  while (i < bytes.size()) {
-    std::size_t bad = 0;
-    const std::size_t len = sequence_at(bytes, i, bad);
-    if (len == 0) {
-      out += "\xEF\xBF\xBD";
-      i += bad == 0 ? bytes.size() - i : bad;
-    } else {
-      out.append(bytes, i, len);
-      i += len;
-    }
-  }
-  return out;
-}
-
 std::string trim_white_space(const std::string& text) {
   // Works on valid UTF-8 (callers decode leniently first).
   std::size_t start = 0;
   while (start < text.size()) {
     std::size_t bad = 0;
-    const std::size_t len = sequence_at(text, start, bad);
+    const std::size_t len = utf8_sequence_at(text, start, bad);
     if (len == 0 || !is_white_space(decode_at(text, start, len))) break;
     start += len;
   }
@@ -123,7 +66,7 @@ std::string trim_white_space(const std::string& text) {
     std::size_t begin = end - 1;
     while (begin > start && (static_cast<unsigned char>(text[begin]) & 0xC0) == 0x80) --begin;
     std::size_t bad = 0;
-    const std::size_t len = sequence_at(text, begin, bad);
+    const std::size_t len = utf8_sequence_at(text, begin, bad);
     if (len != end - begin || !is_white_space(decode_at(text, begin, len))) break;
     end = begin;
   }
@@ -334,10 +277,7 @@ std::string reply_for(Program program, const std::string& line,
   if (!parsed) return error_response("bad request JSON: " + parse_error.message);
 
   Request request;
-  request.op = parsed->string_member("op").value_or("test");
-  request.pattern = parsed->string_member("pattern").value_or("");
-  request.flags = parsed->string_member("flags").value_or("");
-  request.text = parsed->string_member("text").value_or("");
+  static_cast<sidecar::Request&>(request) = request_from(*parsed);
   request.raw = std::move(*parsed);
   const bool knows_validate = program != Program::Dart;
 
@@ -348,7 +288,6 @@ std::string reply_for(Program program, const std::string& line,
     return matches_reply(program, parse_match_lines(program, out.text, program == Program::R));
   }
   if (request.op == "replace") {
-    request.replacement = request.raw.string_member("replacement").value_or("");
     if (request.text.empty()) return replace_reply("");
     const RunOutcome out = run(request);
     if (!out.ok) return error_response(out.text);
@@ -400,7 +339,7 @@ void request_loop(Program program, const std::string& program_name,
     // Replies go out with write(2) directly: nothing is buffered, so the
     // reply is flushed once written.
     if (!write_all(reply)) {
-      diagnostic(program_name, "write: " + os_error(errno));
+      diagnostic(program_name, "write: " + os_error_text(errno));
       return;
     }
   }
@@ -468,22 +407,14 @@ ChildResult run_child(const std::string& path, const std::vector<std::string>& a
                       const std::vector<std::pair<std::string, std::string>>& environment_additions,
                       const std::optional<std::string>& input) {
   ChildResult result;
-  std::vector<std::string> env;
-  for (char** e = environ; *e; ++e) {
-    std::string entry(*e);
-    bool replaced = false;
-    for (const auto& [name, value] : environment_additions)
-      if (entry.compare(0, name.size() + 1, name + "=") == 0) replaced = true;
-    if (!replaced) env.push_back(std::move(entry));
-  }
   for (const auto& [name, value] : environment_additions) {
     // No environment variable can hold a NUL character.
     if (name.find('\0') != std::string::npos || value.find('\0') != std::string::npos) {
       result.start_error = EINVAL;
       return result;
     }
-    env.push_back(name + "=" + value);
   }
+  std::vector<std::string> env = environment_with(environment_additions);
   std::vector<char*> argv{const_cast<char*>(path.c_str())};
   for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);

@@ -11,7 +11,8 @@
 #include "tavelbrook/line_protocol.h"
 #include "tavelbrook/script_runner.h"
 
-using namespace tb::sidecar;
+using tb::sidecar::diagnostic;
+using tb::sidecar::JsonValue;
 using namespace tb::sidecar::runner;
 
 namespace {
@@ -127,10 +128,10 @@ RunOutcome run_interpreter(const std::string& command, const std::string& progra
     request.members["replacement"] = rewritten;
   }
   const ChildResult child = run_child(command, {program_file}, {}, write_json(request));
-  if (!child.started) return {false, "failed to spawn dart: " + os_error(child.start_error)};
-  if (child.wait_error) return {false, "wait_with_output failed: " + os_error(child.wait_error)};
-  if (child.exited && child.exit_code == 0) return {true, lossy(child.out)};
-  if (std::string text = trim_white_space(lossy(child.err)); !text.empty()) return {false, text};
+  if (!child.started) return {false, "failed to spawn dart: " + os_error_text(child.start_error)};
+  if (child.wait_error) return {false, "wait_with_output failed: " + os_error_text(child.wait_error)};
+  if (child.exited && child.exit_code == 0) return {true, lossy_utf8(child.out)};
+  if (std::string text = trim_white_space(lossy_utf8(child.err)); !text.empty()) return {false, text};
   return {false, "dart exited with status " + exit_status_text(child)};
 }
 
@@ -141,7 +142,7 @@ int main() {
   try {
     program_file = write_program_file();
   } catch (const std::system_error& e) {
-    diagnostic("tavelbrook-dart-engine", "failed to write Dart script: " + os_error(e.code().value()));
+    diagnostic("tavelbrook-dart-engine", "failed to write Dart script: " + os_error_text(e.code().value()));
     return 0;
   }
   bool searched = false;

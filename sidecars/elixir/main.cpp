@@ -37,7 +37,7 @@ end
 // The report line of an uncaught error: its "** (" prefixes and closing
 // parentheses at the end cut off.
 std::string error_text(const std::string& err_bytes) {
-  const std::string err = lossy(err_bytes);
+  const std::string err = lossy_utf8(err_bytes);
   std::size_t start = 0;
   while (start < err.size()) {
     std::size_t end = err.find('\n', start);
@@ -63,8 +63,8 @@ RunOutcome run_interpreter(const std::string& command, const Request& r) {
                  {"REQ_FLAGS", r.flags},
                  {"REQ_REPLACEMENT", r.op == "replace" ? r.replacement : ""}},
                 std::nullopt);
-  if (!child.started) return {false, "failed to run elixir: " + os_error(child.start_error)};
-  if (child.wait_error) return {false, "failed to run elixir: " + os_error(child.wait_error)};
+  if (!child.started) return {false, "failed to run elixir: " + os_error_text(child.start_error)};
+  if (child.wait_error) return {false, "failed to run elixir: " + os_error_text(child.wait_error)};
   if (child.exited && child.exit_code == 0) {
     if (auto bad = utf8_error(child.out)) return {false, "non-UTF8 elixir output: " + *bad};
     return {true, child.out};

@@ -11,11 +11,13 @@
 #include <variant>
 
 #include "icu_regex_layer.h"
-#include "request.h"
+#include "tavelbrook/json_value.h"
 #include "tavelbrook/line_protocol.h"
 
 namespace tb::mysql {
 namespace {
+
+using sidecar::Request;
 
 constexpr std::string_view kProgram = "tavelbrook-mysql-engine";
 constexpr std::string_view kEngine = "\"engine\":\"pcre2-icu-fallback\",";
@@ -128,7 +130,7 @@ std::string run_replace(const Request& req) {
 }
 
 std::string answer(std::string_view line) {
-  auto parsed = parse_request(line);
+  auto parsed = sidecar::parse_request(line, 127);
   if (auto* err = std::get_if<std::string>(&parsed)) return errorResponse("bad request JSON: " + *err);
   const Request& req = std::get<Request>(parsed);
   if (req.op == "test") return run_test(req);

@@ -97,15 +97,15 @@ RunOutcome run_interpreter(const std::string& interpreter, const std::string& pr
   const ChildResult child = run_child(
       interpreter, {"--no-save", "--no-restore", "--no-echo", "--no-init-file", "--no-environ", "-"}, {},
       program + "\n");
-  if (!child.started) return {false, "failed to run Rscript: " + os_error(child.start_error)};
-  if (child.wait_error) return {false, "failed to wait on Rscript: " + os_error(child.wait_error)};
+  if (!child.started) return {false, "failed to run Rscript: " + os_error_text(child.start_error)};
+  if (child.wait_error) return {false, "failed to wait on Rscript: " + os_error_text(child.wait_error)};
   if (child.exited && child.exit_code == 0) {
     if (auto bad = utf8_error(child.out)) return {false, "non-UTF8 R output: " + *bad};
     return {true, child.out};
   }
   // R's own message, less its "Execution halted" lines.
   std::string kept;
-  const std::string err = lossy(child.err);
+  const std::string err = lossy_utf8(child.err);
   std::size_t start = 0;
   bool first = true;
   while (start < err.size()) {
@@ -121,7 +121,7 @@ RunOutcome run_interpreter(const std::string& interpreter, const std::string& pr
     start = end + 1;
   }
   if (std::string text = trim_white_space(kept); !text.empty()) return {false, text};
-  if (std::string text = trim_white_space(lossy(child.out)); !text.empty()) return {false, text};
+  if (std::string text = trim_white_space(lossy_utf8(child.out)); !text.empty()) return {false, text};
   return {false, "Rscript exited with status " + exit_status_text(child)};
 }
 

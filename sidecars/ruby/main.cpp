@@ -12,12 +12,14 @@
 #include <string_view>
 
 #include "onigmo_glue.h"
-#include "request.h"
 #include "ruby_template.h"
+#include "tavelbrook/json_value.h"
 #include "tavelbrook/line_protocol.h"
 
 namespace tb::ruby {
 namespace {
+
+using sidecar::Request;
 
 constexpr std::string_view kProgram = "tavelbrook-ruby-engine";
 
@@ -141,7 +143,7 @@ std::string run_replace(const Request& req) {
 }
 
 std::string answer(std::string_view line) {
-  auto parsed = parse_request(line);
+  auto parsed = sidecar::parse_request(line, 128);
   if (auto* err = std::get_if<std::string>(&parsed)) return errorResponse("bad request JSON: " + *err);
   const Request& req = std::get<Request>(parsed);
   if (req.op == "test") return run_test(req);

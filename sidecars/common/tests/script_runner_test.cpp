@@ -90,7 +90,8 @@ TEST(Utf8, ErrorDescriptionsAndTrimming) {
   EXPECT_EQ(utf8_error("ab\xff"), "invalid utf-8 sequence of 1 bytes from index 2");
   EXPECT_EQ(utf8_error("a\xe2\x82z"), "invalid utf-8 sequence of 2 bytes from index 1");
   EXPECT_EQ(utf8_error("a\xe2\x82"), "incomplete utf-8 byte sequence from index 1");
-  EXPECT_EQ(lossy("a\xffz"), "a\xEF\xBF\xBDz");
+  EXPECT_EQ(lossy_utf8("a\xffz"), "a\xEF\xBF\xBDz");
+  EXPECT_EQ(lossy_utf8("a\xe2\x82z\xe2\x82"), "a\xEF\xBF\xBDz\xEF\xBF\xBD");
   EXPECT_EQ(trim_white_space("\xE3\x80\x80 \t xyz \xC2\xA0\n"), "xyz");
   EXPECT_EQ(trim_white_space(" \n"), "");
 }

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <variant>
 #include <vector>
 
 namespace tb::sidecar {
@@ -32,8 +33,24 @@ struct JsonParseError {
 };
 
 // Parses one JSON value with white space around it; arrays and objects may
-// nest 127 deep. On failure returns nullopt and fills `error`.
-std::optional<JsonValue> parse_json(std::string_view input, JsonParseError& error);
+// nest `max_levels` deep. On failure returns nullopt and fills `error`.
+std::optional<JsonValue> parse_json(std::string_view input, JsonParseError& error, int max_levels = 127);
+
+// A request line of the engine line protocol: the five keys that are read,
+// each taken only when its value is a string (defaults otherwise; a value
+// that is not an object leaves every default).
+struct Request {
+  std::string op = "test";
+  std::string pattern;
+  std::string flags;
+  std::string text;
+  std::string replacement;
+};
+
+Request request_from(const JsonValue& value);
+
+// The request, or the reader's message ("... at line L column C").
+std::variant<Request, std::string> parse_request(std::string_view line, int max_levels = 127);
 
 // Compact JSON with object keys in byte order (numbers as they were written).
 std::string write_json(const JsonValue& value);

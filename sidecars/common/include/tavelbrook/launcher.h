@@ -12,7 +12,12 @@
 #include <utility>
 #include <vector>
 
+#include "tavelbrook/system_text.h"
+
 namespace tb::launcher {
+
+using sidecar::lossy_utf8;
+using sidecar::os_error_text;
 
 // Appends `piece` to `base` with one "/" between them; nothing is normalised,
 // so ".." segments stay in the text.
@@ -28,12 +33,6 @@ bool exists(const std::string& path);
 
 std::optional<std::string> first_executable_file(const std::vector<std::string>& candidates);
 std::optional<std::string> first_regular_file(const std::vector<std::string>& candidates);
-
-// Bytes as UTF-8 text, invalid sequences shown as U+FFFD.
-std::string lossy_utf8(const std::string& bytes);
-
-// The system's message for an error number, then " (os error N)".
-std::string os_error_text(int error_number);
 
 class Launcher {
  public:

@@ -16,17 +16,16 @@
 #include <vector>
 
 #include "tavelbrook/json_value.h"
+#include "tavelbrook/system_text.h"
 
 namespace tb::sidecar::runner {
 
+using sidecar::lossy_utf8;
+using sidecar::os_error_text;
+
 enum class Program { R, Elixir, Dart };
 
-struct Request {
-  std::string op;  // as sent; "test" when absent or not a string
-  std::string pattern;
-  std::string flags;
-  std::string text;
-  std::string replacement;
+struct Request : sidecar::Request {
   JsonValue raw;  // the whole parsed request line
 };
 
@@ -89,12 +88,6 @@ ChildResult run_child(const std::string& path, const std::vector<std::string>& a
 
 // "exit status: 3", or "signal: 9 (SIGKILL)" with " (core dumped)".
 std::string exit_status_text(const ChildResult& child);
-
-// The system's message for an error number, then " (os error N)".
-std::string os_error(int error_number);
-
-// A text with each invalid UTF-8 sequence replaced by U+FFFD.
-std::string lossy(const std::string& bytes);
 
 // The description of the first invalid UTF-8 sequence, or nullopt when the
 // bytes are valid: "invalid utf-8 sequence of N bytes from index I" or
