@@ -1,0 +1,3 @@
+#include <gtest/gtest.h>
+#include "are_glue.h"
+TEST(Smoke, Builds) { SUCCEED(); }
