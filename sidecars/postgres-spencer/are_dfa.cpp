@@ -21,7 +21,7 @@ inline bool bit(const std::vector<std::uint64_t>& b, int c) {
 }  // namespace
 
 Dfa::Dfa(Exec& ex, const CNfa& nfa, int backno, int bmin, int bmax, bool small)
-    : ex_(ex), nfa_(nfa), backno_(backno), bmin_(bmin), bmax_(bmax) {
+    : ex_(&ex), nfa_(nfa), backno_(backno), bmin_(bmin), bmax_(bmax) {
   words_ = (static_cast<std::size_t>(nfa.nstates) + 63) / 64;
   if (words_ == 0) words_ = 1;
   ncol_ = nfa.ncolors;
@@ -96,7 +96,7 @@ int Dfa::start_state() {
 
 bool Dfa::lacons_hold(int list, regoff_t pos) {
   for (int k : nfa_.lacon_lists[static_cast<std::size_t>(list)])
-    if (!ex_.lacon_holds(k, pos)) return false;
+    if (!ex_->lacon_holds(k, pos)) return false;
   return true;
 }
 
@@ -124,7 +124,7 @@ int Dfa::next(int s, int color, regoff_t pos) {
         if (e.lacons >= 0) {
           evaluated = true;
           if (!lacons_hold(e.lacons, pos)) continue;
-          if (ex_.err) return -1;
+          if (ex_->err) return -1;
         }
         const std::uint32_t a0 = nfa_.arc_start[static_cast<std::size_t>(e.target)];
         const std::uint32_t a1 = nfa_.arc_start[static_cast<std::size_t>(e.target) + 1];
@@ -155,7 +155,7 @@ int Dfa::next(int s, int color, regoff_t pos) {
 }
 
 bool Dfa::backref_shortcut(regoff_t start, regoff_t min, regoff_t max, bool shortest, regoff_t* out) {
-  const regmatch_t& m = ex_.slots[static_cast<std::size_t>(backno_)];
+  const regmatch_t& m = ex_->slots[static_cast<std::size_t>(backno_)];
   const regoff_t len = m.rm_eo - m.rm_so;
   if (len == 0) {
     *out = (min == start && bmin_ <= bmax_) ? start : -1;
@@ -176,7 +176,7 @@ bool Dfa::backref_shortcut(regoff_t start, regoff_t min, regoff_t max, bool shor
   regoff_t p = start;
   regoff_t count = 0;
   while (count < most) {
-    if (!ex_.same_text(m.rm_so, p, len)) break;
+    if (!ex_->same_text(m.rm_so, p, len)) break;
     p += len;
     ++count;
     if (shortest && count >= least) break;
@@ -187,29 +187,29 @@ bool Dfa::backref_shortcut(regoff_t start, regoff_t min, regoff_t max, bool shor
 
 regoff_t Dfa::longest(regoff_t start, regoff_t stop, bool* hitstop) {
   if (hitstop) *hitstop = false;
-  if (backno_ > 0 && static_cast<std::size_t>(backno_) < ex_.slots.size() &&
-      ex_.slots[static_cast<std::size_t>(backno_)].rm_so >= 0) {
+  if (backno_ > 0 && static_cast<std::size_t>(backno_) < ex_->slots.size() &&
+      ex_->slots[static_cast<std::size_t>(backno_)].rm_so >= 0) {
     regoff_t out = -1;
     backref_shortcut(start, start, stop, false, &out);
     return out;
   }
   int s = start_state();
-  s = next(s, start == 0 ? ex_.begin_color() : ex_.color_at(start - 1), start);
-  if (s < 0 || ex_.err) return -1;
+  s = next(s, start == 0 ? ex_->begin_color() : ex_->color_at(start - 1), start);
+  if (s < 0 || ex_->err) return -1;
   regoff_t last = -1;
-  const regoff_t limit = stop == ex_.n ? ex_.n : stop + 1;
+  const regoff_t limit = stop == ex_->n ? ex_->n : stop + 1;
   regoff_t p = start;
   for (; p < limit; ++p) {
-    s = next(s, ex_.color_at(p), p);
-    if (ex_.err) return -1;
+    s = next(s, ex_->color_at(p), p);
+    if (ex_->err) return -1;
     if (s < 0) break;
     if (flags_[static_cast<std::size_t>(s)] & kPost) last = p;
   }
-  if (s >= 0 && p == ex_.n && stop == ex_.n) {
+  if (s >= 0 && p == ex_->n && stop == ex_->n) {
     if (hitstop) *hitstop = true;
-    const int e = next(s, ex_.end_color(), p);
-    if (ex_.err) return -1;
-    if (e >= 0 && (flags_[static_cast<std::size_t>(e)] & kPost)) return ex_.n;
+    const int e = next(s, ex_->end_color(), p);
+    if (ex_->err) return -1;
+    if (e >= 0 && (flags_[static_cast<std::size_t>(e)] & kPost)) return ex_->n;
   }
   return last;
 }
@@ -217,22 +217,22 @@ regoff_t Dfa::longest(regoff_t start, regoff_t stop, bool* hitstop) {
 regoff_t Dfa::shortest(regoff_t start, regoff_t min, regoff_t max, regoff_t* coldstart, bool* hitstop) {
   if (hitstop) *hitstop = false;
   if (coldstart) *coldstart = start;
-  if (backno_ > 0 && static_cast<std::size_t>(backno_) < ex_.slots.size() &&
-      ex_.slots[static_cast<std::size_t>(backno_)].rm_so >= 0) {
+  if (backno_ > 0 && static_cast<std::size_t>(backno_) < ex_->slots.size() &&
+      ex_->slots[static_cast<std::size_t>(backno_)].rm_so >= 0) {
     regoff_t out = -1;
     backref_shortcut(start, min, max, true, &out);
     return out;
   }
   int s = start_state();
-  s = next(s, start == 0 ? ex_.begin_color() : ex_.color_at(start - 1), start);
-  if (s < 0 || ex_.err) return -1;
+  s = next(s, start == 0 ? ex_->begin_color() : ex_->color_at(start - 1), start);
+  if (s < 0 || ex_->err) return -1;
   regoff_t cold = (flags_[static_cast<std::size_t>(s)] & kNoProgress) ? start : -1;
-  const regoff_t limit = max == ex_.n ? ex_.n : max + 1;
+  const regoff_t limit = max == ex_->n ? ex_->n : max + 1;
   regoff_t p = start;
   regoff_t found = -1;
   for (; p < limit; ++p) {
-    s = next(s, ex_.color_at(p), p);
-    if (ex_.err) return -1;
+    s = next(s, ex_->color_at(p), p);
+    if (ex_->err) return -1;
     if (s < 0) break;
     const std::uint8_t f = flags_[static_cast<std::size_t>(s)];
     if ((f & kPost) && p >= min) {
@@ -243,10 +243,10 @@ regoff_t Dfa::shortest(regoff_t start, regoff_t min, regoff_t max, regoff_t* col
   }
   if (coldstart) *coldstart = cold >= 0 ? cold : 0;
   if (found >= 0) return found;
-  if (s >= 0 && p == ex_.n && max == ex_.n) {
-    const int e = next(s, ex_.end_color(), p);
-    if (ex_.err) return -1;
-    if (e >= 0 && (flags_[static_cast<std::size_t>(e)] & kPost)) return ex_.n;
+  if (s >= 0 && p == ex_->n && max == ex_->n) {
+    const int e = next(s, ex_->end_color(), p);
+    if (ex_->err) return -1;
+    if (e >= 0 && (flags_[static_cast<std::size_t>(e)] & kPost)) return ex_->n;
     if (hitstop) *hitstop = true;
   }
   return -1;
@@ -261,21 +261,21 @@ bool Dfa::ends_at(regoff_t pos) {
     p = lb_pos_;
   } else {
     s = start_state();
-    s = next(s, ex_.begin_color(), 0);
+    s = next(s, ex_->begin_color(), 0);
     p = 0;
-    if (ex_.err) return false;
+    if (ex_->err) return false;
   }
   for (; s >= 0 && p < pos; ++p) {
-    s = next(s, ex_.color_at(p), p);
-    if (ex_.err) return false;
+    s = next(s, ex_->color_at(p), p);
+    if (ex_->err) return false;
   }
   lb_pos_ = p;
   lb_gen_ = generation_;
   lb_state_ = s;
   lb_dead_ = s < 0;
   if (s < 0) return false;
-  const int e = next(s, pos < ex_.n ? ex_.color_at(pos) : ex_.end_color(), pos);
-  if (ex_.err) return false;
+  const int e = next(s, pos < ex_->n ? ex_->color_at(pos) : ex_->end_color(), pos);
+  if (ex_->err) return false;
   return e >= 0 && (flags_[static_cast<std::size_t>(e)] & kPost);
 }
 

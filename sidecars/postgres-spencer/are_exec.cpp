@@ -7,18 +7,30 @@
 // automata only see each reference as a copy of its group's pattern.
 #include <algorithm>
 #include <cstring>
+#include <new>
 
 #include "are_exec.h"
 
 namespace are {
 
 Dfa& Exec::node(const Subre* t) {
-  std::unique_ptr<Dfa>& d = node_dfa[static_cast<std::size_t>(t->id)];
+  std::unique_ptr<Dfa>& d = cache.node_dfa[static_cast<std::size_t>(t->id)];
   if (!d) {
     const bool br = t->op == 'b';
     d = std::make_unique<Dfa>(*this, t->cnfa, br ? t->backno : -1, t->min, t->max, (eflags & REG_SMALL) != 0);
+  } else {
+    d->bind(*this);
   }
   return *d;
+}
+
+Dfa& Exec::search_dfa() {
+  if (!cache.search) {
+    cache.search = std::make_unique<Dfa>(*this, g.search, -1, 1, 1, (eflags & REG_SMALL) != 0);
+  } else {
+    cache.search->bind(*this);
+  }
+  return *cache.search;
 }
 
 bool Exec::same_text(regoff_t a, regoff_t b, regoff_t len) const {
@@ -35,8 +47,13 @@ bool Exec::lacon_holds(int idx, regoff_t pos) {
     return false;
   }
   const LaconEntry& e = g.lacons[k];
-  std::unique_ptr<Dfa>& d = lacon_dfa[k];
-  if (!d) d = std::make_unique<Dfa>(*this, e.cnfa, -1, 1, 1, (eflags & REG_SMALL) != 0);
+  std::unique_ptr<Dfa>& d = cache.lacon_dfa[k];
+  if (!d) {
+    d = std::make_unique<Dfa>(*this, e.cnfa, -1, 1, 1, (eflags & REG_SMALL) != 0);
+  } else if (lacon_bound[k] == 0) {
+    d->bind(*this);
+  }
+  lacon_bound[k] = 1;
   bool matched;
   if (e.kind == LACON_POS_AHEAD || e.kind == LACON_NEG_AHEAD) {
     matched = d->shortest(pos, pos, n, nullptr, nullptr) >= 0;
@@ -54,7 +71,7 @@ namespace {
 
 int search_plain(Exec& ex, regoff_t from, rm_detail_t* details, bool want_slots) {
   const Internals& g = ex.g;
-  Dfa search(ex, g.search, -1, 1, 1, (ex.eflags & REG_SMALL) != 0);
+  Dfa& search = ex.search_dfa();
   regoff_t open = 0;
   bool hit = false;
   const regoff_t close = search.shortest(from, from, ex.n, &open, &hit);
@@ -86,7 +103,7 @@ int search_plain(Exec& ex, regoff_t from, rm_detail_t* details, bool want_slots)
 
 int search_with_backrefs(Exec& ex, regoff_t from, rm_detail_t* details) {
   const Internals& g = ex.g;
-  Dfa search(ex, g.search, -1, 1, 1, (ex.eflags & REG_SMALL) != 0);
+  Dfa& search = ex.search_dfa();
   Dfa& top = ex.node(g.top);
   const bool shortest = (g.top->flags & SF_SHORTER) != 0;
   regoff_t close = from;
@@ -131,10 +148,10 @@ int search_with_backrefs(Exec& ex, regoff_t from, rm_detail_t* details) {
 
 }  // namespace
 
-void pg_set_regex_collation(unsigned) {}
+namespace {
 
-int pg_regexec(regex_t* re, const chr* subject, std::size_t len, std::size_t search_start, rm_detail_t* details,
-               std::size_t nmatch, regmatch_t pmatch[], int flags) {
+int execute(regex_t* re, const chr* subject, std::size_t len, std::size_t search_start, rm_detail_t* details,
+            std::size_t nmatch, regmatch_t pmatch[], int flags, ExecCache& cache) {
   if (re == nullptr || (subject == nullptr && len > 0) || re->re_magic != REMAGIC || re->re_guts == nullptr)
     return REG_INVARG;
   if (re->re_csize != static_cast<int>(sizeof(chr))) return REG_MIXED;
@@ -142,11 +159,20 @@ int pg_regexec(regex_t* re, const chr* subject, std::size_t len, std::size_t sea
   pg_set_regex_collation(re->re_collation);
   const Internals& g = *re->re_guts;
   if ((g.cflags & REG_EXPECT) && details == nullptr) return REG_INVARG;
+  // A cache serves one compiled pattern and one cache size.
+  const int small = (flags & REG_SMALL) ? 1 : 0;
+  if (cache.g != &g || cache.small != small) {
+    cache.g = &g;
+    cache.small = small;
+    cache.node_dfa.clear();
+    cache.lacon_dfa.clear();
+    cache.search.reset();
+  }
   if (g.info & REG_UIMPOSSIBLE) return REG_NOMATCH;
   stack_set_base();
 
   static const chr kEmpty[1] = {0};
-  Exec ex(g, subject != nullptr ? subject : kEmpty, static_cast<regoff_t>(len), flags);
+  Exec ex(g, subject != nullptr ? subject : kEmpty, static_cast<regoff_t>(len), flags, cache);
   const bool backrefs = (g.info & REG_UBACKREF) != 0;
   std::size_t use = (g.cflags & REG_NOSUB) ? 0 : nmatch;
   if (backrefs) {
@@ -156,8 +182,9 @@ int pg_regexec(regex_t* re, const chr* subject, std::size_t len, std::size_t sea
   }
   if (use == 0) use = 1;
   ex.slots.assign(use, regmatch_t{-1, -1});
-  ex.node_dfa.resize(static_cast<std::size_t>(g.ntree) + 1);
-  ex.lacon_dfa.resize(g.lacons.size());
+  cache.node_dfa.resize(static_cast<std::size_t>(g.ntree) + 1);
+  cache.lacon_dfa.resize(g.lacons.size());
+  ex.lacon_bound.assign(g.lacons.size(), 0);
   ex.lacon_memo_pos.assign(g.lacons.size(), -1);
   ex.lacon_memo_val.assign(g.lacons.size(), 0);
 
@@ -175,4 +202,25 @@ int pg_regexec(regex_t* re, const chr* subject, std::size_t len, std::size_t sea
   return REG_OKAY;
 }
 
+}  // namespace
+
+void pg_set_regex_collation(unsigned) {}
+
+ExecCache* pg_regexec_cache_new() { return new (std::nothrow) ExecCache; }
+void pg_regexec_cache_free(ExecCache* cache) { delete cache; }
+
+int pg_regexec(regex_t* re, const chr* subject, std::size_t len, std::size_t search_start, rm_detail_t* details,
+               std::size_t nmatch, regmatch_t pmatch[], int flags) {
+  ExecCache cache;
+  return pg_regexec_cached(re, subject, len, search_start, details, nmatch, pmatch, flags, &cache);
+}
+
+int pg_regexec_cached(regex_t* re, const chr* subject, std::size_t len, std::size_t search_start,
+                      rm_detail_t* details, std::size_t nmatch, regmatch_t pmatch[], int flags, ExecCache* cache) {
+  try {
+    return execute(re, subject, len, search_start, details, nmatch, pmatch, flags, *cache);
+  } catch (const std::bad_alloc&) {
+    return REG_ESPACE;
+  }
+}
 }  // namespace are

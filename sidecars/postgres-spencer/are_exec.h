@@ -10,6 +10,14 @@ namespace are {
 
 struct Exec;
 
+struct ExecCache {
+  const Internals* g = nullptr;
+  int small = -1;
+  std::vector<std::unique_ptr<class Dfa>> node_dfa;
+  std::vector<std::unique_ptr<class Dfa>> lacon_dfa;
+  std::unique_ptr<class Dfa> search;
+};
+
 // A lazily built DFA over one compact automaton. Each state is a set of NFA
 // states plus the class of the colour consumed last; states and transitions
 // are made on first use and kept in a cache of bounded size, which is emptied
@@ -17,6 +25,11 @@ struct Exec;
 class Dfa {
  public:
   Dfa(Exec& ex, const CNfa& nfa, int backno, int bmin, int bmax, bool small);
+  // Serves a new execution: forgets everything that depends on the subject.
+  void bind(Exec& ex) {
+    ex_ = &ex;
+    lb_pos_ = -1;
+  }
 
   // End of the longest match from `start` ending at or before `stop`, or -1.
   regoff_t longest(regoff_t start, regoff_t stop, bool* hitstop);
@@ -37,7 +50,7 @@ class Dfa {
   bool backref_shortcut(regoff_t start, regoff_t min, regoff_t max, bool shortest, regoff_t* out);
   bool lacons_hold(int list, regoff_t pos);
 
-  Exec& ex_;
+  Exec* ex_;
   const CNfa& nfa_;
   int backno_, bmin_, bmax_;
   std::size_t words_;
@@ -65,18 +78,20 @@ struct Exec {
   int eflags;
   int err = 0;
   std::vector<regmatch_t> slots;  // work slots: group count + 1, or fewer
-  std::vector<std::unique_ptr<Dfa>> node_dfa;
-  std::vector<std::unique_ptr<Dfa>> lacon_dfa;
+  ExecCache& cache;
   std::vector<regoff_t> lacon_memo_pos;
   std::vector<char> lacon_memo_val;
+  std::vector<char> lacon_bound;
   int lacon_depth = 0;
 
-  Exec(const Internals& guts, const chr* subject, regoff_t len, int flags) : g(guts), s(subject), n(len), eflags(flags) {}
+  Exec(const Internals& guts, const chr* subject, regoff_t len, int flags, ExecCache& c)
+      : g(guts), s(subject), n(len), eflags(flags), cache(c) {}
 
   int color_at(regoff_t p) const { return g.cmap.color(s[p]); }
   int begin_color() const { return (eflags & REG_NOTBOL) ? g.cmap.bos() : g.cmap.bol(); }
   int end_color() const { return (eflags & REG_NOTEOL) ? g.cmap.eos() : g.cmap.eol(); }
   Dfa& node(const Subre* t);
+  Dfa& search_dfa();
   bool lacon_holds(int idx, regoff_t pos);
   bool same_text(regoff_t a, regoff_t b, regoff_t len) const;
 };

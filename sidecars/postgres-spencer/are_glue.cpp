@@ -109,11 +109,14 @@ std::variant<std::vector<AreMatch>, SearchError> find_all_matches(const Compiled
     return static_cast<std::size_t>(k) < table.size() ? table[static_cast<std::size_t>(k)] : subject.size();
   };
   std::vector<AreMatch> out;
+  // The DFAs built by one search serve the next ones on the same subject.
+  std::unique_ptr<ExecCache, void (*)(ExecCache*)> cache(pg_regexec_cache_new(), pg_regexec_cache_free);
+  if (!cache) return SearchError{REG_ESPACE, error_message(REG_ESPACE)};
   std::size_t j = 0;
   bool have_prev = false;
   regoff_t prev_end = 0;
   for (;;) {
-    const int r = pg_regexec(re.raw(), cps.data(), n, j, nullptr, slots.size(), slots.data(), 0);
+    const int r = pg_regexec_cached(re.raw(), cps.data(), n, j, nullptr, slots.size(), slots.data(), 0, cache.get());
     if (r == REG_NOMATCH) break;
     if (r != REG_OKAY) return SearchError{r, error_message(r)};
     const regoff_t s = slots[0].rm_so, e = slots[0].rm_eo;

@@ -75,7 +75,8 @@ bool lookup_char_name(const char* name, chr& out);
 // ---- syntax tree (are_parse.cpp) ------------------------------------------------
 enum class AstOp : std::uint8_t {
   Empty, Set, Bol, Eol, Bos, Eos, WordStart, WordEnd, WordB, NotWordB, Lacon,
-  Group, Concat, Alt, Repeat, Backref
+  Group, Concat, Alt, Repeat, Backref,
+  LaconColor  // a one-character lookaround: val = set, min = kind
 };
 
 struct Ast {

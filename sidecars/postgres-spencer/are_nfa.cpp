@@ -175,6 +175,13 @@ void Builder::build(Ast* a, int l, int r, bool strip) {
       return;
     }
     case AstOp::Lacon: constraint(strip, K_LACON, a->val, l, r); return;
+    case AstOp::LaconColor:
+      switch (a->min) {
+        case LACON_POS_AHEAD: constraint(strip, K_NCOND, cond_set(a->val, {}), l, r); return;
+        case LACON_NEG_AHEAD: constraint(strip, K_NCOND, cond_set(a->val, {cm_.eol(), cm_.eos()}), l, r); return;
+        case LACON_POS_BEHIND: constraint(strip, K_PCOND, cond_set(a->val, {}), l, r); return;
+        default: constraint(strip, K_PCOND, cond_set(a->val, {cm_.bol(), cm_.bos()}), l, r); return;
+      }
     case AstOp::Group: case AstOp::Alt: {
       const std::vector<Ast*>& kids = a->op == AstOp::Group ? a->kids[0]->kids : a->kids;
       if (a->op == AstOp::Group && a->kids[0]->op != AstOp::Alt) {

@@ -164,6 +164,21 @@ Ast* Parser::parse_atom(bool lacon, bool& quantifiable) {
       --lacon_depth_;
       if (!ok()) return body;
       lex_.next();
+      quantifiable = false;
+      // A body of one plain character set tests only the neighbouring
+      // character: it becomes a colour condition instead of an automaton.
+      if (body->kids.size() == 1 && body->kids[0]->kids.size() == 1 && body->kids[0]->kids[0]->op == AstOp::Set) {
+        int set = body->kids[0]->kids[0]->val;
+        if (kind == LACON_NEG_AHEAD || kind == LACON_NEG_BEHIND) {
+          SetRef comp = cs_.setrefs[static_cast<std::size_t>(set)];
+          comp.negated = !comp.negated;
+          set = cs_.add_setref(std::move(comp));
+        }
+        Ast* a = cs_.new_ast(AstOp::LaconColor);
+        a->val = set;
+        a->min = kind;
+        return a;
+      }
       if (cs_.lacons.empty()) cs_.lacons.emplace_back();
       LaconEntry e;
       e.kind = kind;

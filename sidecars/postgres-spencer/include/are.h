@@ -111,4 +111,13 @@ void pg_regfree(regex_t* re);
 std::size_t pg_regerror(int errcode, const regex_t* re, char* buf, std::size_t size);
 void pg_set_regex_collation(unsigned collation);
 
+// DFAs built by one execution, kept for the next execution of the same
+// compiled pattern (the find-all loop runs many on one subject). A cache
+// serves one compiled pattern and one thread.
+struct ExecCache;
+ExecCache* pg_regexec_cache_new();
+void pg_regexec_cache_free(ExecCache* cache);
+int pg_regexec_cached(regex_t* re, const chr* subject, std::size_t len, std::size_t search_start,
+                      rm_detail_t* details, std::size_t nmatch, regmatch_t pmatch[], int flags, ExecCache* cache);
+
 }  // namespace are
