@@ -57,6 +57,12 @@ def main():
         proc.stdin.flush()
         return json.loads(proc.stdout.readline())
     ask("warm", "")
+    # The fixed cost of one request (1 MB of JSON in, parsed, decoded): a
+    # pattern anchored to a character the text lacks finds nothing at once.
+    t0 = time.perf_counter()
+    for _ in range(5):
+        ask(r"^\x01", "")
+    overhead = (time.perf_counter() - t0) / 5
     for name, pattern, flags in PATTERNS:
         t0 = time.perf_counter()
         reply = ask(pattern, flags)
@@ -90,14 +96,18 @@ END $fn$;
     finally:
         cluster.stop()
 
-    print("%-18s %9s %9s %10s %10s %7s" % ("pattern", "ours", "server", "ours s", "server s", "ratio"))
+    print("%-18s %9s %9s %10s %10s %7s %9s" % ("pattern", "ours", "server", "ours s", "server s", "ratio",
+                                                 "-overhead"))
     worst = 0.0
     for name, _, _ in PATTERNS:
         (on, ot), (sn, st) = ours[name], server[name]
         ratio = ot / st if st > 0 else float("inf")
         worst = max(worst, ratio)
-        print("%-18s %9d %9d %10.4f %10.4f %7.2f%s" % (name, on, sn, ot, st, ratio, "" if on == sn else "  COUNT DIFFERS"))
-    print("text: %d bytes; worst ratio %.2f (goal <= 1.0)" % (len(text.encode("utf-8")), worst))
+        net = max(ot - overhead, 0.0) / st if st > 0 else float("inf")
+        print("%-18s %9d %9d %10.4f %10.4f %7.2f %9.2f%s" % (name, on, sn, ot, st, ratio, net,
+                                                          "" if on == sn else "  COUNT DIFFERS"))
+    print("text: %d bytes; worst ratio %.2f (goal <= 1.0); fixed request overhead %.4f s "
+          "(the -overhead column leaves it out)" % (len(text.encode("utf-8")), worst, overhead))
 
 
 if __name__ == "__main__":

@@ -200,7 +200,7 @@ regoff_t Dfa::longest(regoff_t start, regoff_t stop, bool* hitstop) {
   const regoff_t limit = stop == ex_->n ? ex_->n : stop + 1;
   regoff_t p = start;
   for (; p < limit; ++p) {
-    s = next(s, ex_->color_at(p), p);
+    s = step(s, ex_->color_at(p), p);
     if (ex_->err) return -1;
     if (s < 0) break;
     if (flags_[static_cast<std::size_t>(s)] & kPost) last = p;
@@ -231,7 +231,7 @@ regoff_t Dfa::shortest(regoff_t start, regoff_t min, regoff_t max, regoff_t* col
   regoff_t p = start;
   regoff_t found = -1;
   for (; p < limit; ++p) {
-    s = next(s, ex_->color_at(p), p);
+    s = step(s, ex_->color_at(p), p);
     if (ex_->err) return -1;
     if (s < 0) break;
     const std::uint8_t f = flags_[static_cast<std::size_t>(s)];
@@ -266,7 +266,7 @@ bool Dfa::ends_at(regoff_t pos) {
     if (ex_->err) return false;
   }
   for (; s >= 0 && p < pos; ++p) {
-    s = next(s, ex_->color_at(p), p);
+    s = step(s, ex_->color_at(p), p);
     if (ex_->err) return false;
   }
   lb_pos_ = p;

@@ -46,6 +46,13 @@ class Dfa {
 
   int start_state();
   int next(int s, int color, regoff_t pos);
+  // Cached transitions without a call; misses go to next().
+  int step(int s, int color, regoff_t pos) {
+    const std::int32_t t = trans_[static_cast<std::size_t>(s) * static_cast<std::size_t>(ncol_) + static_cast<std::size_t>(color)];
+    if (t >= 0) return t;
+    if (t == kDead) return -1;
+    return next(s, color, pos);
+  }
   int find_or_add(const std::vector<std::uint64_t>& bits, int pc, int keep, int* kept);
   bool backref_shortcut(regoff_t start, regoff_t min, regoff_t max, bool shortest, regoff_t* out);
   bool lacons_hold(int list, regoff_t pos);
@@ -87,7 +94,7 @@ struct Exec {
   Exec(const Internals& guts, const chr* subject, regoff_t len, int flags, ExecCache& c)
       : g(guts), s(subject), n(len), eflags(flags), cache(c) {}
 
-  int color_at(regoff_t p) const { return g.cmap.color(s[p]); }
+  int color_at(regoff_t p) const { return g.cmap.color_fast(s[p]); }
   int begin_color() const { return (eflags & REG_NOTBOL) ? g.cmap.bos() : g.cmap.bol(); }
   int end_color() const { return (eflags & REG_NOTEOL) ? g.cmap.eos() : g.cmap.eol(); }
   Dfa& node(const Subre* t);

@@ -119,6 +119,7 @@ struct ColorMap {
   int eos() const { return ncolors + 3; }
   int total() const { return ncolors + 4; }
   int color(chr c) const;
+  int color_fast(chr c) const { return c <= MAX_SIMPLE ? low[c] : color(c); }
 };
 
 int build_color_map(const std::vector<CharSet>& parts, ColorMap& cm);  // error code

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <sys/types.h>
 #include <string>
 
 #include "operations.h"
@@ -19,11 +20,23 @@ namespace {
 
 constexpr const char* kProgram = "tavelbrook-postgres-engine";
 
+// One line without its line feed; false at the end of input or on a read
+// error (getline retries reads interrupted by signals).
+bool next_line(std::string& line) {
+  static char* buf = nullptr;
+  static std::size_t cap = 0;
+  const ssize_t got = getline(&buf, &cap, stdin);
+  if (got <= 0) return false;
+  std::size_t len = static_cast<std::size_t>(got);
+  if (buf[len - 1] == '\n') --len;
+  line.assign(buf, len);
+  return true;
+}
+
 void request_loop() {
   std::string line;
   for (;;) {
-    const tb::sidecar::ReadStatus st = tb::sidecar::read_line(stdin, line);
-    if (st != tb::sidecar::ReadStatus::Line) return;
+    if (!next_line(line)) return;
     if (!tb::sidecar::is_valid_utf8(line)) return;
     if (!line.empty() && line.back() == '\r') line.pop_back();
     if (line.empty()) continue;

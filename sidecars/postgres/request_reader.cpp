@@ -129,8 +129,15 @@ class Reader {
       }
       if (c < 0x20) return fail("control character (\\u0000-\\u001F) found while parsing a string");
       if (c != '\\') {
-        out.push_back(static_cast<char>(c));
-        ++pos_;
+        // Copy the run of plain bytes up to the next quote, backslash or control.
+        std::size_t end = pos_ + 1;
+        while (end < s_.size()) {
+          const unsigned char d = static_cast<unsigned char>(s_[end]);
+          if (d == '"' || d == '\\' || d < 0x20) break;
+          ++end;
+        }
+        out.append(s_.data() + pos_, end - pos_);
+        pos_ = end;
         continue;
       }
       ++pos_;
