@@ -1,0 +1,109 @@
+// Run-time structures of one pg_regexec call (see are_dfa.cpp, are_exec.cpp,
+// are_dissect.cpp).
+#pragma once
+
+#include <unordered_map>
+
+#include "are_internal.h"
+
+namespace are {
+
+struct Exec;
+
+struct ExecCache {
+  const Internals* g = nullptr;
+  int small = -1;
+  std::vector<std::unique_ptr<class Dfa>> node_dfa;
+  std::vector<std::unique_ptr<class Dfa>> lacon_dfa;
+  std::unique_ptr<class Dfa> search;
+};
+
+// A lazily built DFA over one compact automaton. Each state is a set of NFA
+// states plus the class of the colour consumed last; states and transitions
+// are made on first use and kept in a cache of bounded size, which is emptied
+// (all but the current state) when full.
+class Dfa {
+ public:
+  Dfa(Exec& ex, const CNfa& nfa, int backno, int bmin, int bmax, bool small);
+  // Serves a new execution: forgets everything that depends on the subject.
+  void bind(Exec& ex) {
+    ex_ = &ex;
+    lb_pos_ = -1;
+  }
+
+  // End of the longest match from `start` ending at or before `stop`, or -1.
+  regoff_t longest(regoff_t start, regoff_t stop, bool* hitstop);
+  // End of the shortest match from `start` ending in [min, max], or -1;
+  // `coldstart` receives the latest position at which no progress was made.
+  regoff_t shortest(regoff_t start, regoff_t min, regoff_t max, regoff_t* coldstart, bool* hitstop);
+  // Lookbehind: does a match of this (unanchored) automaton end exactly at pos?
+  bool ends_at(regoff_t pos);
+
+ private:
+  static constexpr std::int32_t kUnknown = -1;
+  static constexpr std::int32_t kDead = -2;
+  static constexpr std::uint8_t kPost = 0x2, kNoProgress = 0x8;
+
+  int start_state();
+  int next(int s, int color, regoff_t pos);
+  // Cached transitions without a call; misses go to next().
+  int step(int s, int color, regoff_t pos) {
+    const std::int32_t t = trans_[static_cast<std::size_t>(s) * static_cast<std::size_t>(ncol_) + static_cast<std::size_t>(color)];
+    if (t >= 0) return t;
+    if (t == kDead) return -1;
+    return next(s, color, pos);
+  }
+  int find_or_add(const std::vector<std::uint64_t>& bits, int pc, int keep, int* kept);
+  bool backref_shortcut(regoff_t start, regoff_t min, regoff_t max, bool shortest, regoff_t* out);
+  bool lacons_hold(int list, regoff_t pos);
+
+  Exec* ex_;
+  const CNfa& nfa_;
+  int backno_, bmin_, bmax_;
+  std::size_t words_;
+  int ncol_;
+  int capacity_;
+  int used_ = 0;
+  std::uint64_t generation_ = 0;
+  std::vector<std::uint64_t> bits_;
+  std::vector<int> pc_;
+  std::vector<std::uint8_t> flags_;
+  std::vector<std::int32_t> trans_;
+  std::unordered_multimap<std::uint64_t, int> index_;
+  std::vector<std::uint64_t> work_;
+  // Lookbehind memory: the run from the subject's start, continued.
+  int lb_state_ = -1;
+  regoff_t lb_pos_ = -1;
+  std::uint64_t lb_gen_ = 0;
+  bool lb_dead_ = false;
+};
+
+struct Exec {
+  const Internals& g;
+  const chr* s;
+  regoff_t n;
+  int eflags;
+  int err = 0;
+  std::vector<regmatch_t> slots;  // work slots: group count + 1, or fewer
+  ExecCache& cache;
+  std::vector<regoff_t> lacon_memo_pos;
+  std::vector<char> lacon_memo_val;
+  std::vector<char> lacon_bound;
+  int lacon_depth = 0;
+
+  Exec(const Internals& guts, const chr* subject, regoff_t len, int flags, ExecCache& c)
+      : g(guts), s(subject), n(len), eflags(flags), cache(c) {}
+
+  int color_at(regoff_t p) const { return g.cmap.color_fast(s[p]); }
+  int begin_color() const { return (eflags & REG_NOTBOL) ? g.cmap.bos() : g.cmap.bol(); }
+  int end_color() const { return (eflags & REG_NOTEOL) ? g.cmap.eos() : g.cmap.eol(); }
+  Dfa& node(const Subre* t);
+  Dfa& search_dfa();
+  bool lacon_holds(int idx, regoff_t pos);
+  bool same_text(regoff_t a, regoff_t b, regoff_t len) const;
+};
+
+int split_match(Exec& ex, const Subre* t, regoff_t begin, regoff_t end);
+void clear_captures(Exec& ex, const Subre* t);
+
+}  // namespace are

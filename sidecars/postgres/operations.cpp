@@ -1,0 +1,112 @@
+// Test and replace: compile, find every match, and write the reply with its
+// keys in byte order. An empty text is compiled and searched like any other
+// (so "^$" matches it and a bad pattern still draws its compile error), and a
+// search that fails for another reason than "no match" is an error reply,
+// never a quietly shortened list.
+#include "operations.h"
+
+#include "tavelbrook/line_protocol.h"
+
+namespace tb::postgres {
+
+using tb::sidecar::append_json_quoted;
+
+are::AreFlags parse_flags(std::string_view flags) {
+  are::AreFlags f;
+  for (const char c : flags) {
+    if (c == 'i') f.ignore_case = true;
+    if (c == 'x') f.expanded = true;
+    if (c == 'n' || c == 'm') f.newline = true;
+  }
+  return f;
+}
+
+std::string errorResponse(std::string_view message) {
+  std::string out = "{\"message\":";
+  append_json_quoted(out, message);
+  out += ",\"status\":\"error\"}";
+  return out;
+}
+
+void expand_template(std::string& out, std::string_view tmpl, std::string_view text, const are::AreMatch& m) {
+  for (std::size_t i = 0; i < tmpl.size(); ++i) {
+    const char c = tmpl[i];
+    if (c != '\\') {
+      out.push_back(c);
+      continue;
+    }
+    if (i + 1 >= tmpl.size()) {
+      out.push_back('\\');
+      break;
+    }
+    const char d = tmpl[++i];
+    if (d == '\\') {
+      out.push_back('\\');
+    } else if (d == '0') {
+      out.append(text.substr(m.start, m.end - m.start));
+    } else if (d >= '1' && d <= '9') {
+      const std::size_t g = static_cast<std::size_t>(d - '0');
+      if (g <= m.groups.size() && m.groups[g - 1])
+        out.append(text.substr(m.groups[g - 1]->first, m.groups[g - 1]->second - m.groups[g - 1]->first));
+    } else {
+      out.push_back('\\');
+      out.push_back(d);
+    }
+  }
+}
+
+namespace {
+
+std::string match_object(std::string_view text, const are::AreMatch& m) {
+  std::string out = "{\"captures\":[";
+  for (std::size_t k = 0; k < m.groups.size(); ++k) {
+    if (k) out.push_back(',');
+    if (m.groups[k]) {
+      append_json_quoted(out, text.substr(m.groups[k]->first, m.groups[k]->second - m.groups[k]->first));
+    } else {
+      out += "null";
+    }
+  }
+  out += "],\"groups\":{},\"index\":";
+  out += std::to_string(m.start);
+  out += ",\"match\":";
+  append_json_quoted(out, text.substr(m.start, m.end - m.start));
+  out.push_back('}');
+  return out;
+}
+
+}  // namespace
+
+std::string handle_request(const Request& req) {
+  if (req.op != "test" && req.op != "replace") return errorResponse("unknown op: " + req.op);
+  auto compiled = are::compile_regex(req.pattern, parse_flags(req.flags));
+  if (auto* err = std::get_if<are::CompileError>(&compiled)) return errorResponse("Spencer compile: " + err->text());
+  const are::CompiledAre& re = std::get<are::CompiledAre>(compiled);
+  auto found = are::find_all_matches(re, req.text);
+  if (auto* err = std::get_if<are::SearchError>(&found)) return errorResponse("Spencer search: " + err->text());
+  const std::vector<are::AreMatch>& matches = std::get<std::vector<are::AreMatch>>(found);
+  std::string out = "{\"engine\":\"spencer\",";
+  if (req.op == "test") {
+    out += "\"matches\":[";
+    for (std::size_t i = 0; i < matches.size(); ++i) {
+      if (i) out.push_back(',');
+      out += match_object(req.text, matches[i]);
+    }
+    out += "],\"status\":\"ok\"}";
+    return out;
+  }
+  std::string result;
+  std::size_t pos = 0;
+  for (const are::AreMatch& m : matches) {
+    result.append(req.text, pos, m.start - pos);
+    expand_template(result, req.replacement, req.text, m);
+    pos = m.end;
+  }
+  result.append(req.text, pos, std::string::npos);
+  out += "\"replacements\":[],\"result\":";
+  append_json_quoted(out, result);
+  out += ",\"status\":\"ok_replace\"}";
+  return out;
+}
+
+}  // namespace tb::postgres

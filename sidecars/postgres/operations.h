@@ -1,0 +1,20 @@
+// The engine program's two operations and their reply lines.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "are_glue.h"
+#include "request_reader.h"
+
+namespace tb::postgres {
+
+are::AreFlags parse_flags(std::string_view flags);
+// The error reply: {"message":M,"status":"error"}.
+std::string errorResponse(std::string_view message);
+// Appends the expansion of a replacement template for one match.
+void expand_template(std::string& out, std::string_view tmpl, std::string_view text, const are::AreMatch& m);
+// The reply line (without its line feed) for one request.
+std::string handle_request(const Request& req);
+
+}  // namespace tb::postgres

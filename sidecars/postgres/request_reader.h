@@ -1,0 +1,23 @@
+// Reading one request line: a small strict JSON reader (depth limit 128) and
+// the five request keys the engine program looks up.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace tb::postgres {
+
+struct Request {
+  std::string op = "test";
+  std::string pattern;
+  std::string flags;
+  std::string text;
+  std::string replacement;
+};
+
+// Parses `line` as exactly one JSON value and takes the request keys from it.
+// On failure returns false and sets `error` to the reader's message, which
+// ends with " at line L column C".
+bool read_request(std::string_view line, Request& out, std::string& error);
+
+}  // namespace tb::postgres
