@@ -31,6 +31,8 @@ ROADS = [
     ("swift", "authentic-swift", 2, "[$1]"),
     ("r", "authentic-r", 1, "[\\1]"),
     ("elixir", "authentic-elixir", 4, "[\\1]"),
+    ("postgresql", "authentic-postgres", 4, "[\\1]"),
+    ("postgres", "authentic-postgres", 4, "[\\1]"),
 ]
 
 
