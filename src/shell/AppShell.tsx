@@ -13,7 +13,7 @@ import { runMenuAction } from './menuActions';
 import { PaletteSidebar } from './PaletteSidebar';
 import { PanelHost, type PanelContent } from './PanelHost';
 import { PatternFieldSlot } from './PatternFieldSlot';
-import { useShellStore } from './shellStore';
+import { useInterfaceStore } from '../state/store';
 import { StatusBar } from './StatusBar';
 import { handleWindowKey, startsWindowDrag } from './windowKeys';
 
@@ -26,13 +26,13 @@ export interface ShellSlots {
 }
 
 export function AppShell({ slots = {} }: { slots?: ShellSlots }) {
-  const themeMode = useShellStore((s) => s.themeMode);
+  const themeMode = useInterfaceStore((s) => s.themeMode);
 
-  useEffect(() => onAppMenu((id) => runMenuAction(id, useShellStore.getState())), []);
+  useEffect(() => onAppMenu((id) => runMenuAction(id, useInterfaceStore.getState())), []);
 
   useEffect(() => {
     const onKey = (event: KeyboardEvent) => {
-      handleWindowKey(event, useShellStore.getState());
+      handleWindowKey(event, useInterfaceStore.getState());
     };
     window.addEventListener('keydown', onKey);
     return () => window.removeEventListener('keydown', onKey);
