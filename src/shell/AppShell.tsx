@@ -11,8 +11,9 @@ import { ActivityBar } from './ActivityBar';
 import { CanvasPlaceholder } from './CanvasPlaceholder';
 import { runMenuAction } from './menuActions';
 import { PaletteSidebar } from './PaletteSidebar';
+import { TestPanel } from '../panels/test/TestPanel';
+import { PatternRow } from '../toolbar/PatternRow';
 import { PanelHost, type PanelContent } from './PanelHost';
-import { PatternFieldSlot } from './PatternFieldSlot';
 import { useInterfaceStore } from '../state/store';
 import { StatusBar } from './StatusBar';
 import { handleWindowKey, startsWindowDrag } from './windowKeys';
@@ -25,8 +26,14 @@ export interface ShellSlots {
   overlays?: ReactNode;
 }
 
+/** The panels that exist so far; the others show what they will hold. */
+const builtPanels: PanelContent = {
+  test: () => <TestPanel />,
+};
+
 export function AppShell({ slots = {} }: { slots?: ShellSlots }) {
   const themeMode = useInterfaceStore((s) => s.themeMode);
+  const validationError = useInterfaceStore((s) => s.validationError);
 
   useEffect(() => onAppMenu((id) => runMenuAction(id, useInterfaceStore.getState())), []);
 
@@ -55,13 +62,18 @@ export function AppShell({ slots = {} }: { slots?: ShellSlots }) {
         <PaletteSidebar>{slots.palette}</PaletteSidebar>
         <div className="main-area">
           <header className="toolbar" aria-label={t('ui.shell.toolbar.label')} data-no-dnd>
-            {slots.patternRow ?? <PatternFieldSlot />}
+            {slots.patternRow ?? <PatternRow />}
+            {validationError !== null && (
+              <div className="regex-error" role="alert">
+                {validationError}
+              </div>
+            )}
           </header>
           <main className="canvas-area" aria-label={t('ui.shell.canvas.label')}>
             {slots.canvas ?? <CanvasPlaceholder />}
           </main>
         </div>
-        <PanelHost content={slots.panels} />
+        <PanelHost content={{ ...builtPanels, ...slots.panels }} />
         <ActivityBar />
       </div>
       <StatusBar />

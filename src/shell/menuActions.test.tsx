@@ -51,9 +51,9 @@ describe('menu actions in the frame', () => {
   });
 
   it('focus_input focuses the pattern field and selects its text; settings toggles the overlay', () => {
+    act(() => useInterfaceStore.getState().importRegex('a+b'));
     renderShell();
     const field = screen.getByRole<HTMLTextAreaElement>('textbox', { name: 'Regular expression input' });
-    field.value = 'a+b';
     menu('focus_input');
     expect(document.activeElement).toBe(field);
     expect([field.selectionStart, field.selectionEnd]).toEqual([0, 3]);
