@@ -7,14 +7,14 @@ import { useDocumentTheme } from '../theme/useDocumentTheme';
 import { GearIcon, MoonIcon, SunIcon, panelIcons } from './icons';
 import { panelIds } from './panels';
 import { shortcutLabel } from './platform';
-import { useShellStore } from './shellStore';
+import { useInterfaceStore } from '../state/store';
 
 export function ActivityBar() {
-  const activePanel = useShellStore((s) => s.activePanel);
-  const setActivePanel = useShellStore((s) => s.setActivePanel);
-  const setThemeMode = useShellStore((s) => s.setThemeMode);
-  const toggleRightOverlay = useShellStore((s) => s.toggleRightOverlay);
-  const settingsOpen = useShellStore((s) => s.rightOverlay === 'settings');
+  const activePanel = useInterfaceStore((s) => s.activePanel);
+  const setActivePanel = useInterfaceStore((s) => s.setActivePanel);
+  const setThemeMode = useInterfaceStore((s) => s.setThemeMode);
+  const toggleRightOverlay = useInterfaceStore((s) => s.toggleRightOverlay);
+  const settingsOpen = useInterfaceStore((s) => s.rightOverlay === 'settings');
   const theme = useDocumentTheme();
   const tabs = useRef<(HTMLButtonElement | null)[]>([]);
 

@@ -2,7 +2,7 @@ import { act, cleanup, fireEvent, render, screen, waitFor } from '@testing-libra
 import { setCatalogLocale } from '../i18n/catalog';
 import { installFakeNative, uninstallFakeNative, type FakeNative } from '../platform/fakeNative';
 import { AppRoot } from './AppRoot';
-import { useShellStore } from './shellStore';
+import { useInterfaceStore } from '../state/store';
 import { resetShell, stubDarkScheme } from './testing';
 import { startsWindowDrag } from './windowKeys';
 
@@ -29,9 +29,9 @@ describe('language switch', () => {
     expect(menuStringCalls()[0]['menu.file.title']).toBe('File');
     expect(Object.keys(menuStringCalls()[0])).toHaveLength(42);
 
-    act(() => useShellStore.getState().setLocale('nl'));
+    act(() => useInterfaceStore.getState().setLocale('nl'));
     expect(screen.getByRole('tab', { name: 'Bibliotheek' })).toBeTruthy();
-    expect(localStorage.getItem('tb-locale')).toBe('"nl"');
+    await waitFor(() => expect(localStorage.getItem('tb-locale')).toBe('"nl"'));
     await waitFor(() => expect(menuStringCalls()).toHaveLength(2));
     expect(menuStringCalls()[1]['menu.file.title']).toBe('Bestand');
   });

@@ -3,11 +3,11 @@
 import { LocaleProvider } from '../i18n/LocaleProvider';
 import { AppShell, type ShellSlots } from './AppShell';
 import { RenderErrorGuard } from './RenderErrorGuard';
-import { useShellStore } from './shellStore';
+import { useInterfaceStore } from '../state/store';
 
 export function AppRoot({ slots }: { slots?: ShellSlots }) {
-  const locale = useShellStore((s) => s.locale);
-  const version = useShellStore((s) => s.customTranslationsVersion);
+  const locale = useInterfaceStore((s) => s.locale);
+  const version = useInterfaceStore((s) => s.customTranslationsVersion);
   return (
     <RenderErrorGuard>
       <LocaleProvider locale={locale} version={version}>

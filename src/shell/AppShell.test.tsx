@@ -1,6 +1,6 @@
-import { act, cleanup, fireEvent, screen, within } from '@testing-library/react';
-import { clampPanelWidth, panelMaxWidth } from './panels';
-import { useShellStore } from './shellStore';
+import { act, cleanup, fireEvent, screen, waitFor, within } from '@testing-library/react';
+import type { PanelId } from './panels';
+import { useInterfaceStore } from '../state/store';
 import { renderShell, resetShell, stubDarkScheme } from './testing';
 
 beforeEach(() => {
@@ -38,7 +38,7 @@ describe('application frame', () => {
     expect(screen.getByRole('tab', { name: 'Aufschlüsselung' })).toBeTruthy();
   });
 
-  it('opens panels from the tabs, keeps the active one open and closes with ✕', () => {
+  it('opens panels from the tabs, keeps the active one open and closes with ✕', async () => {
     renderShell();
     fireEvent.click(screen.getByRole('tab', { name: 'Test' }));
     expect(screen.getByRole('complementary', { name: 'Test & Replace' })).toBeTruthy();
@@ -49,7 +49,7 @@ describe('application frame', () => {
 
     fireEvent.click(screen.getByRole('button', { name: 'Close panel' }));
     expect(screen.queryByRole('complementary', { name: 'Test & Replace' })).toBeNull();
-    expect(localStorage.getItem('tb-active-panel')).toBe('null');
+    await waitFor(() => expect(localStorage.getItem('tb-active-panel')).toBe('null'));
   });
 
   it('moves focus along the tabs with the arrow keys, wrapping around', () => {
@@ -67,24 +67,24 @@ describe('application frame', () => {
   it('toggles panels with Ctrl+digit, but not while typing in the pattern field', () => {
     renderShell();
     ctrl('Digit3', '3');
-    expect(useShellStore.getState().activePanel).toBe('breakdown');
+    expect(useInterfaceStore.getState().activePanel).toBe('breakdown');
     ctrl('Digit3', '3');
-    expect(useShellStore.getState().activePanel).toBeNull();
+    expect(useInterfaceStore.getState().activePanel).toBeNull();
     ctrl('Digit8', '8');
-    expect(useShellStore.getState().activePanel).toBe('grep');
+    expect(useInterfaceStore.getState().activePanel).toBe('grep');
     ctrl('Digit0', '0');
-    expect(useShellStore.getState().activePanel).toBeNull();
+    expect(useInterfaceStore.getState().activePanel).toBeNull();
 
     const field = screen.getByRole('textbox', { name: 'Regular expression input' });
     field.focus();
     ctrl('Digit1', '1', field);
-    expect(useShellStore.getState().activePanel).toBeNull();
+    expect(useInterfaceStore.getState().activePanel).toBeNull();
 
     ctrl('Comma', ',');
-    expect(useShellStore.getState().rightOverlay).toBeNull();
+    expect(useInterfaceStore.getState().rightOverlay).toBeNull();
     field.blur();
     ctrl('Comma', ',');
-    expect(useShellStore.getState().rightOverlay).toBe('settings');
+    expect(useInterfaceStore.getState().rightOverlay).toBe('settings');
   });
 
   it('Ctrl+K puts the focus in the pattern field', () => {
@@ -95,12 +95,12 @@ describe('application frame', () => {
 });
 
 describe('theme button', () => {
-  it('switches between light and dark, names the other mode and persists the choice', () => {
-    act(() => useShellStore.getState().setThemeMode('light'));
+  it('switches between light and dark, names the other mode and persists the choice', async () => {
+    act(() => useInterfaceStore.getState().setThemeMode('light'));
     renderShell();
     fireEvent.click(screen.getByRole('button', { name: 'Switch to dark appearance' }));
     expect(document.documentElement.getAttribute('data-theme')).toBe('dark');
-    expect(localStorage.getItem('tb-theme')).toBe('"dark"');
+    await waitFor(() => expect(localStorage.getItem('tb-theme')).toBe('"dark"'));
     fireEvent.click(screen.getByRole('button', { name: 'Switch to light appearance' }));
     expect(document.documentElement.getAttribute('data-theme')).toBe('light');
   });
@@ -114,26 +114,27 @@ describe('theme button', () => {
 });
 
 describe('panel widths', () => {
-  const cases: [string, Parameters<typeof clampPanelWidth>, number][] = [
-    ['below the minimum', ['breakdown', 200, 1400], 360],
-    ['above the cap of a narrow window', ['test', 599, 900], 500],
-    ['never above 600', ['grep', 900, 2000], 600],
-    ['a very narrow window still allows the minimum', ['breakdown', 500, 600], 360],
-    ['no window', ['test', 700, null], 600],
+  const setWidth = (innerWidth: number, panel: PanelId, width: number) => {
+    Object.defineProperty(window, 'innerWidth', { value: innerWidth, configurable: true });
+    useInterfaceStore.getState().setPanelWidth(panel, width);
+    return useInterfaceStore.getState().panelWidths[panel];
+  };
+  const cases: [string, [number, PanelId, number], number][] = [
+    ['below the minimum', [1400, 'breakdown', 200], 360],
+    ['above the cap of a narrow window', [900, 'test', 599], 500],
+    ['never above 600', [2000, 'grep', 900], 600],
+    ['a very narrow window still allows the minimum', [600, 'breakdown', 500], 360],
   ];
   it.each(cases)('%s', (_name, args, expected) => {
-    expect(clampPanelWidth(...args)).toBe(expected);
+    expect(setWidth(...args)).toBe(expected);
   });
 
-  it('a double-click near the maximum goes back to the default width', () => {
-    Object.defineProperty(window, 'innerWidth', { value: 900, configurable: true });
-    const s = useShellStore.getState();
-    expect(panelMaxWidth('test', 900)).toBe(500);
-    s.setPanelWidth('test', 497);
-    useShellStore.getState().togglePanelMaxWidth('test');
-    expect(useShellStore.getState().panelWidths.test).toBe(400);
-    useShellStore.getState().togglePanelMaxWidth('test');
-    expect(useShellStore.getState().panelWidths.test).toBe(500);
-    expect(JSON.parse(localStorage.getItem('tb-panel-widths')!).test).toBe(500);
+  it('a double-click near the maximum goes back to the default width', async () => {
+    setWidth(900, 'test', 497);
+    useInterfaceStore.getState().togglePanelMaxWidth('test');
+    expect(useInterfaceStore.getState().panelWidths.test).toBe(400);
+    useInterfaceStore.getState().togglePanelMaxWidth('test');
+    expect(useInterfaceStore.getState().panelWidths.test).toBe(500);
+    await waitFor(() => expect(JSON.parse(localStorage.getItem('tb-panel-widths')!).test).toBe(500));
   });
 });

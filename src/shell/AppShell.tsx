@@ -11,9 +11,10 @@ import { ActivityBar } from './ActivityBar';
 import { CanvasPlaceholder } from './CanvasPlaceholder';
 import { runMenuAction } from './menuActions';
 import { PaletteSidebar } from './PaletteSidebar';
+import { TestPanel } from '../panels/test/TestPanel';
+import { PatternRow } from '../toolbar/PatternRow';
 import { PanelHost, type PanelContent } from './PanelHost';
-import { PatternFieldSlot } from './PatternFieldSlot';
-import { useShellStore } from './shellStore';
+import { useInterfaceStore } from '../state/store';
 import { StatusBar } from './StatusBar';
 import { handleWindowKey, startsWindowDrag } from './windowKeys';
 
@@ -25,14 +26,20 @@ export interface ShellSlots {
   overlays?: ReactNode;
 }
 
-export function AppShell({ slots = {} }: { slots?: ShellSlots }) {
-  const themeMode = useShellStore((s) => s.themeMode);
+/** The panels that exist so far; the others show what they will hold. */
+const builtPanels: PanelContent = {
+  test: () => <TestPanel />,
+};
 
-  useEffect(() => onAppMenu((id) => runMenuAction(id, useShellStore.getState())), []);
+export function AppShell({ slots = {} }: { slots?: ShellSlots }) {
+  const themeMode = useInterfaceStore((s) => s.themeMode);
+  const validationError = useInterfaceStore((s) => s.validationError);
+
+  useEffect(() => onAppMenu((id) => runMenuAction(id, useInterfaceStore.getState())), []);
 
   useEffect(() => {
     const onKey = (event: KeyboardEvent) => {
-      handleWindowKey(event, useShellStore.getState());
+      handleWindowKey(event, useInterfaceStore.getState());
     };
     window.addEventListener('keydown', onKey);
     return () => window.removeEventListener('keydown', onKey);
@@ -55,13 +62,18 @@ export function AppShell({ slots = {} }: { slots?: ShellSlots }) {
         <PaletteSidebar>{slots.palette}</PaletteSidebar>
         <div className="main-area">
           <header className="toolbar" aria-label={t('ui.shell.toolbar.label')} data-no-dnd>
-            {slots.patternRow ?? <PatternFieldSlot />}
+            {slots.patternRow ?? <PatternRow />}
+            {validationError !== null && (
+              <div className="regex-error" role="alert">
+                {validationError}
+              </div>
+            )}
           </header>
           <main className="canvas-area" aria-label={t('ui.shell.canvas.label')}>
             {slots.canvas ?? <CanvasPlaceholder />}
           </main>
         </div>
-        <PanelHost content={slots.panels} />
+        <PanelHost content={{ ...builtPanels, ...slots.panels }} />
         <ActivityBar />
       </div>
       <StatusBar />

@@ -2,10 +2,10 @@
 import type { ReactNode } from 'react';
 import { lookupMessage as t } from '../i18n/catalog';
 import { BlocksIcon } from './icons';
-import { useShellStore } from './shellStore';
+import { useInterfaceStore } from '../state/store';
 
 export function PaletteSidebar({ children }: { children?: ReactNode }) {
-  const mode = useShellStore((s) => s.sidebarMode);
+  const mode = useInterfaceStore((s) => s.sidebarMode);
   return (
     <aside className={`palette-sidebar palette-sidebar-${mode}`} aria-label={t('ui.shell.palette.title')}>
       <div className="palette-header">

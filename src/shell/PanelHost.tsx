@@ -6,7 +6,7 @@ import { useRef, type PointerEvent, type ReactNode } from 'react';
 import { lookupMessage as t } from '../i18n/catalog';
 import { panelIcons } from './icons';
 import { panelTitleKey, type PanelId } from './panels';
-import { useShellStore } from './shellStore';
+import { useInterfaceStore } from '../state/store';
 
 export type PanelContent = Partial<Record<PanelId, () => ReactNode>>;
 
@@ -25,11 +25,11 @@ function PanelPlaceholder({ panel }: { panel: PanelId }) {
 }
 
 export function PanelHost({ content = {} }: { content?: PanelContent }) {
-  const panel = useShellStore((s) => s.activePanel);
-  const width = useShellStore((s) => (s.activePanel ? s.panelWidths[s.activePanel] : 0));
-  const setActivePanel = useShellStore((s) => s.setActivePanel);
-  const setPanelWidth = useShellStore((s) => s.setPanelWidth);
-  const togglePanelMaxWidth = useShellStore((s) => s.togglePanelMaxWidth);
+  const panel = useInterfaceStore((s) => s.activePanel);
+  const width = useInterfaceStore((s) => (s.activePanel ? s.panelWidths[s.activePanel] : 0));
+  const setActivePanel = useInterfaceStore((s) => s.setActivePanel);
+  const setPanelWidth = useInterfaceStore((s) => s.setPanelWidth);
+  const togglePanelMaxWidth = useInterfaceStore((s) => s.togglePanelMaxWidth);
   const drag = useRef<{ x: number; width: number } | null>(null);
 
   if (!panel) return null;

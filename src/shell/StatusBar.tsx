@@ -2,11 +2,11 @@
 import { languageNames, lookupMessage as t } from '../i18n/catalog';
 import { isDesktop } from '../platform/native';
 import { shortcutLabel } from './platform';
-import { useShellStore } from './shellStore';
+import { useInterfaceStore } from '../state/store';
 
 export function StatusBar() {
-  const themeMode = useShellStore((s) => s.themeMode);
-  const locale = useShellStore((s) => s.locale);
+  const themeMode = useInterfaceStore((s) => s.themeMode);
+  const locale = useInterfaceStore((s) => s.locale);
   return (
     <footer className="status-bar" aria-label={t('ui.status.label')}>
       <span className="status-item">

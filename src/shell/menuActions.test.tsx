@@ -3,7 +3,7 @@ import { act, cleanup, screen } from '@testing-library/react';
 import { installFakeNative, uninstallFakeNative } from '../platform/fakeNative';
 import { relayMenuActions } from '../platform/menuRelay';
 import { dispatchNativeEvent } from '../platform/native';
-import { useShellStore } from './shellStore';
+import { useInterfaceStore } from '../state/store';
 import { renderShell, resetShell, stubDarkScheme } from './testing';
 
 let stopRelay: () => void = () => {};
@@ -22,7 +22,7 @@ afterEach(() => {
 
 const menu = (id: string) => act(() => dispatchNativeEvent('menu-action', id));
 const state = () => {
-  const s = useShellStore.getState();
+  const s = useInterfaceStore.getState();
   return { panel: s.activePanel, mode: s.themeMode, theme: document.documentElement.getAttribute('data-theme') };
 };
 
@@ -51,16 +51,16 @@ describe('menu actions in the frame', () => {
   });
 
   it('focus_input focuses the pattern field and selects its text; settings toggles the overlay', () => {
+    act(() => useInterfaceStore.getState().importRegex('a+b'));
     renderShell();
     const field = screen.getByRole<HTMLTextAreaElement>('textbox', { name: 'Regular expression input' });
-    field.value = 'a+b';
     menu('focus_input');
     expect(document.activeElement).toBe(field);
     expect([field.selectionStart, field.selectionEnd]).toEqual([0, 3]);
     menu('settings');
-    expect(useShellStore.getState().rightOverlay).toBe('settings');
+    expect(useInterfaceStore.getState().rightOverlay).toBe('settings');
     menu('settings');
-    expect(useShellStore.getState().rightOverlay).toBeNull();
+    expect(useInterfaceStore.getState().rightOverlay).toBeNull();
   });
 
   it('zoom items become canvas-zoom events', () => {

@@ -1,10 +1,10 @@
 // What each native menu item does inside the page. Items whose feature is
 // not on the page yet (or whose marked element is absent) do nothing, as do
 // unknown ids.
-import type { ShellState } from './shellStore';
+import type { InterfaceState } from '../state/store';
 import type { PanelId } from './panels';
 
-type Action = (shell: ShellState) => void;
+type Action = (shell: InterfaceState) => void;
 
 function press(selector: string): Action {
   return () => {
@@ -68,7 +68,7 @@ export const menuActionTable: Record<string, Action> = {
   help_search: helpSection(),
 };
 
-export function runMenuAction(id: string, shell: ShellState): void {
+export function runMenuAction(id: string, shell: InterfaceState): void {
   const action = Object.prototype.hasOwnProperty.call(menuActionTable, id) ? menuActionTable[id] : undefined;
   action?.(shell);
 }

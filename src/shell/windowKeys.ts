@@ -2,7 +2,7 @@
 // (event.code) so that Ctrl+1…8 work on layouts whose digit row is shifted.
 // Undo, redo and the node keys join this chain when the pattern model lands.
 import { panelIds } from './panels';
-import type { ShellState } from './shellStore';
+import type { InterfaceState } from '../state/store';
 
 function inField(target: EventTarget | null): boolean {
   const el = target instanceof Element ? target : null;
@@ -12,7 +12,7 @@ function inField(target: EventTarget | null): boolean {
 }
 
 /** Handles one keydown; true when the key was claimed. */
-export function handleWindowKey(event: KeyboardEvent, shell: ShellState): boolean {
+export function handleWindowKey(event: KeyboardEvent, shell: InterfaceState): boolean {
   const mod = event.metaKey || event.ctrlKey;
   if (!mod) return false;
   const field = inField(event.target) || inField(document.activeElement);

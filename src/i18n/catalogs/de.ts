@@ -1,7 +1,9 @@
+import { evaluationDe } from './evaluation';
 import { menuDe } from './menu';
 
 export const de: Record<string, string> = {
   ...menuDe,
+  ...evaluationDe,
   'ui.activity.barLabel': 'Panels',
   'ui.activity.ai': 'KI-Assistent',
   'ui.activity.inspector': 'Inspektor',

@@ -1,7 +1,9 @@
+import { evaluationEn } from './evaluation';
 import { menuEn } from './menu';
 
 export const en: Record<string, string> = {
   ...menuEn,
+  ...evaluationEn,
   'ui.activity.barLabel': 'Panels',
   'ui.activity.ai': 'AI Builder',
   'ui.activity.inspector': 'Inspector',

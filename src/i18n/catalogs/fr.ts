@@ -1,7 +1,9 @@
+import { evaluationFr } from './evaluation';
 import { menuFr } from './menu';
 
 export const fr: Record<string, string> = {
   ...menuFr,
+  ...evaluationFr,
   'ui.activity.barLabel': 'Panneaux',
   'ui.activity.ai': 'Assistant IA',
   'ui.activity.inspector': 'Inspecteur',

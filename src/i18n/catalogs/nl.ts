@@ -1,7 +1,9 @@
+import { evaluationNl } from './evaluation';
 import { menuNl } from './menu';
 
 export const nl: Record<string, string> = {
   ...menuNl,
+  ...evaluationNl,
   'ui.activity.barLabel': 'Panelen',
   'ui.activity.ai': 'AI-bouwer',
   'ui.activity.inspector': 'Inspector',

@@ -1,0 +1,177 @@
+// The test and replace results the panel shows, routed by flavour. Native
+// runs are asynchronous and may finish in any order: each run carries its
+// own stale flag, set when a newer run starts or the panel goes away, and a
+// stale reply is dropped.
+import { useEffect, useMemo, useState } from 'react';
+import { patternText } from '../model/generator';
+import { matchInPage, replaceInPage, type DiffSpan } from '../model/inPage';
+import { asReplaceBlocks, renderReplacement } from '../model/replacement';
+import type { RegexModel } from '../model/types';
+import { invoke } from '../platform/native';
+import { characterDiff, spansFromTriples, type ReplaceTriple } from './diff';
+import { engineErrorText } from './errorText';
+import { OffsetReader } from './offsets';
+import { isNativeFlavor, nativeReplacementText } from './routing';
+
+export interface ShownMatch {
+  match: string;
+  index: number;
+  groups: Record<string, string>;
+  captures: string[];
+}
+
+export interface TestResult {
+  matches: ShownMatch[];
+  error: string | null;
+  loading: boolean;
+}
+
+export interface ReplaceResultView {
+  result: string;
+  count: number;
+  diff: DiffSpan[];
+  loading: boolean;
+}
+
+interface NativeMatch {
+  match?: unknown;
+  index?: unknown;
+  groups?: unknown;
+  captures?: unknown;
+}
+
+interface NativeReplace {
+  result?: unknown;
+  count?: unknown;
+  replacements?: unknown;
+}
+
+const EMPTY_TEST: TestResult = { matches: [], error: null, loading: false };
+
+function textRecord(value: unknown): Record<string, string> {
+  const out: Record<string, string> = {};
+  if (typeof value === 'object' && value !== null && !Array.isArray(value)) {
+    for (const [k, v] of Object.entries(value)) out[k] = typeof v === 'string' ? v : '';
+  }
+  return out;
+}
+
+/** Native matches in the panel's shape: UTF-16 positions, non-participating captures as empty text. */
+export function shownMatches(reply: unknown, text: string): ShownMatch[] {
+  if (!Array.isArray(reply)) return [];
+  const reader = new OffsetReader(text);
+  return reply.map((raw: NativeMatch) => {
+    const match = typeof raw.match === 'string' ? raw.match : '';
+    const index = typeof raw.index === 'number' ? raw.index : 0;
+    return {
+      match,
+      index: reader.matchStart(index, match),
+      groups: textRecord(raw.groups),
+      captures: Array.isArray(raw.captures) ? raw.captures.map((c) => (typeof c === 'string' ? c : '')) : [],
+    };
+  });
+}
+
+function isTriple(v: unknown): v is ReplaceTriple {
+  return Array.isArray(v) && v.length === 3 && typeof v[0] === 'number' && typeof v[1] === 'number' && typeof v[2] === 'string';
+}
+
+export function shownReplacement(reply: unknown, text: string): Omit<ReplaceResultView, 'loading'> {
+  const r = (typeof reply === 'object' && reply !== null ? reply : {}) as NativeReplace;
+  const result = typeof r.result === 'string' ? r.result : text;
+  const count = typeof r.count === 'number' ? r.count : 0;
+  const triples = Array.isArray(r.replacements) ? r.replacements.filter(isTriple) : [];
+  const diff = triples.length > 0 ? spansFromTriples(text, triples, result) : result !== text ? characterDiff(text, result) : [];
+  return { result, count, diff };
+}
+
+interface Inputs {
+  regex: RegexModel;
+  regexString: string;
+  testText: string;
+}
+
+export function useTestResult({ regex, regexString, testText }: Inputs): TestResult {
+  const native = isNativeFlavor(regex.flavor);
+  const pattern = native ? patternText(regex) : regexString;
+  const flags = regex.flags.join('');
+  const bodyLength = regex.body.length;
+  const [nativeResult, setNativeResult] = useState<TestResult>(EMPTY_TEST);
+
+  const inPage = useMemo(
+    () => (native ? null : { matches: matchInPage(pattern, [...flags], testText), error: null, loading: false }),
+    [native, pattern, flags, testText],
+  );
+
+  useEffect(() => {
+    if (!native) return;
+    if (testText === '' || bodyLength === 0) {
+      setNativeResult(EMPTY_TEST);
+      return;
+    }
+    let stale = false;
+    setNativeResult((prev) => ({ ...prev, loading: true }));
+    invoke<unknown>('test_regex', { pattern, text: testText, flags, flavor: regex.flavor }).then(
+      (reply) => {
+        if (!stale) setNativeResult({ matches: shownMatches(reply, testText), error: null, loading: false });
+      },
+      (failure: unknown) => {
+        if (!stale) setNativeResult({ matches: [], error: engineErrorText(failure, regex.flavor), loading: false });
+      },
+    );
+    return () => {
+      stale = true;
+    };
+  }, [native, pattern, flags, testText, regex.flavor, bodyLength]);
+
+  return inPage ?? nativeResult;
+}
+
+interface ReplaceInputs extends Inputs {
+  replaceBlocks: readonly unknown[];
+  replaceRawOverride: string | null;
+  active: boolean;
+}
+
+export function useReplaceResult(inputs: ReplaceInputs): ReplaceResultView {
+  const { regex, regexString, testText, replaceRawOverride, active } = inputs;
+  const native = isNativeFlavor(regex.flavor);
+  const pattern = native ? patternText(regex) : regexString;
+  const flags = regex.flags.join('');
+  const bodyLength = regex.body.length;
+  const blocks = useMemo(() => asReplaceBlocks(inputs.replaceBlocks), [inputs.replaceBlocks]);
+  const unchanged = useMemo(() => ({ result: testText, count: 0, diff: [], loading: false }), [testText]);
+  const [nativeResult, setNativeResult] = useState<ReplaceResultView>(unchanged);
+
+  const inPage = useMemo(() => {
+    if (native || !active) return null;
+    const template = replaceRawOverride ?? renderReplacement(blocks, regex.flavor);
+    return { ...replaceInPage(pattern, [...flags], testText, template), loading: false };
+  }, [native, active, pattern, flags, testText, blocks, replaceRawOverride, regex.flavor]);
+
+  useEffect(() => {
+    if (!native || !active) return;
+    if (testText === '' || bodyLength === 0 || blocks.length === 0) {
+      setNativeResult(unchanged);
+      return;
+    }
+    let stale = false;
+    setNativeResult((prev) => ({ ...prev, loading: true }));
+    const flavor = regex.flavor;
+    nativeReplacementText(blocks, flavor)
+      .then((replacement) => invoke<unknown>('replace_regex', { pattern, text: testText, flags, flavor, replacement }))
+      .then(
+        (reply) => {
+          if (!stale) setNativeResult({ ...shownReplacement(reply, testText), loading: false });
+        },
+        () => {
+          if (!stale) setNativeResult(unchanged);
+        },
+      );
+    return () => {
+      stale = true;
+    };
+  }, [native, active, pattern, flags, testText, regex.flavor, bodyLength, blocks, unchanged]);
+
+  return inPage ?? (active ? nativeResult : unchanged);
+}

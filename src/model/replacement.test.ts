@@ -1,0 +1,63 @@
+import { parseReplacement, renderReplacement, type ReplaceBlock } from './replacement';
+
+const g = (index: number, name = ''): ReplaceBlock => ({ type: 'group', index, name });
+const lit = (text: string): ReplaceBlock => ({ type: 'literal', text });
+
+describe('writing blocks in each flavour’s replacement syntax', () => {
+  const groups: ReplaceBlock[] = [g(1), lit('-'), g(2, 'y')];
+  const upper2: ReplaceBlock[] = [{ type: 'transform', kind: 'upper', child: g(2) }];
+  const cases: [string, ReplaceBlock[], string, string][] = [
+    ['javascript named', groups, 'javascript', '$1-$<y>'],
+    ['python named', groups, 'python', '\\1-\\g<y>'],
+    ['java named', groups, 'java', '$1-${y}'],
+    ['ruby named', groups, 'ruby', '\\1-\\k<y>'],
+    ['perl named', groups, 'perl', '$1-$+{y}'],
+    ['shell falls back to the number', groups, 'shell', '\\1-\\2'],
+    ['unknown flavours write like javascript', groups, 'kotlin', '$1-$<y>'],
+    ['java escapes backslash and dollar', [lit('C:\\$5')], 'java', 'C:\\\\\\$5'],
+    ['php escapes too', [lit('C:\\$5')], 'php', 'C:\\\\\\$5'],
+    ['perl escapes too', [lit('C:\\$5')], 'perl', 'C:\\\\\\$5'],
+    ['javascript writes literals unchanged', [lit('C:\\$5')], 'javascript', 'C:\\$5'],
+    ['perl upper case', upper2, 'perl', '\\U$2\\E'],
+    ['shell upper case', upper2, 'shell', '\\U\\2\\E'],
+    ['javascript has no case forms', upper2, 'javascript', '$2'],
+    ['python has no case forms', upper2, 'python', '\\2'],
+    ['perl capitalise', [{ type: 'transform', kind: 'capitalize', child: { type: 'wholeMatch' } }], 'perl', '\\u$&'],
+    ['python drops before and after', [{ type: 'preMatch' }, lit('|'), { type: 'postMatch' }], 'python', '|'],
+    ['ruby before and after', [{ type: 'preMatch' }, { type: 'postMatch' }], 'ruby', "\\`\\'"],
+    ['group 0 in javascript and ruby', [g(0)], 'ruby', '\\0'],
+  ];
+  it.each(cases)('%s', (_name, blocks, flavor, expected) => {
+    expect(renderReplacement(blocks, flavor)).toBe(expected);
+  });
+});
+
+describe('reading a typed template back into blocks', () => {
+  const cases: [string, string, string, ReplaceBlock[]][] = [
+    ['every dollar form', '$&-$1${name}$<n>$$\\n', 'javascript', [
+      { type: 'wholeMatch' }, lit('-'), g(1), g(0, 'name'), g(0, 'n'), lit('$\n'),
+    ]],
+    ['pre-match under javascript', '$`x', 'javascript', [{ type: 'preMatch' }, lit('x')]],
+    ['pre-match is literal under python', '$`x', 'python', [lit('$`x')]],
+    ['\\g<0> is a group named 0', '\\g<0>', 'python', [g(0, '0')]],
+    ['\\0 is group 0', '\\0', 'ruby', [g(0)]],
+    ['${12} by number', '${12}', 'java', [g(12)]],
+    ['\\k<y> by name', 'a\\k<y>', 'ruby', [lit('a'), g(0, 'y')]],
+    ['empty braces stay literal', '${}', 'java', [lit('${}')]],
+    ['an unknown dollar form stays literal', '$x', 'javascript', [lit('$x')]],
+    ['a trailing dollar stays', 'a$', 'javascript', [lit('a$')]],
+    ['a trailing backslash stays', 'a\\', 'javascript', [lit('a\\')]],
+    ['escaped backslash and dollar', '\\\\\\$', 'javascript', [lit('\\$')]],
+    ['case operators are text', '\\Ux\\E', 'perl', [lit('\\Ux\\E')]],
+    ['empty text', '', 'javascript', []],
+  ];
+  it.each(cases)('%s', (_name, text, flavor, expected) => {
+    expect(parseReplacement(text, flavor)).toEqual(expected);
+  });
+
+  it('group 0 read from \\0 writes as $0 for javascript and java', () => {
+    const blocks = parseReplacement('\\0', 'ruby');
+    expect(renderReplacement(blocks, 'javascript')).toBe('$0');
+    expect(renderReplacement(blocks, 'java')).toBe('$0');
+  });
+});

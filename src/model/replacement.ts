@@ -1,0 +1,243 @@
+// A replacement held as blocks rather than a template string, so one list
+// can be written out in any flavour's replacement syntax. The reader goes the
+// other way for text the user types; it knows every syntax's dollar and
+// backslash forms at once, because a typed template rarely says which
+// flavour it was written for.
+
+export type CaseKind = 'upper' | 'lower' | 'capitalize';
+
+export type ReplaceBlock =
+  | { type: 'literal'; text: string }
+  | { type: 'wholeMatch' }
+  | { type: 'preMatch' }
+  | { type: 'postMatch' }
+  | { type: 'group'; index: number; name: string }
+  | { type: 'transform'; kind: CaseKind; child: ReplaceBlock };
+
+export interface ReplacementSyntax {
+  group(n: number): string;
+  namedGroup(name: string): string;
+  wholeMatch: string;
+  preMatch: string | null;
+  postMatch: string | null;
+  supportsCase: boolean;
+  caseUpper(text: string): string;
+  caseLower(text: string): string;
+  caseCapitalize(text: string): string;
+  escapeLiteral(text: string): string;
+}
+
+const same = (text: string): string => text;
+const dollarEscape = (text: string): string => text.replace(/\\/g, '\\\\').replace(/\$/g, '\\$');
+const dollarGroup = (n: number): string => `$${n}`;
+const slashGroup = (n: number): string => `\\${n}`;
+
+const noCase = { supportsCase: false, caseUpper: same, caseLower: same, caseCapitalize: same };
+const perlCase = {
+  supportsCase: true,
+  caseUpper: (t: string) => `\\U${t}\\E`,
+  caseLower: (t: string) => `\\L${t}\\E`,
+  caseCapitalize: (t: string) => `\\u${t}`,
+};
+
+const JAVASCRIPT: ReplacementSyntax = {
+  group: dollarGroup, namedGroup: (n) => `$<${n}>`, wholeMatch: '$&', preMatch: '$`', postMatch: "$'",
+  ...noCase, escapeLiteral: same,
+};
+
+const SYNTAXES: Record<string, ReplacementSyntax> = {
+  javascript: JAVASCRIPT,
+  typescript: JAVASCRIPT,
+  python: {
+    group: slashGroup, namedGroup: (n) => `\\g<${n}>`, wholeMatch: '\\g<0>', preMatch: null, postMatch: null,
+    ...noCase, escapeLiteral: same,
+  },
+  java: {
+    group: dollarGroup, namedGroup: (n) => `\${${n}}`, wholeMatch: '$0', preMatch: null, postMatch: null,
+    ...noCase, escapeLiteral: dollarEscape,
+  },
+  csharp: {
+    group: dollarGroup, namedGroup: (n) => `\${${n}}`, wholeMatch: '$&', preMatch: '$`', postMatch: "$'",
+    ...noCase, escapeLiteral: same,
+  },
+  ruby: {
+    group: slashGroup, namedGroup: (n) => `\\k<${n}>`, wholeMatch: '\\0', preMatch: '\\`', postMatch: "\\'",
+    ...noCase, escapeLiteral: same,
+  },
+  perl: {
+    group: dollarGroup, namedGroup: (n) => `$+{${n}}`, wholeMatch: '$&', preMatch: '$`', postMatch: "$'",
+    ...perlCase, escapeLiteral: dollarEscape,
+  },
+  php: {
+    group: dollarGroup, namedGroup: (n) => `\${${n}}`, wholeMatch: '$0', preMatch: null, postMatch: null,
+    ...noCase, escapeLiteral: dollarEscape,
+  },
+  rust: {
+    group: dollarGroup, namedGroup: (n) => `\${${n}}`, wholeMatch: '$0', preMatch: '$`', postMatch: "$'",
+    ...noCase, escapeLiteral: same,
+  },
+  shell: {
+    group: slashGroup, namedGroup: () => '', wholeMatch: '&', preMatch: null, postMatch: null,
+    ...perlCase, escapeLiteral: same,
+  },
+};
+
+export function syntaxFor(flavor: string): ReplacementSyntax {
+  return Object.prototype.hasOwnProperty.call(SYNTAXES, flavor) ? SYNTAXES[flavor] : JAVASCRIPT;
+}
+
+export function supportsCaseFor(flavor: string): boolean {
+  return syntaxFor(flavor).supportsCase;
+}
+
+export function hasPrePostMatch(flavor: string): boolean {
+  return syntaxFor(flavor).preMatch !== null;
+}
+
+function renderBlock(block: ReplaceBlock, syntax: ReplacementSyntax): string {
+  switch (block.type) {
+    case 'literal':
+      return syntax.escapeLiteral(block.text);
+    case 'wholeMatch':
+      return syntax.wholeMatch;
+    case 'preMatch':
+      return syntax.preMatch ?? '';
+    case 'postMatch':
+      return syntax.postMatch ?? '';
+    case 'group': {
+      const named = block.name !== '' ? syntax.namedGroup(block.name) : '';
+      return named !== '' ? named : syntax.group(block.index);
+    }
+    case 'transform': {
+      const inner = renderBlock(block.child, syntax);
+      if (block.kind === 'upper') return syntax.caseUpper(inner);
+      if (block.kind === 'lower') return syntax.caseLower(inner);
+      return syntax.caseCapitalize(inner);
+    }
+  }
+}
+
+export function renderReplacement(blocks: readonly ReplaceBlock[], flavor: string): string {
+  const syntax = syntaxFor(flavor);
+  return blocks.map((b) => renderBlock(b, syntax)).join('');
+}
+
+const isDigit = (c: string | undefined): boolean => c !== undefined && c >= '0' && c <= '9';
+
+function digitsAt(text: string, from: number): string {
+  let end = from;
+  while (isDigit(text[end])) end++;
+  return text.slice(from, end);
+}
+
+export function parseReplacement(text: string, flavor: string): ReplaceBlock[] {
+  const syntax = syntaxFor(flavor);
+  const blocks: ReplaceBlock[] = [];
+  let pending = '';
+  const push = (block: ReplaceBlock): void => {
+    if (pending !== '') blocks.push({ type: 'literal', text: pending });
+    pending = '';
+    blocks.push(block);
+  };
+  const byName = (name: string): ReplaceBlock => ({ type: 'group', index: 0, name });
+  const byIndex = (digits: string): ReplaceBlock => ({ type: 'group', index: Number(digits), name: '' });
+
+  let i = 0;
+  while (i < text.length) {
+    const c = text[i];
+    const next = text[i + 1];
+    if ((c === '$' && next === '$') || (c === '\\' && (next === '\\' || next === '$'))) {
+      pending += next;
+      i += 2;
+      continue;
+    }
+    if (c === '$') {
+      if (next === '&') {
+        push({ type: 'wholeMatch' });
+        i += 2;
+        continue;
+      }
+      if (next === '`' && syntax.preMatch === '$`') {
+        push({ type: 'preMatch' });
+        i += 2;
+        continue;
+      }
+      if (next === "'" && syntax.postMatch === "$'") {
+        push({ type: 'postMatch' });
+        i += 2;
+        continue;
+      }
+      if (next === '{' || next === '<') {
+        const close = text.indexOf(next === '{' ? '}' : '>', i + 2);
+        if (close > i + 2) {
+          const content = text.slice(i + 2, close);
+          push(next === '{' && /^\d+$/.test(content) ? byIndex(content) : byName(content));
+          i = close + 1;
+          continue;
+        }
+      }
+      const digits = digitsAt(text, i + 1);
+      if (digits !== '') {
+        push(byIndex(digits));
+        i += 1 + digits.length;
+        continue;
+      }
+      pending += '$';
+      i += 1;
+      continue;
+    }
+    if (c === '\\') {
+      const digits = digitsAt(text, i + 1);
+      if (digits !== '') {
+        push(byIndex(digits));
+        i += 1 + digits.length;
+        continue;
+      }
+      if ((next === 'k' || next === 'g') && text[i + 2] === '<') {
+        const close = text.indexOf('>', i + 3);
+        if (close > i + 3) {
+          push(byName(text.slice(i + 3, close)));
+          i = close + 1;
+          continue;
+        }
+      }
+      const control: Record<string, string> = { n: '\n', t: '\t', r: '\r' };
+      if (next !== undefined && control[next] !== undefined) {
+        pending += control[next];
+        i += 2;
+        continue;
+      }
+      pending += '\\';
+      i += 1;
+      continue;
+    }
+    pending += c;
+    i += 1;
+  }
+  if (pending !== '') blocks.push({ type: 'literal', text: pending });
+  return blocks;
+}
+
+/** Reads a stored block list back, dropping entries that are not blocks. */
+export function asReplaceBlocks(value: readonly unknown[]): ReplaceBlock[] {
+  return value.filter(isReplaceBlock) as ReplaceBlock[];
+}
+
+export function isReplaceBlock(value: unknown): value is ReplaceBlock {
+  if (typeof value !== 'object' || value === null) return false;
+  const b = value as Record<string, unknown>;
+  switch (b.type) {
+    case 'literal':
+      return typeof b.text === 'string';
+    case 'wholeMatch':
+    case 'preMatch':
+    case 'postMatch':
+      return true;
+    case 'group':
+      return typeof b.index === 'number' && typeof b.name === 'string';
+    case 'transform':
+      return (b.kind === 'upper' || b.kind === 'lower' || b.kind === 'capitalize') && isReplaceBlock(b.child);
+    default:
+      return false;
+  }
+}

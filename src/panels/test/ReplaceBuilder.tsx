@@ -1,0 +1,224 @@
+// Builds the replacement from blocks: the row of block pills, a bar of the
+// match and its groups, and a bar of text pieces. A pill marked as the
+// target (double-click, Enter or Space) is replaced by the next block
+// inserted instead of that block being appended.
+import { useEffect, useState, type KeyboardEvent } from 'react';
+import { lookupMessage as t } from '../../i18n/catalog';
+import { hasPrePostMatch, supportsCaseFor, type CaseKind, type ReplaceBlock } from '../../model/replacement';
+import { useInterfaceStore } from '../../state/store';
+import { blockColour, blockLabel, unescapeLiteral, type GroupEntry } from './groups';
+
+const SEPARATORS: { text: string; shown: string; titleKey?: string }[] = [
+  { text: ' ', shown: '␣', titleKey: 'ui.replace.sep.space' },
+  { text: '-', shown: '-' },
+  { text: '/', shown: '/' },
+  { text: ', ', shown: ', ' },
+  { text: ': ', shown: ': ' },
+  { text: '.', shown: '.' },
+  { text: '\n', shown: '↵', titleKey: 'ui.replace.sep.lf' },
+  { text: '\r', shown: 'CR', titleKey: 'ui.replace.sep.cr' },
+  { text: '\r\n', shown: 'CRLF', titleKey: 'ui.replace.sep.crlf' },
+  { text: '\t', shown: '⇥', titleKey: 'ui.replace.sep.tab' },
+];
+
+const CASES: { kind: CaseKind; letter: string; titleKey: string }[] = [
+  { kind: 'upper', letter: 'U', titleKey: 'ui.replace.transformUpper' },
+  { kind: 'lower', letter: 'l', titleKey: 'ui.replace.transformLower' },
+  { kind: 'capitalize', letter: 'C', titleKey: 'ui.replace.transformCapitalize' },
+];
+
+interface Props {
+  blocks: readonly ReplaceBlock[];
+  flavor: string;
+  groups: readonly GroupEntry[];
+}
+
+export function ReplaceBuilder({ blocks, flavor, groups }: Props) {
+  const [target, setTarget] = useState<number | null>(null);
+  const [custom, setCustom] = useState('');
+  const caseButtons = supportsCaseFor(flavor);
+  const activeTarget = target !== null && target < blocks.length ? target : null;
+
+  useEffect(() => {
+    if (activeTarget === null) return;
+    const onKey = (event: globalThis.KeyboardEvent) => {
+      if (event.key === 'Escape') setTarget(null);
+    };
+    window.addEventListener('keydown', onKey);
+    return () => window.removeEventListener('keydown', onKey);
+  }, [activeTarget]);
+
+  const store = (next: ReplaceBlock[]) => useInterfaceStore.getState().setReplaceBlocks(next);
+
+  function insert(block: ReplaceBlock) {
+    if (activeTarget !== null) {
+      store(blocks.map((b, i) => (i === activeTarget ? block : b)));
+      setTarget(null);
+    } else {
+      store([...blocks, block]);
+    }
+  }
+
+  function remove(index: number) {
+    store(blocks.filter((_, i) => i !== index));
+    if (activeTarget !== null && activeTarget >= blocks.length - 1) setTarget(null);
+  }
+
+  function setCase(index: number, kind: CaseKind) {
+    const b = blocks[index];
+    const next: ReplaceBlock = b.type === 'transform' ? { ...b, kind } : { type: 'transform', kind, child: b };
+    store(blocks.map((x, i) => (i === index ? next : x)));
+  }
+
+  function resetCase(index: number) {
+    const b = blocks[index];
+    if (b.type === 'transform') store(blocks.map((x, i) => (i === index ? b.child : x)));
+  }
+
+  function toggleTarget(index: number) {
+    setTarget((t0) => (t0 === index ? null : index));
+  }
+
+  function addCustom() {
+    if (custom === '') return;
+    insert({ type: 'literal', text: unescapeLiteral(custom) });
+    setCustom('');
+  }
+
+  function onPillKey(event: KeyboardEvent<HTMLSpanElement>, index: number) {
+    if (event.target !== event.currentTarget) return;
+    if (event.key === 'Enter' || event.key === ' ') {
+      event.preventDefault();
+      toggleTarget(index);
+    }
+  }
+
+  return (
+    <div className="replace-builder">
+      <div className="block-row">
+        {blocks.length === 0 && <span className="block-row-placeholder">{t('ui.replace.placeholder')}</span>}
+        {blocks.length > 0 && <span className="insert-zone" data-insert-zone="insert-replace-0" />}
+        {blocks.map((block, i) => {
+          const colour = blockColour(block);
+          const transform = block.type === 'transform' ? block.kind : null;
+          return (
+            <span key={i} className="block-pill-wrap">
+              <span
+                className={`block-pill${colour === null ? ' block-pill-plain' : ` group-colour-${colour}`}${activeTarget === i ? ' block-pill-target' : ''}`}
+                data-draggable-id={`replace-block-${i}`}
+                role="button"
+                tabIndex={0}
+                aria-pressed={activeTarget === i}
+                title={t('ui.replace.pillTitle')}
+                onDoubleClick={() => toggleTarget(i)}
+                onKeyDown={(e) => onPillKey(e, i)}
+              >
+                <span className="block-pill-label">{blockLabel(block, groups)}</span>
+                {caseButtons && block.type !== 'literal' && (
+                  <span className="block-case">
+                    {CASES.map((c) => (
+                      <button
+                        key={c.kind}
+                        type="button"
+                        className={`block-case-btn${transform === c.kind ? ' block-case-on' : ''}`}
+                        title={t(c.titleKey)}
+                        aria-label={t(c.titleKey)}
+                        aria-pressed={transform === c.kind}
+                        onClick={() => setCase(i, c.kind)}
+                      >
+                        {c.letter}
+                      </button>
+                    ))}
+                    {transform && (
+                      <button
+                        type="button"
+                        className="block-case-btn"
+                        title={t('ui.replace.transformReset')}
+                        aria-label={t('ui.replace.transformReset')}
+                        onClick={() => resetCase(i)}
+                      >
+                        ↺
+                      </button>
+                    )}
+                  </span>
+                )}
+                <button
+                  type="button"
+                  className="block-remove"
+                  title={t('ui.replace.removeBlock')}
+                  aria-label={t('ui.replace.removeBlock')}
+                  onClick={() => remove(i)}
+                >
+                  ×
+                </button>
+              </span>
+              <span className="insert-zone" data-insert-zone={`insert-replace-${i + 1}`} />
+            </span>
+          );
+        })}
+      </div>
+
+      <div className="replace-bar">
+        <span className="replace-bar-label">{t('ui.replace.groupsLabel')}</span>
+        <button type="button" className="bar-pill group-colour-0" title={t('ui.replace.matchTitle')} onClick={() => insert({ type: 'wholeMatch' })}>
+          {t('ui.replace.match')}
+        </button>
+        {hasPrePostMatch(flavor) && (
+          <>
+            <button type="button" className="bar-pill bar-pill-plain" title={t('ui.replace.beforeTitle')} onClick={() => insert({ type: 'preMatch' })}>
+              {t('ui.replace.before')}
+            </button>
+            <button type="button" className="bar-pill bar-pill-plain" title={t('ui.replace.afterTitle')} onClick={() => insert({ type: 'postMatch' })}>
+              {t('ui.replace.after')}
+            </button>
+          </>
+        )}
+        {groups.map((g) => (
+          <button
+            key={g.index}
+            type="button"
+            className={`bar-pill group-colour-${(g.index - 1) % 8}`}
+            title={t('ui.replace.insertGroupTitle', { label: g.label })}
+            onClick={() => insert({ type: 'group', index: g.index, name: g.name })}
+          >
+            {g.label}
+          </button>
+        ))}
+      </div>
+
+      <div className="replace-bar">
+        <span className="replace-bar-label">{t('ui.replace.textLabel')}</span>
+        {SEPARATORS.map((s) => (
+          <button
+            key={s.shown}
+            type="button"
+            className="bar-pill bar-pill-plain bar-pill-mono"
+            title={s.titleKey ? t(s.titleKey) : undefined}
+            aria-label={s.titleKey ? t(s.titleKey) : undefined}
+            onClick={() => insert({ type: 'literal', text: s.text })}
+          >
+            {s.shown}
+          </button>
+        ))}
+        <span className="custom-literal">
+          <input
+            id="replace-custom-literal"
+            value={custom}
+            spellCheck={false}
+            placeholder={t('ui.replace.customPlaceholder')}
+            onChange={(e) => setCustom(e.target.value)}
+            onKeyDown={(e) => {
+              if (e.key === 'Enter') {
+                e.preventDefault();
+                addCustom();
+              }
+            }}
+          />
+          <button type="button" className="custom-literal-add" title={t('ui.replace.customAddTitle')} aria-label={t('ui.replace.customAddTitle')} onClick={addCustom}>
+            +
+          </button>
+        </span>
+      </div>
+    </div>
+  );
+}

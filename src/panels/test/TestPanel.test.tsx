@@ -1,0 +1,240 @@
+import { act, cleanup, fireEvent, screen, waitFor, within } from '@testing-library/react';
+import { FakeFailure, installFakeNative, uninstallFakeNative, type FakeNative } from '../../platform/fakeNative';
+import { useInterfaceStore } from '../../state/store';
+import { renderInLocale, resetShell, stubDarkScheme } from '../../shell/testing';
+import { TestPanel } from './TestPanel';
+
+let fake: FakeNative;
+const written: string[] = [];
+
+beforeEach(() => {
+  resetShell();
+  stubDarkScheme(false);
+  written.length = 0;
+  Object.defineProperty(navigator, 'clipboard', {
+    configurable: true,
+    value: { writeText: async (t: string) => void written.push(t), readText: async () => '' },
+  });
+  fake = installFakeNative({ engine_available_for_flavor: () => true, engine_enabled_for_flavor: () => true });
+});
+afterEach(() => {
+  cleanup();
+  uninstallFakeNative();
+});
+
+const state = () => useInterfaceStore.getState();
+const calls = (name: string) => fake.calls.filter((c) => c.kind === 'command' && c.name === name).map((c) => c.args);
+
+function setUp(pattern: string, flags: string[], flavor: string, text: string) {
+  act(() => {
+    state().importRegex(pattern, flags, flavor);
+    state().setTestText(text);
+  });
+}
+
+function deferred<T>() {
+  let resolve: (v: T) => void = () => {};
+  const promise = new Promise<T>((r) => (resolve = r));
+  return { promise, resolve };
+}
+
+describe('match mode in the page (javascript)', () => {
+  it('lists matches with their groups and highlights them, without asking the native side', () => {
+    setUp('(\\w)(?<digit>\\d)', ['g'], 'javascript', 'a1 b2 c');
+    renderInLocale(<TestPanel />);
+    expect(screen.getByText('2 Matches')).toBeTruthy();
+    const cards = screen.getAllByRole('listitem').filter((li) => li.classList.contains('match-card'));
+    expect(cards).toHaveLength(2);
+    expect(within(cards[1]).getByText('Match 2')).toBeTruthy();
+    expect(within(cards[1]).getByText('3–5')).toBeTruthy();
+    expect(within(cards[1]).getByText('Group 1')).toBeTruthy();
+    expect(within(cards[1]).getByText('digit')).toBeTruthy();
+    expect([...screen.getByTestId('highlights').querySelectorAll('mark')].map((m) => m.textContent)).toEqual(['a1', 'b2']);
+    expect(calls('test_regex')).toEqual([]);
+  });
+
+  it('shows an empty match as (empty) at its position', () => {
+    setUp('x*', [], 'javascript', 'ab');
+    renderInLocale(<TestPanel />);
+    expect(screen.getByText('3 Matches')).toBeTruthy();
+    expect(screen.getAllByText('(empty)')).toHaveLength(3);
+    expect(screen.getByText('2–2')).toBeTruthy();
+  });
+
+  it('copies the matches as JSON with numbers from 1 and empty text for groups that took no part', async () => {
+    setUp('(a)(b)?', ['g'], 'javascript', 'a');
+    renderInLocale(<TestPanel />);
+    await act(async () => fireEvent.click(screen.getByRole('button', { name: 'JSON' })));
+    expect(JSON.parse(written[0])).toEqual([{ match: 1, value: 'a', index: 0, length: 1, groups: {}, captures: ['a', ''] }]);
+    expect(written[0]).toContain('\n  {');
+    expect(screen.getByRole('button', { name: 'Copied' })).toBeTruthy();
+  });
+});
+
+describe('match mode on the native side', () => {
+  it('sends the pattern as typed, the joined flags, the text and the flavour, and lists the reply', async () => {
+    fake.on('test_regex', () => [
+      { match: 'a12', index: 0, groups: { year: '12' }, captures: ['a', '12'], engine_note: 'authentic-python' },
+    ]);
+    setUp('(a)(?P<year>\\d+)', ['i', 'm'], 'python', 'a12');
+    renderInLocale(<TestPanel />);
+    expect(screen.getByText('… Matches')).toBeTruthy();
+    expect(await screen.findByText('1 Match')).toBeTruthy();
+    expect(calls('test_regex')).toEqual([{ pattern: '(a)(?P<year>\\d+)', text: 'a12', flags: 'im', flavor: 'python' }]);
+    expect(screen.getByText('Group 1')).toBeTruthy();
+    expect(screen.getByText('year')).toBeTruthy();
+    expect(screen.queryByText('authentic-python')).toBeNull();
+  });
+
+  it('sends nothing and shows no error while the test text is empty', () => {
+    setUp('a', [], 'python', '');
+    renderInLocale(<TestPanel />);
+    expect(calls('test_regex')).toEqual([]);
+    expect(screen.queryByRole('alert')).toBeNull();
+    expect(screen.getByText('0 Matches')).toBeTruthy();
+  });
+
+  it('drops a reply that arrives after a newer request', async () => {
+    const replies = new Map<string, ReturnType<typeof deferred<unknown>>>();
+    fake.on('test_regex', (args) => {
+      const d = deferred<unknown>();
+      replies.set(args.text as string, d);
+      return d.promise;
+    });
+    setUp('a+', [], 'ruby', 'a');
+    renderInLocale(<TestPanel />);
+    fireEvent.change(screen.getByRole('textbox', { name: 'Test text' }), { target: { value: 'aa aaa' } });
+    await waitFor(() => expect(replies.size).toBe(2));
+    await act(async () => replies.get('aa aaa')!.resolve([{ match: 'aa', index: 0, groups: {}, captures: [] }, { match: 'aaa', index: 3, groups: {}, captures: [] }]));
+    await act(async () => replies.get('a')!.resolve([{ match: 'a', index: 0, groups: {}, captures: [] }]));
+    expect(screen.getByText('2 Matches')).toBeTruthy();
+    expect([...screen.getByTestId('highlights').querySelectorAll('mark')].map((m) => m.textContent)).toEqual(['aa', 'aaa']);
+  });
+
+  it.each([
+    [{ kind: 'InvalidPattern', message: 'missing )' }, 'python parse error: missing )'],
+    [{ kind: 'EngineNotSupported', flavor: 'python', construct: '\\K' }, 'python: engine does not support this construct (\\K)'],
+    [{ kind: 'InputTooLarge', limit_bytes: 10_000_000, got_bytes: 12_345_678 }, 'python: input too large — 12 MB exceeds the 10 MB limit'],
+    [{ kind: 'OutputTooLarge', limit_bytes: 10_000_000 }, 'python: replacement output would exceed the 10 MB limit'],
+    [{ kind: 'SafetyLimitExceeded', what: 'Match', limit: 10000 }, 'python: match iteration exceeded the safety limit of 10000'],
+    [{ kind: 'Timeout', engine: 'python' }, 'python: python engine timed out'],
+    [{ kind: 'Sidecar', engine: 'python', message: 'reply timed out' }, 'python: python sidecar error — reply timed out'],
+    [{ kind: 'Other', message: 'pcre2 match error' }, 'python: pcre2 match error'],
+  ])('shows the %o failure as one line', async (failure, expected) => {
+    fake.on('test_regex', () => {
+      throw new FakeFailure(failure);
+    });
+    setUp('a', [], 'python', 'abc');
+    renderInLocale(<TestPanel />);
+    expect((await screen.findByRole('alert')).textContent).toBe(expected);
+    expect(screen.getByText('0 Matches')).toBeTruthy();
+  });
+});
+
+describe('replace mode', () => {
+  function toReplace() {
+    fireEvent.click(screen.getByRole('button', { name: 'Replace' }));
+  }
+
+  it('builds blocks from the bars and shows the in-page result as a difference (javascript)', () => {
+    setUp('(\\w+)@(?<host>\\w+)', ['g'], 'javascript', 'mail ann@home now');
+    renderInLocale(<TestPanel />);
+    toReplace();
+    expect(screen.getByText('Build the replacement from the groups and text below.')).toBeTruthy();
+    fireEvent.click(screen.getByRole('button', { name: 'host' }));
+    fireEvent.click(screen.getByRole('button', { name: ':' }));
+    fireEvent.click(screen.getByRole('button', { name: 'Group 1' }));
+    expect(screen.getByRole('button', { name: /\$<host>: \$1/ })).toBeTruthy();
+    expect(screen.getByText('1 Replacement')).toBeTruthy();
+    const diff = screen.getByTestId('diff');
+    expect(diff.querySelector('del')!.textContent).toBe('ann@home');
+    expect(diff.querySelector('ins')!.textContent).toBe('home: ann');
+    expect(state().replaceBlocks).toEqual([
+      { type: 'group', index: 2, name: 'host' }, { type: 'literal', text: ': ' }, { type: 'group', index: 1, name: '' },
+    ]);
+  });
+
+  it('a marked pill is replaced by the next inserted block', () => {
+    setUp('(a)', ['g'], 'javascript', 'a');
+    act(() => state().setReplaceBlocks([{ type: 'literal', text: 'x' }, { type: 'literal', text: 'y' }, { type: 'literal', text: 'z' }]));
+    renderInLocale(<TestPanel />);
+    toReplace();
+    fireEvent.doubleClick(screen.getByText('y'));
+    fireEvent.click(screen.getByRole('button', { name: 'match' }));
+    expect(state().replaceBlocks).toEqual([{ type: 'literal', text: 'x' }, { type: 'wholeMatch' }, { type: 'literal', text: 'z' }]);
+  });
+
+  it('reads a custom literal’s escapes and shows a line feed as ↵', () => {
+    setUp('a', [], 'javascript', 'a');
+    renderInLocale(<TestPanel />);
+    toReplace();
+    const input = document.getElementById('replace-custom-literal') as HTMLInputElement;
+    fireEvent.change(input, { target: { value: 'x\\n' } });
+    fireEvent.keyDown(input, { key: 'Enter' });
+    expect(state().replaceBlocks).toEqual([{ type: 'literal', text: 'x\n' }]);
+    expect(screen.getByText('x↵')).toBeTruthy();
+    expect(input.value).toBe('');
+  });
+
+  it.each([
+    ['java', 0],
+    ['perl', 3],
+  ])('case buttons with %s', (flavor, count) => {
+    setUp('(a)', [], flavor, 'a');
+    act(() => state().setReplaceBlocks([{ type: 'group', index: 1, name: '' }]));
+    renderInLocale(<TestPanel />);
+    toReplace();
+    expect(screen.queryAllByRole('button', { name: /Upper case|Lower case|Capitalise/ })).toHaveLength(count);
+  });
+
+  it('edits the replacement as text and reads it back into blocks', () => {
+    setUp('(a)', [], 'javascript', 'a');
+    act(() => state().setReplaceBlocks([{ type: 'wholeMatch' }]));
+    renderInLocale(<TestPanel />);
+    toReplace();
+    fireEvent.doubleClick(screen.getByText('$&'));
+    const input = screen.getByRole('textbox', { name: 'Replacement text' });
+    fireEvent.change(input, { target: { value: '[$1]' } });
+    fireEvent.keyDown(input, { key: 'Enter' });
+    expect(state().replaceBlocks).toEqual([{ type: 'literal', text: '[' }, { type: 'group', index: 1, name: '' }, { type: 'literal', text: ']' }]);
+  });
+
+  it('sends native replacements in the flavour’s syntax and shows the reply’s triples', async () => {
+    fake.on('replace_regex', () => ({ result: 'X-b', count: 1, replacements: [[0, 1, 'X']] }));
+    setUp('(a)', [], 'ruby', 'a-b');
+    act(() => state().setReplaceBlocks([{ type: 'transform', kind: 'upper', child: { type: 'group', index: 1, name: '' } }]));
+    renderInLocale(<TestPanel />);
+    toReplace();
+    expect(await screen.findByText('1 Replacement')).toBeTruthy();
+    expect(calls('replace_regex')).toEqual([{ pattern: '(a)', text: 'a-b', flags: '', flavor: 'ruby', replacement: '\\1' }]);
+    const diff = screen.getByTestId('diff');
+    expect([...diff.children].map((c) => [c.tagName, c.textContent])).toEqual([['DEL', 'a'], ['INS', 'X'], ['SPAN', '-b']]);
+  });
+
+  it('writes perl syntax for shell without its engine program, and diffs a reply without triples', async () => {
+    fake.on('engine_enabled_for_flavor', () => false);
+    fake.on('replace_regex', () => ({ result: 'hello there world', count: 0, replacements: [] }));
+    setUp('x', [], 'shell', 'hello world');
+    act(() => state().setReplaceBlocks([{ type: 'transform', kind: 'upper', child: { type: 'group', index: 1, name: '' } }]));
+    renderInLocale(<TestPanel />);
+    toReplace();
+    await waitFor(() => expect(calls('replace_regex')).toHaveLength(1));
+    expect(calls('replace_regex')[0].replacement).toBe('\\U$1\\E');
+    await waitFor(() => expect(screen.getByTestId('diff').querySelector('ins')!.textContent).toBe('there '));
+  });
+
+  it('a failed replacement shows the text unchanged, count 0 and no error line', async () => {
+    fake.on('replace_regex', () => {
+      throw new FakeFailure({ kind: 'OutputTooLarge', limit_bytes: 10_000_000 });
+    });
+    fake.on('test_regex', () => []);
+    setUp('a', [], 'go', 'abc');
+    act(() => state().setReplaceBlocks([{ type: 'literal', text: 'z' }]));
+    renderInLocale(<TestPanel />);
+    toReplace();
+    await waitFor(() => expect(calls('replace_regex')).toHaveLength(1));
+    expect(await screen.findByText('0 Replacements')).toBeTruthy();
+    expect(screen.getByText('The replaced text appears here.')).toBeTruthy();
+    expect(screen.queryByRole('alert')).toBeNull();
+  });
+});

@@ -1,0 +1,35 @@
+// The start-up task that runs beside the first render: restore page storage
+// lost since the last run from the settings.json mirror (reloading once when
+// anything came back), then bring API keys in from the keychain. The keychain
+// half belongs to the AI assistant, which plugs in through `secretsStartup`.
+import { hydrateFromSettings } from '../state/storage';
+
+export const HYDRATED_PARAM = 'hydrated';
+
+export interface StartupHooks {
+  /** Moves API keys into the keychain and reads them back; absent until the assistant provides it. */
+  secretsStartup?: () => Promise<void>;
+  /** Replaces the page with an address (a reload); tests watch it. */
+  reloadTo?: (url: string) => void;
+}
+
+export const startupHooks: StartupHooks = {};
+
+export async function startupTask(keys: readonly string[]): Promise<void> {
+  try {
+    const restored = await hydrateFromSettings(keys);
+    if (restored.length > 0) {
+      const url = new URL(window.location.href);
+      if (url.searchParams.get(HYDRATED_PARAM) === '1') {
+        console.warn('page storage still incomplete after restoring from settings.json:', restored);
+      } else {
+        url.searchParams.set(HYDRATED_PARAM, '1');
+        (startupHooks.reloadTo ?? ((u: string) => window.location.replace(u)))(url.toString());
+        return;
+      }
+    }
+    await startupHooks.secretsStartup?.();
+  } catch {
+    // Start-up extras never block the interface.
+  }
+}

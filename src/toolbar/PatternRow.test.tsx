@@ -1,0 +1,177 @@
+import { act, cleanup, fireEvent, screen, within } from '@testing-library/react';
+import { useInterfaceStore } from '../state/store';
+import { renderInLocale, resetShell, stubDarkScheme } from '../shell/testing';
+import { PatternRow } from './PatternRow';
+
+const clipboard = { text: '', written: [] as string[] };
+
+beforeEach(() => {
+  resetShell();
+  stubDarkScheme(false);
+  clipboard.text = '';
+  clipboard.written = [];
+  Object.defineProperty(navigator, 'clipboard', {
+    configurable: true,
+    value: {
+      readText: async () => clipboard.text,
+      writeText: async (t: string) => {
+        clipboard.written.push(t);
+      },
+    },
+  });
+});
+afterEach(() => {
+  cleanup();
+  vi.useRealTimers();
+});
+
+const state = () => useInterfaceStore.getState();
+const field = () => screen.getByRole<HTMLTextAreaElement>('textbox', { name: 'Regular expression input' });
+
+function type(text: string) {
+  fireEvent.focus(field());
+  fireEvent.change(field(), { target: { value: text } });
+}
+
+describe('pattern field', () => {
+  it('imports what the user typed when the field is left or Enter is pressed, not before', () => {
+    act(() => state().setTestText('keep me?'));
+    renderInLocale(<PatternRow />);
+    type('(\\d+)-x');
+    expect(state().regexString).toBe('');
+    fireEvent.keyDown(field(), { key: 'Enter' });
+    fireEvent.blur(field());
+    expect(state().regexString).toBe('(\\d+)-x');
+    expect(state().regex.body[0]).toMatchObject({ type: 'group', kind: 'capturing' });
+    expect(state().testText).toBe('');
+    expect(field().value).toBe('(\\d+)-x');
+  });
+
+  it('with the flag x, strips whitespace and comments before importing', () => {
+    act(() => state().importRegex('a', ['x'], 'python'));
+    renderInLocale(<PatternRow />);
+    type('a b # note');
+    fireEvent.blur(field());
+    expect(state().regexString).toBe('ab');
+    expect(field().value).toBe('ab');
+  });
+
+  it.each([
+    ['javascript', 'Unclosed group — missing )'],
+    ['typescript', 'Unclosed group — missing )'],
+    ['python', null],
+  ])('checks the syntax 300 ms after the last key (%s)', (flavor, expected) => {
+    vi.useFakeTimers();
+    act(() => state().setFlavor(flavor));
+    renderInLocale(<PatternRow />);
+    type('(a');
+    act(() => vi.advanceTimersByTime(299));
+    expect(state().validationError).toBeNull();
+    act(() => vi.advanceTimersByTime(1));
+    expect(state().validationError).toBe(expected);
+    expect(field().getAttribute('aria-invalid')).toBe(String(expected !== null));
+  });
+
+  it.each([
+    ['/\\d+/gi', '\\d+', ['g', 'i']],
+    ['/\\d+/', '\\d+', ['g', 'm']],
+  ])('pasting %s imports the body with its flags', (pasted, body, flags) => {
+    act(() => state().importRegex('', ['g', 'm'], 'javascript'));
+    renderInLocale(<PatternRow />);
+    fireEvent.focus(field());
+    fireEvent.paste(field(), { clipboardData: { getData: () => `  ${pasted}\n` } });
+    expect(state().regexString).toBe(body);
+    expect(state().regex.flags).toEqual(flags);
+    expect(field().value).toBe(body);
+    fireEvent.blur(field());
+    expect(state().undoStack).toHaveLength(2);
+  });
+
+  it('the Paste button replaces the body and keeps the test text', async () => {
+    act(() => {
+      state().importRegex('x', ['i'], 'python');
+      state().setTestText('foo bar');
+    });
+    clipboard.text = ' foo|bar ';
+    renderInLocale(<PatternRow />);
+    await act(async () => fireEvent.click(screen.getByRole('button', { name: 'Paste' })));
+    expect(state().regexString).toBe('foo|bar');
+    expect(state().testText).toBe('foo bar');
+    expect(state().regex.flags).toEqual(['i']);
+  });
+
+  it.each([
+    ['ruby', ['i', 'm'], '/a+/im'],
+    ['python', ['i', 'm'], 'a+'],
+  ])('Copy Regex with %s', async (flavor, flags, expected) => {
+    act(() => state().importRegex('a+', flags, flavor));
+    renderInLocale(<PatternRow />);
+    fireEvent.click(screen.getByRole('button', { name: 'Copy' }));
+    await act(async () => fireEvent.click(screen.getByRole('menuitem', { name: 'Copy Regex' })));
+    expect(clipboard.written).toEqual([expected]);
+    expect(screen.getByRole('menuitem', { name: 'Copied!' })).toBeTruthy();
+  });
+
+  it('Copy Deep Link carries flavour and test text only when they say something', async () => {
+    act(() => {
+      state().importRegex('a b', ['g'], 'javascript');
+      state().setTestText('x y');
+    });
+    renderInLocale(<PatternRow />);
+    await act(async () => (document.querySelector('[data-copy-deep-link]') as HTMLElement).click());
+    expect(clipboard.written).toEqual(['tavelbrook://open?pattern=a+b&flags=g&testText=x+y']);
+  });
+});
+
+describe('flavour picker', () => {
+  it('opens with the keyboard, wraps around, and chooses with Enter', () => {
+    renderInLocale(<PatternRow />);
+    const button = screen.getByRole('button', { name: 'Regex flavour' });
+    expect(button.textContent).toBe('JS');
+    expect(button.getAttribute('title')).toBe('Flavour: JavaScript');
+    fireEvent.keyDown(button, { key: 'ArrowDown' });
+    const list = screen.getByRole('listbox');
+    expect(within(list).getAllByRole('option')).toHaveLength(21);
+    expect(within(list).getByRole('option', { selected: true }).textContent).toContain('JavaScript');
+    fireEvent.keyDown(list, { key: 'ArrowUp' });
+    expect(list.getAttribute('aria-activedescendant')).toBe('flavor-option-clojure');
+    fireEvent.keyDown(list, { key: 'Home' });
+    fireEvent.keyDown(list, { key: 'ArrowDown' });
+    fireEvent.keyDown(list, { key: 'ArrowDown' });
+    fireEvent.keyDown(list, { key: 'Enter' });
+    expect(state().regex.flavor).toBe('python');
+    expect(screen.queryByRole('listbox')).toBeNull();
+  });
+
+  it('Escape and a press outside close the list without choosing', () => {
+    renderInLocale(<PatternRow />);
+    const button = screen.getByRole('button', { name: 'Regex flavour' });
+    fireEvent.click(button);
+    fireEvent.keyDown(screen.getByRole('listbox'), { key: 'Escape' });
+    expect(screen.queryByRole('listbox')).toBeNull();
+    fireEvent.click(button);
+    fireEvent.mouseDown(document.body);
+    expect(screen.queryByRole('listbox')).toBeNull();
+    expect(state().regex.flavor).toBe('javascript');
+  });
+});
+
+describe('flag chips', () => {
+  it('show the flavour’s letters, pressed when set, and toggle the model', () => {
+    renderInLocale(<PatternRow />);
+    const chips = within(screen.getByRole('group', { name: 'Flags' })).getAllByRole('button');
+    expect(chips.map((c) => c.textContent)).toEqual(['g', 'i', 'm', 's', 'u']);
+    const g = screen.getByRole('button', { name: 'Toggle flag g: Global — find all matches' });
+    expect(g.getAttribute('aria-pressed')).toBe('true');
+    fireEvent.click(screen.getByRole('button', { name: /Toggle flag i:/ }));
+    expect(state().regex.flags).toEqual(['g', 'i']);
+    act(() => state().setFlavor('ruby'));
+    expect(within(screen.getByRole('group', { name: 'Flags' })).getAllByRole('button').map((c) => c.textContent)).toEqual(['i', 'm', 'x']);
+    expect(state().regex.flags).toEqual(['i']);
+  });
+
+  it('describe flags in the interface language', () => {
+    renderInLocale(<PatternRow />, 'de');
+    expect(screen.getByRole('button', { name: 'Flag g umschalten: Global — alle Treffer finden' })).toBeTruthy();
+  });
+});

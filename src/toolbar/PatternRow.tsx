@@ -1,0 +1,221 @@
+// The toolbar's pattern row: flavour picker, the one-line pattern field,
+// flag chips, and the Paste and Copy buttons. While the field has the focus
+// it holds what the user types; the model changes only on commit (leaving
+// the field or Enter), so half-typed text never rebuilds the tree.
+import { useEffect, useRef, useState, type ClipboardEvent, type KeyboardEvent } from 'react';
+import { lookupMessage as t } from '../i18n/catalog';
+import { flavorInfo } from '../model/flavors';
+import { parsePattern, stripVerbose } from '../model/parser';
+import { CopyIcon, PasteIcon } from '../shell/icons';
+import { useInterfaceStore } from '../state/store';
+import { deepLink, readSlashPattern } from './clipboardPattern';
+import { FlagChips } from './FlagChips';
+import { FlavorPicker } from './FlavorPicker';
+import { checkPatternSyntax } from './patternSyntax';
+import './toolbar.css';
+
+const SYNTAX_DELAY_MS = 300;
+const COPIED_MS = 1200;
+
+type CopyItem = 'regex' | 'link';
+
+export function PatternRow() {
+  const regex = useInterfaceStore((s) => s.regex);
+  const regexString = useInterfaceStore((s) => s.regexString);
+  const validationError = useInterfaceStore((s) => s.validationError);
+  const importRegex = useInterfaceStore((s) => s.importRegex);
+  const [input, setInput] = useState(regexString);
+  const [focused, setFocused] = useState(false);
+  const [copyOpen, setCopyOpen] = useState(false);
+  const [copied, setCopied] = useState<CopyItem | null>(null);
+  const copyRoot = useRef<HTMLDivElement>(null);
+  // The text last imported from this field: leaving the field after a paste
+  // import must not import the same text a second time.
+  const imported = useRef<string | null>(null);
+  const flagsKey = regex.flags.join('');
+
+  // Away from the focus the field follows the model.
+  useEffect(() => {
+    if (!focused) setInput(regexString);
+  }, [regexString, focused]);
+
+  useEffect(() => {
+    const timer = setTimeout(() => {
+      useInterfaceStore.getState().setValidationError(checkPatternSyntax(input, [...flagsKey], regex.flavor));
+    }, SYNTAX_DELAY_MS);
+    return () => clearTimeout(timer);
+  }, [input, flagsKey, regex.flavor]);
+
+  useEffect(() => {
+    if (!copied) return;
+    const timer = setTimeout(() => {
+      setCopied(null);
+      setCopyOpen(false);
+    }, COPIED_MS);
+    return () => clearTimeout(timer);
+  }, [copied]);
+
+  useEffect(() => {
+    if (!copyOpen) return;
+    const onPress = (event: MouseEvent) => {
+      if (copyRoot.current && !copyRoot.current.contains(event.target as Node)) setCopyOpen(false);
+    };
+    const onKey = (event: globalThis.KeyboardEvent) => {
+      if (event.key === 'Escape') setCopyOpen(false);
+    };
+    document.addEventListener('mousedown', onPress);
+    document.addEventListener('keydown', onKey);
+    return () => {
+      document.removeEventListener('mousedown', onPress);
+      document.removeEventListener('keydown', onKey);
+    };
+  }, [copyOpen]);
+
+  function importNow(body: string, flags: string[]) {
+    setInput(body);
+    imported.current = body;
+    importRegex(body, flags, useInterfaceStore.getState().regex.flavor);
+  }
+
+  function commit() {
+    setFocused(false);
+    const { regexString: current, regex: model } = useInterfaceStore.getState();
+    if (input === current || input === imported.current) return;
+    let text = input;
+    if (model.flags.includes('x')) {
+      const stripped = stripVerbose(text);
+      if (stripped !== text) {
+        text = stripped;
+        setInput(stripped);
+      }
+    }
+    importRegex(text, model.flags, model.flavor);
+  }
+
+  function onKeyDown(event: KeyboardEvent<HTMLTextAreaElement>) {
+    if (event.key === 'Enter' && !event.shiftKey) {
+      event.preventDefault();
+      event.currentTarget.blur();
+    }
+  }
+
+  function onPaste(event: ClipboardEvent<HTMLTextAreaElement>) {
+    const text = event.clipboardData.getData('text/plain').trim();
+    const flags = useInterfaceStore.getState().regex.flags;
+    const slashed = readSlashPattern(text, flags, false);
+    if (slashed) {
+      event.preventDefault();
+      importNow(slashed.body, slashed.flags);
+      return;
+    }
+    if (flags.includes('x')) {
+      const stripped = stripVerbose(text);
+      if (stripped !== text) {
+        event.preventDefault();
+        importNow(stripped, [...flags]);
+      }
+    }
+  }
+
+  async function pasteButton() {
+    try {
+      const text = (await navigator.clipboard.readText()).trim();
+      if (text === '') return;
+      const { regex: model, replaceBody } = useInterfaceStore.getState();
+      const slashed = readSlashPattern(text, model.flags, true);
+      if (slashed) {
+        importNow(slashed.body, slashed.flags);
+        return;
+      }
+      const parsed = parsePattern(text);
+      if (parsed.body.length > 0) replaceBody(parsed.body);
+    } catch {
+      // Clipboard refused or a pattern the parser will not take: nothing happens.
+    }
+  }
+
+  async function copy(item: CopyItem) {
+    const s = useInterfaceStore.getState();
+    const info = flavorInfo(s.regex.flavor);
+    const flags = s.regex.flags.join('');
+    const text =
+      item === 'regex'
+        ? info?.slash
+          ? `/${s.regexString}/${flags}`
+          : s.regexString
+        : deepLink({
+            pattern: s.regexString,
+            flags: s.regex.flags,
+            flavor: s.regex.flavor,
+            testText: s.testText,
+            fileUri: s.vscodeContext?.fileUri,
+            range: s.vscodeContext?.range,
+          });
+    try {
+      await navigator.clipboard.writeText(text);
+      setCopied(item);
+    } catch {
+      // Clipboard refused: nothing to report.
+    }
+  }
+
+  const slash = flavorInfo(regex.flavor)?.slash === true;
+  const error = validationError !== null;
+
+  return (
+    <div className={`regex-display${error ? ' regex-display-error' : ''}`}>
+      <FlavorPicker />
+      {slash && <span className="regex-slash" aria-hidden="true">/</span>}
+      <textarea
+        id="regex-input"
+        className="regex-textarea"
+        rows={1}
+        value={focused ? input : regexString}
+        placeholder={t('ui.input.placeholder')}
+        aria-label={t('ui.input.aria')}
+        aria-invalid={error}
+        spellCheck={false}
+        autoCorrect="off"
+        autoCapitalize="off"
+        onFocus={() => {
+          imported.current = null;
+          setInput(useInterfaceStore.getState().regexString);
+          setFocused(true);
+        }}
+        onBlur={commit}
+        onChange={(e) => setInput(e.target.value.replace(/[\r\n]/g, ''))}
+        onKeyDown={onKeyDown}
+        onPaste={onPaste}
+      />
+      {slash && <span className="regex-slash" aria-hidden="true">/</span>}
+      <FlagChips />
+      <div className="regex-actions">
+        <button type="button" className="btn btn-icon" title={t('ui.input.pasteTitle')} onClick={() => void pasteButton()}>
+          <PasteIcon />
+          <span className="btn-label">{t('ui.input.paste')}</span>
+        </button>
+        <div className="copy-menu-root" ref={copyRoot}>
+          <button
+            type="button"
+            className="btn btn-icon"
+            aria-haspopup="menu"
+            aria-expanded={copyOpen}
+            onClick={() => setCopyOpen((o) => !o)}
+          >
+            <CopyIcon />
+            <span className="btn-label">{copied ? t('ui.input.copied') : t('ui.input.copy')}</span>
+          </button>
+          {/* Kept in the page while closed so the native menu's copy items can press them. */}
+          <div className="copy-menu" role="menu" aria-label={t('ui.input.copyMenu')} hidden={!copyOpen}>
+            <button type="button" role="menuitem" className="copy-menu-item" data-copy-regex onClick={() => void copy('regex')}>
+              {copied === 'regex' ? t('ui.input.copied') : t('ui.input.copyRegex')}
+            </button>
+            <button type="button" role="menuitem" className="copy-menu-item" data-copy-deep-link onClick={() => void copy('link')}>
+              {copied === 'link' ? t('ui.input.copied') : t('ui.input.copyDeepLink')}
+            </button>
+          </div>
+        </div>
+      </div>
+    </div>
+  );
+}
