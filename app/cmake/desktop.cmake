@@ -35,7 +35,7 @@ target_compile_options(tavelbrook PRIVATE -Wall -Wextra)
 # driven through WebKitWebDriver.
 find_program(TB_PYTHON3 python3)
 if(TB_PYTHON3)
-  foreach(suite load bridge menu responsive security malformed persistence)
+  foreach(suite load bridge menu responsive security malformed persistence evaluate)
     add_test(NAME e2e_${suite}
              COMMAND ${TB_PYTHON3} ${CMAKE_CURRENT_SOURCE_DIR}/tests/e2e/run_e2e.py
                      --binary $<TARGET_FILE:tavelbrook> --suite ${suite})

@@ -364,9 +364,42 @@ def suite_persistence(s, env, binary):
         s2.close()
 
 
+def find(s, css):
+    return next(iter(s.cmd("POST", "/element", {"using": "css selector", "value": css}).values()))
+
+
+def type_into(s, css, text):
+    s.cmd("POST", f"/element/{find(s, css)}/value", {"text": text})
+
+
+def suite_evaluate(s, env, binary):
+    # The whole road a user takes: choose a flavour, type a pattern and a
+    # text, and read the matches the flavour's engine gives back.
+    time.sleep(1.0)
+    command(s, "test_hook_activate_menu", {"id": "panel_test"})
+    time.sleep(0.5)
+    s.cmd("POST", f"/element/{find(s, '.flavor-chip')}/click", {})
+    picked = s.execute("""
+const o = [...document.querySelectorAll('.flavor-option')].find(x => x.textContent.startsWith('Python'));
+if (o) o.click(); return !!o;""")
+    check("the flavour picker offers Python", picked)
+    type_into(s, "[placeholder='Type or build a regex...']", "(?P<user>\\w+)@(\\w+)\\.com\n")
+    type_into(s, "[aria-label='Test text']", "write to ana@example.com or bo@test.com today")
+    got = None
+    for _ in range(50):
+        got = s.execute("return document.body.innerText")
+        if "Match 2" in got:
+            break
+        time.sleep(0.2)
+    check("Python's engine answers with both matches and their groups",
+          "ana@example.com" in got and "bo@test.com" in got and "user" in got and "Match 2" in got, got)
+    check("the engine that answered is named", "CPython" in got, got[:300])
+
+
 SUITES = {
     "load": suite_load, "bridge": suite_bridge, "menu": suite_menu, "responsive": suite_responsive,
     "security": suite_security, "malformed": suite_malformed, "persistence": suite_persistence,
+    "evaluate": suite_evaluate,
 }
 
 
