@@ -262,6 +262,30 @@ TEST_F(Keychain, ItemsAreSharedWithOtherSecretServiceClients) {
   run("secret-tool clear service com.example.other account '" + other_service + "'");
 }
 
+// When the Secret Service cannot be reached every command fails with its own
+// message: a read is not mistaken for "nothing stored", a store or a removal
+// is not reported as done, and the secret appears in no message. Runs in a
+// fresh process pointed at a bus that does not exist.
+TEST(KeychainCommands, UnreachableServiceFailsEachCommand) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/tavelbrook-test-bus", 1);
+        auto got = keychain_get_secret("apikey-openai");
+        auto stored = keychain_set_secret("apikey-openai", "sk-do-not-show");
+        auto removed = keychain_remove_secret("apikey-openai");
+        if (got.ok() || stored.ok() || removed.ok()) std::exit(2);
+        if (stored.error().find("sk-do-not-show") != std::string::npos) std::exit(3);
+        std::fprintf(stderr, "[%s]\n[%s]\n[%s]\n", got.error().c_str(), stored.error().c_str(),
+                     removed.error().c_str());
+        std::exit(0);
+      },
+      testing::ExitedWithCode(0),
+      "^\\[keychain get failed for apikey-openai: [^]\n]+\\]\n"
+      "\\[keychain set failed for apikey-openai: [^]\n]+\\]\n"
+      "\\[keychain remove failed for apikey-openai: [^]\n]+\\]\n$");
+}
+
 Reply call(const std::string& name, const Json& args) {
   std::optional<Reply> r = invoke_blocking(InvokeCall{name, args, nullptr});
   EXPECT_TRUE(r.has_value()) << name;
