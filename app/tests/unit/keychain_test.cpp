@@ -75,8 +75,8 @@ const std::string& secret_service_missing() {
   return reason;
 }
 
-#define REQUIRE_SECRET_SERVICE()                                                  \
-  do {                                                                            \
+#define REQUIRE_SECRET_SERVICE()                                                     \
+  do {                                                                               \
     if (!secret_service_missing().empty()) GTEST_SKIP() << secret_service_missing(); \
   } while (0)
 
