@@ -65,7 +65,18 @@ const std::string& secret_service_missing() {
       return std::string(
           "no D-Bus session (DBUS_SESSION_BUS_ADDRESS is unset); scripts/test.sh provides one "
           "with an unlocked gnome-keyring");
-    // A ping through the bus also starts an activatable Secret Service.
+    // The test run's keyring daemon claims its bus name a moment after it
+    // starts. Asking the service before that would have the bus start a
+    // second, empty daemon in its place, so wait for the name first.
+    for (int i = 0; i < 100; ++i) {
+      CommandOutput owner = run(
+          "dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus "
+          "org.freedesktop.DBus.NameHasOwner string:org.freedesktop.secrets");
+      if (owner.status == 0 && owner.out.find("boolean true") != std::string::npos)
+        return std::string();
+      usleep(50'000);
+    }
+    // None claimed it: a desktop session may still start one on demand.
     CommandOutput ping = run(
         "dbus-send --session --print-reply --reply-timeout=10000 --dest=org.freedesktop.secrets "
         "/org/freedesktop/secrets org.freedesktop.DBus.Peer.Ping");
