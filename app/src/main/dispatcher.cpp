@@ -3,6 +3,7 @@
 #include <future>
 #include <utility>
 
+#include "commands/keychain/keychain_commands.h"
 #include "commands/regex/replace_driver.h"
 #include "commands/regex/test_core.h"
 #include "engine_host/engine_host.h"
@@ -81,19 +82,25 @@ Reply grep_files(const CommandArgs& a) {
 }
 
 Reply keychain_get_secret(const CommandArgs& a) {
-  a.string("key");
-  return not_available("keychain_get_secret");
+  std::string key = a.string("key");
+  auto out = tb::keychain_get_secret(key);
+  if (!out.ok()) return failure(Json(std::move(out).error()));
+  return success(out.value() ? Json(*std::move(out).value()) : Json(nullptr));
 }
 
 Reply keychain_set_secret(const CommandArgs& a) {
-  a.string("key");
-  a.string("value");
-  return not_available("keychain_set_secret");
+  std::string key = a.string("key");
+  std::string value = a.string("value");
+  auto out = tb::keychain_set_secret(key, value);
+  if (!out.ok()) return failure(Json(std::move(out).error()));
+  return success(Json(nullptr));
 }
 
 Reply keychain_remove_secret(const CommandArgs& a) {
-  a.string("key");
-  return not_available("keychain_remove_secret");
+  std::string key = a.string("key");
+  auto out = tb::keychain_remove_secret(key);
+  if (!out.ok()) return failure(Json(std::move(out).error()));
+  return success(Json(nullptr));
 }
 
 Reply transcribe_audio(const CommandArgs& a) {
