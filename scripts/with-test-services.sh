@@ -9,6 +9,13 @@ mkdir -p "$XDG_DATA_HOME"
 # A throw-away password: the keyring lives and dies with this test run.
 eval "$(head -c 24 /dev/urandom | base64 | gnome-keyring-daemon --unlock --components=secrets 2>/dev/null)" || true
 export GNOME_KEYRING_CONTROL SSH_AUTH_SOCK 2>/dev/null || true
+# The daemon claims its bus name a few milliseconds after it returns; a
+# request sent before that would start a second, empty keyring.
+for _ in $(seq 100); do
+  dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
+    org.freedesktop.DBus.NameHasOwner string:org.freedesktop.secrets 2>/dev/null | grep -q true && break
+  sleep 0.05
+done
 
 display=""
 for n in $(seq 90 140); do
