@@ -130,6 +130,11 @@ TEST_F(GrepFiles, LinksAndNames) {
                          "real.txt:1:needle"}));
 }
 
+TEST_F(GrepFiles, AFileGivenAsTheFolderIsSearchedAlone) {
+  write(home() / "one.txt", "a\nb\n");
+  EXPECT_EQ(hits(grep(home() / "one.txt", "b"), home()), Hits{"one.txt:2:b"});
+}
+
 TEST_F(GrepFiles, DepthLimit) {
   fs::path dir = home() / "top";
   for (int depth = 1; depth <= 11; ++depth) {

@@ -110,27 +110,16 @@ Result<std::vector<GrepResult>, RegexError> grep_files(const std::string& direct
   const BacktrackingPattern& regex = compiled.value();
 
   std::vector<GrepResult> results;
-  // A folder that cannot be opened is searched like an empty one, as the walk
-  // skips every entry it cannot read.
-  Result<UniqueFd, int> start = open_dir_beneath(folder.root, folder.below);
-  if (!start) return results;
-
   std::size_t files_read = 0;
   std::uint64_t bytes_read = 0;
-  walk_tree(std::move(start).value(), folder.path, kMaxDepth, [&](const WalkEntry& entry) {
-    if (bytes_read >= kMaxBytesRead || results.size() >= kMaxResults ||
-        files_read >= kMaxFilesRead) {
-      return WalkStep::Stop;
-    }
-    if (entry.kind != EntryKind::File && entry.kind != EntryKind::Link) return WalkStep::Continue;
-    UniqueFd fd = open_entry(entry, folder.root);
-    if (!fd.valid()) return WalkStep::Continue;
-    std::optional<std::string> content = read_small_file(fd.get());
-    if (!content || !is_valid_utf8(*content)) return WalkStep::Continue;
+
+  auto search_file = [&](int fd, const std::string& path) {
+    std::optional<std::string> content = read_small_file(fd);
+    if (!content || !is_valid_utf8(*content)) return;
     ++files_read;
     bytes_read += content->size();
 
-    const std::string file = lossy_utf8(entry.path);
+    const std::string file = lossy_utf8(path);
     std::string_view rest = *content;
     for (std::uint64_t number = 1; !rest.empty() && results.size() < kMaxResults; ++number) {
       const std::size_t feed = rest.find('\n');
@@ -145,6 +134,33 @@ Result<std::vector<GrepResult>, RegexError> grep_files(const std::string& direct
         results.push_back(GrepResult{file, number, cut_long_line(line)});
       }
     }
+  };
+
+  Result<UniqueFd, int> start = open_dir_beneath(folder.root, folder.below);
+  if (!start) {
+    // The path approved may name a file, which is then searched alone. A
+    // folder that cannot be opened is searched like an empty one, as the
+    // walk skips every entry it cannot read.
+    if (start.error() == ENOTDIR && !folder.below.empty()) {
+      const std::vector<std::string> parent(folder.below.begin(), folder.below.end() - 1);
+      if (Result<UniqueFd, int> dir = open_dir_beneath(folder.root, parent)) {
+        const WalkEntry entry{dir.value().get(), folder.below.back(), folder.path, 0,
+                              EntryKind::File};
+        UniqueFd fd = open_entry(entry, folder.root);
+        if (fd.valid()) search_file(fd.get(), folder.path);
+      }
+    }
+    return results;
+  }
+
+  walk_tree(std::move(start).value(), folder.path, kMaxDepth, [&](const WalkEntry& entry) {
+    if (bytes_read >= kMaxBytesRead || results.size() >= kMaxResults ||
+        files_read >= kMaxFilesRead) {
+      return WalkStep::Stop;
+    }
+    if (entry.kind != EntryKind::File && entry.kind != EntryKind::Link) return WalkStep::Continue;
+    UniqueFd fd = open_entry(entry, folder.root);
+    if (fd.valid()) search_file(fd.get(), entry.path);
     return WalkStep::Continue;
   });
   return results;
