@@ -174,20 +174,15 @@ std::vector<std::string> listed_files(const fs::path& dir) {
 }
 
 TEST_F(GrepFiles, FileLimitStopsAfter500Files) {
-  // One file in six holds a match: the matches found are those among the
-  // first 500 files listed, far fewer than the 200-result limit.
+  // The matches are placed once the listing order is known: the 500th file
+  // listed is searched, the 501st is not.
   const fs::path dir = home() / "files";
-  for (int k = 0; k < 700; ++k) {
-    write(dir / ("f" + std::to_string(k) + ".txt"), k % 6 == 0 ? "hit\n" : "miss\n");
-  }
-  std::vector<std::string> order = listed_files(dir);
+  for (int k = 0; k < 700; ++k) write(dir / ("f" + std::to_string(k) + ".txt"), "miss\n");
+  const std::vector<std::string> order = listed_files(dir);
   ASSERT_EQ(order.size(), 700u);
-  std::size_t expected = 0;
-  for (std::size_t k = 0; k < 500; ++k) expected += read(dir / order[k]) == "hit\n";
-  Reply r = grep(dir, "^hit$");
-  ASSERT_TRUE(r.ok);
-  EXPECT_EQ(r.value.size(), expected);
-  EXPECT_LT(r.value.size(), 117u);  // all 117 hits would mean no limit
+  for (std::size_t position : {0, 250, 499, 500, 650}) write(dir / order[position], "hit\n");
+  Hits found = hits(grep(dir, "^hit$"), dir);
+  EXPECT_EQ(found, (Hits{order[0] + ":1:hit", order[250] + ":1:hit", order[499] + ":1:hit"}));
 }
 
 TEST_F(GrepFiles, ByteLimitStopsAfter50MillionBytes) {
