@@ -59,8 +59,8 @@ std::vector<std::uint8_t> CommandArgs::bytes(const char* key) const {
   std::vector<std::uint8_t> out;
   out.reserve(v.size());
   for (const Json& e : v) {
-    if (e.is_number_unsigned() && e.get<std::uint64_t>() <= 255) {
-      out.push_back(static_cast<std::uint8_t>(e.get<std::uint64_t>()));
+    if (e.is_number_integer() && e.get<std::int64_t>() >= 0 && e.get<std::int64_t>() <= 255) {
+      out.push_back(static_cast<std::uint8_t>(e.get<std::int64_t>()));
     } else if (e.is_number_integer() || e.is_number_unsigned()) {
       fail(key, "invalid value: " + describe_unexpected(e) + ", expected u8");
     } else {

@@ -3,6 +3,9 @@
 #include <future>
 #include <utility>
 
+#include "commands/filesystem/grep_files.h"
+#include "commands/filesystem/spotlight_index.h"
+#include "commands/filesystem/write_file.h"
 #include "commands/keychain/keychain_commands.h"
 #include "commands/regex/replace_driver.h"
 #include "commands/regex/test_core.h"
@@ -55,30 +58,37 @@ Reply engine_enabled_for_flavor(const CommandArgs& a) {
   return success(Json(kind != EngineFlavor::InProcessBacktracking && sidecar_available(kind)));
 }
 
+// A message string on failure, null on success.
+Reply done_or_message(std::optional<std::string> error) {
+  if (error) return failure(Json(std::move(*error)));
+  return success(Json());
+}
+
 Reply write_file_bytes(const CommandArgs& a) {
-  a.string("path");
-  a.bytes("data");
-  return not_available("write_file_bytes");
+  std::string path = a.string("path");
+  std::vector<std::uint8_t> data = a.bytes("data");
+  return done_or_message(write_user_file(
+      path, std::string_view(reinterpret_cast<const char*>(data.data()), data.size())));
 }
 
 Reply write_file_text(const CommandArgs& a) {
-  a.string("path");
-  a.string("contents");
-  return not_available("write_file_text");
+  std::string path = a.string("path");
+  std::string contents = a.string("contents");
+  return done_or_message(write_user_file(path, contents));
 }
 
 Reply update_spotlight_index(const CommandArgs& a) {
-  a.array("patterns");
-  return not_available("update_spotlight_index");
+  std::vector<Json> patterns = a.array("patterns");
+  return done_or_message(tb::update_spotlight_index(patterns));
 }
 
 Reply grep_files(const CommandArgs& a) {
-  a.string("directory");
-  a.string("pattern");
-  a.string("flags");
-  // grep_files fails with a RegexError, like test and replace.
-  return failure(regex_error_to_invoke_error(
-      regex_error_other("grep_files is not available in this build yet")));
+  std::string directory = a.string("directory");
+  std::string pattern = a.string("pattern");
+  std::string flags = a.string("flags");
+  Result<std::vector<GrepResult>, RegexError> out = tb::grep_files(directory, pattern, flags);
+  if (!out.ok()) return failure(regex_error_to_invoke_error(std::move(out).error()));
+  return success(to_json(out.value()));
 }
 
 Reply keychain_get_secret(const CommandArgs& a) {
