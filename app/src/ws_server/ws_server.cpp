@@ -10,6 +10,8 @@
 #include <mutex>
 #include <optional>
 
+#include <fcntl.h>
+
 #include <boost/asio/awaitable.hpp>
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/detached.hpp>
@@ -237,6 +239,16 @@ asio::awaitable<void> handle_client(std::shared_ptr<Connection> c) {
   c->end();
 }
 
+// The program starts child processes (the web engine's, the engine programs)
+// that would otherwise inherit the bridge's sockets: a child could keep the
+// port bound after the program ends, or keep a closed editor connection open.
+template <typename Socket>
+void close_on_exec(Socket& socket) {
+  const int fd = socket.native_handle();
+  const int flags = ::fcntl(fd, F_GETFD);
+  if (flags >= 0) ::fcntl(fd, F_SETFD, flags | FD_CLOEXEC);
+}
+
 std::string peer_text(const tcp::socket& socket) {
   error_code ec;
   tcp::endpoint remote = socket.remote_endpoint(ec);
@@ -245,6 +257,10 @@ std::string peer_text(const tcp::socket& socket) {
 }
 
 }  // namespace
+
+unsigned accept_backoff_ms(std::uint32_t failures) {
+  return kBackoffBaseMs << std::min<std::uint32_t>(failures, kBackoffShiftCap);
+}
 
 struct EditorBridgeServer::Impl {
   Impl(BridgePublisher sender_handle, std::uint16_t requested, BridgeLog log_fn)
@@ -278,7 +294,7 @@ struct EditorBridgeServer::Impl {
       co_await acceptor.async_accept(socket, awaitable_with(ec));
       if (ec) {
         if (failures < UINT32_MAX) ++failures;
-        const unsigned ms = kBackoffBaseMs << std::min<std::uint32_t>(failures, kBackoffShiftCap);
+        const unsigned ms = accept_backoff_ms(failures);
         log("WS accept error (" + std::to_string(failures) + "x): " + ec.message() +
             " \u2014 backing off " + std::to_string(ms) + " ms");
         pause.expires_after(std::chrono::milliseconds(ms));
@@ -286,6 +302,7 @@ struct EditorBridgeServer::Impl {
         continue;
       }
       failures = 0;
+      close_on_exec(socket);
       // Subscribed at the accept, before the handshake: what is published
       // from now on waits for this client and follows its status message.
       std::string peer = peer_text(socket);
@@ -322,6 +339,7 @@ bool EditorBridgeServer::bind() {
   const tcp::endpoint endpoint(asio::ip::make_address_v4("127.0.0.1"), s.requested_port);
   error_code ec;
   s.acceptor.open(endpoint.protocol(), ec);
+  if (!ec) close_on_exec(s.acceptor);
   if (!ec) s.acceptor.set_option(tcp::acceptor::reuse_address(true), ec);
   if (!ec) s.acceptor.bind(endpoint, ec);
   if (!ec) s.acceptor.listen(asio::socket_base::max_listen_connections, ec);

@@ -23,6 +23,11 @@ constexpr std::uint16_t kEditorBridgePort = 9274;
 // program depends on it.
 void run_ws_server(BridgePublisher sender, std::uint16_t port);
 
+// The pause after the given number of accept failures in a row: 200 ms
+// doubling up to 3,200 ms, so a listener out of file handles neither spins
+// nor stalls for long once handles are free again.
+unsigned accept_backoff_ms(std::uint32_t failures);
+
 // Receives each diagnostic line (without its line end).
 using BridgeLog = std::function<void(const std::string&)>;
 

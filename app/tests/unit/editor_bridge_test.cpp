@@ -15,6 +15,13 @@
 #include <thread>
 #include <vector>
 
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+
+#include <filesystem>
+
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/beast/core.hpp>
@@ -369,6 +376,42 @@ TEST(EditorBridge, BrowserPagesAreRefusedEditorsAreNot) {
   Editor webview(bridge.port());
   ASSERT_FALSE(webview.connect(std::string("vscode-webview://abc123")));
   EXPECT_EQ(webview.read().value_or(""), kStatus);
+}
+
+// The descriptors of this process whose local end is the given loopback port:
+// the bridge's listener and its side of each connection.
+std::vector<int> sockets_on_port(std::uint16_t port) {
+  std::vector<int> out;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+    int fd = -1;
+    try {
+      fd = std::stoi(entry.path().filename().string());
+    } catch (...) {
+      continue;
+    }
+    sockaddr_in local{};
+    socklen_t len = sizeof local;
+    if (::getsockname(fd, reinterpret_cast<sockaddr*>(&local), &len) != 0) continue;
+    if (local.sin_family == AF_INET && ntohs(local.sin_port) == port) out.push_back(fd);
+  }
+  return out;
+}
+
+TEST(EditorBridge, ChildProcessesDoNotInheritTheBridgeSockets) {
+  BridgePublisher pub = fresh_channel();
+  RunningBridge bridge(pub);
+  Editor editor(bridge.port());
+  ASSERT_FALSE(editor.connect());
+  ASSERT_EQ(editor.read().value_or(""), kStatus);
+  const std::vector<int> fds = sockets_on_port(bridge.port());
+  EXPECT_EQ(fds.size(), 2u) << "the listener and the accepted connection";
+  for (int fd : fds) EXPECT_TRUE(::fcntl(fd, F_GETFD) & FD_CLOEXEC) << "descriptor " << fd;
+}
+
+TEST(EditorBridge, AcceptFailuresBackOffUpToThreeSeconds) {
+  const std::pair<std::uint32_t, unsigned> cases[] = {
+      {1, 200}, {2, 400}, {3, 800}, {4, 1600}, {5, 3200}, {6, 3200}, {UINT32_MAX, 3200}};
+  for (auto [failures, ms] : cases) EXPECT_EQ(accept_backoff_ms(failures), ms) << failures;
 }
 
 TEST(EditorBridge, PortInUseWritesOneLineAndReturns) {
