@@ -360,6 +360,21 @@ TEST(EditorBridge, PingIsAnsweredWithItsPayloadAndCloseEndsTheConnection) {
   for (const auto& l : bridge.log.all()) ADD_FAILURE() << "unexpected diagnostic: " << l;
 }
 
+TEST(EditorBridge, MessageOverTheSizeLimitEndsTheConnection) {
+  BridgePublisher pub = fresh_channel();
+  RunningBridge bridge(pub);
+  Editor editor(bridge.port());
+  ASSERT_FALSE(editor.connect());
+  ASSERT_EQ(editor.read().value_or(""), kStatus);
+  editor.write(std::string(64 * 1024 * 1024 + 1, 'x'));  // the bridge may hang up mid-way
+  // The WebSocket layer closes with "message too big"; the editor answers the Close.
+  EXPECT_FALSE(editor.read());
+  EXPECT_EQ(editor.last_error, websocket::error::closed) << editor.last_error.message();
+  const auto line = bridge.log.wait_for("WS read error from 127.0.0.1:");
+  ASSERT_TRUE(line);
+  EXPECT_TRUE(eventually([&] { return pub.subscriber_count() == 0; }));
+}
+
 TEST(EditorBridge, BrowserPagesAreRefusedEditorsAreNot) {
   BridgePublisher pub = fresh_channel();
   RunningBridge bridge(pub);
