@@ -3,6 +3,7 @@
 #include <future>
 #include <utility>
 
+#include "commands/editor_bridge/editor_bridge_commands.h"
 #include "commands/filesystem/grep_files.h"
 #include "commands/filesystem/spotlight_index.h"
 #include "commands/filesystem/write_file.h"
@@ -120,15 +121,16 @@ Reply transcribe_audio(const CommandArgs& a) {
 }
 
 Reply send_to_vscode(const CommandArgs& a) {
-  a.string("pattern");
-  a.string("flags");
-  a.optional_string("fileUri");
-  a.optional_any("range");
-  return not_available("send_to_vscode");
+  std::string pattern = a.string("pattern");
+  std::string flags = a.string("flags");
+  std::optional<std::string> file_uri = a.optional_string("fileUri");
+  std::optional<Json> range = a.optional_any("range");
+  auto out = tb::send_to_vscode(bridge_sender(), pattern, flags, file_uri, range);
+  if (!out.ok()) return failure(Json(out.error()));
+  return success(Json(out.value()));
 }
 
-// Without an editor bridge no editor can be connected.
-Reply vscode_connected(const CommandArgs&) { return success(Json(false)); }
+Reply vscode_connected(const CommandArgs&) { return success(Json(tb::vscode_connected(bridge_sender()))); }
 
 using Body = Reply (*)(const CommandArgs&);
 

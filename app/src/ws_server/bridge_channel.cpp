@@ -3,7 +3,9 @@
 #include <atomic>
 #include <condition_variable>
 #include <deque>
+#include <map>
 #include <mutex>
+#include <vector>
 
 namespace tb {
 namespace detail {
@@ -16,25 +18,25 @@ struct BridgeChannelState {
   std::deque<std::string> ring;  // messages first_seq .. first_seq + ring.size() - 1
   std::uint64_t first_seq = 0;
   std::size_t subscribers = 0;
+  std::uint64_t next_subscription_id = 1;
+  std::map<std::uint64_t, std::shared_ptr<const std::function<void()>>> wakers;
 };
 
 }  // namespace detail
 
 BridgeSubscription::BridgeSubscription(std::shared_ptr<detail::BridgeChannelState> state,
-                                       std::uint64_t next)
-    : state_(std::move(state)), next_(next) {
-  std::lock_guard lock(state_->mutex);
-  ++state_->subscribers;
-}
+                                       std::uint64_t next, std::uint64_t id)
+    : state_(std::move(state)), next_(next), id_(id) {}
 
 BridgeSubscription::BridgeSubscription(BridgeSubscription&& other) noexcept
-    : state_(std::move(other.state_)), next_(other.next_) {}
+    : state_(std::move(other.state_)), next_(other.next_), id_(other.id_) {}
 
 BridgeSubscription& BridgeSubscription::operator=(BridgeSubscription&& other) noexcept {
   if (this != &other) {
     this->~BridgeSubscription();
     state_ = std::move(other.state_);
     next_ = other.next_;
+    id_ = other.id_;
   }
   return *this;
 }
@@ -43,7 +45,18 @@ BridgeSubscription::~BridgeSubscription() {
   if (!state_) return;
   std::lock_guard lock(state_->mutex);
   --state_->subscribers;
+  state_->wakers.erase(id_);
   state_.reset();
+}
+
+void BridgeSubscription::set_waker(std::function<void()> waker) {
+  if (!state_) return;
+  std::lock_guard lock(state_->mutex);
+  if (waker) {
+    state_->wakers[id_] = std::make_shared<const std::function<void()>>(std::move(waker));
+  } else {
+    state_->wakers.erase(id_);
+  }
 }
 
 std::optional<BridgeReceive> BridgeSubscription::receive_for(std::chrono::milliseconds timeout) {
@@ -64,6 +77,7 @@ std::optional<BridgeReceive> BridgeSubscription::receive_for(std::chrono::millis
 
 std::size_t BridgePublisher::send(std::string message) const {
   std::size_t reached;
+  std::vector<std::shared_ptr<const std::function<void()>>> to_wake;
   {
     std::lock_guard lock(state_->mutex);
     reached = state_->subscribers;
@@ -73,8 +87,12 @@ std::size_t BridgePublisher::send(std::string message) const {
       state_->ring.pop_front();
       ++state_->first_seq;
     }
+    to_wake.reserve(state_->wakers.size());
+    for (const auto& [id, waker] : state_->wakers) to_wake.push_back(waker);
   }
   state_->arrived.notify_all();
+  // Outside the lock: a waker may take locks of its own (an event loop's queue).
+  for (const auto& waker : to_wake) (*waker)();
   return reached;
 }
 
@@ -84,12 +102,12 @@ std::size_t BridgePublisher::subscriber_count() const {
 }
 
 BridgeSubscription BridgePublisher::subscribe() const {
-  std::uint64_t next;
-  {
-    std::lock_guard lock(state_->mutex);
-    next = state_->first_seq + state_->ring.size();
-  }
-  return BridgeSubscription(state_, next);
+  std::lock_guard lock(state_->mutex);
+  // Counted under the same lock that fixes its start, so a message is either
+  // before the subscription or seen by it and counted among its readers.
+  ++state_->subscribers;
+  return BridgeSubscription(state_, state_->first_seq + state_->ring.size(),
+                            state_->next_subscription_id++);
 }
 
 std::size_t BridgePublisher::capacity() const { return state_->capacity; }

@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -39,11 +40,20 @@ class BridgeSubscription {
   std::optional<BridgeReceive> receive_for(std::chrono::milliseconds timeout);
   std::optional<BridgeReceive> try_receive() { return receive_for(std::chrono::milliseconds(0)); }
 
+  // Called on the publishing thread after each message sent while this
+  // subscription lives, so a reader driven by an event loop can be woken
+  // instead of blocking in receive_for. It must not call back into the
+  // channel's senders; it may still run once just after the subscription is
+  // gone, so it must hold whatever it touches.
+  void set_waker(std::function<void()> waker);
+
  private:
   friend class BridgePublisher;
-  BridgeSubscription(std::shared_ptr<detail::BridgeChannelState> state, std::uint64_t next);
+  BridgeSubscription(std::shared_ptr<detail::BridgeChannelState> state, std::uint64_t next,
+                     std::uint64_t id);
   std::shared_ptr<detail::BridgeChannelState> state_;
   std::uint64_t next_ = 0;
+  std::uint64_t id_ = 0;
 };
 
 class BridgePublisher {
