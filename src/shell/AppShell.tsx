@@ -6,7 +6,8 @@ import { useEffect, type MouseEvent, type ReactNode } from 'react';
 import { lookupMessage as t } from '../i18n/catalog';
 import { onAppMenu } from '../platform/menuRelay';
 import { startWindowDrag } from '../platform/window';
-import { resolveThemeMode, setDocumentTheme, watchSystemAppearance } from '../theme/themeMode';
+import { storeEffects } from '../state/effects';
+import { resolveThemeMode, watchSystemAppearance } from '../theme/themeMode';
 import { ActivityBar } from './ActivityBar';
 import { CanvasPlaceholder } from './CanvasPlaceholder';
 import { runMenuAction } from './menuActions';
@@ -45,10 +46,13 @@ export function AppShell({ slots = {} }: { slots?: ShellSlots }) {
     return () => window.removeEventListener('keydown', onKey);
   }, []);
 
+  // While the mode follows the system, a system switch re-applies the active
+  // palette in the new mode (a one-mode palette keeps its own).
   useEffect(() => {
     if (themeMode !== 'system') return;
-    setDocumentTheme(resolveThemeMode('system'));
-    return watchSystemAppearance(() => setDocumentTheme(resolveThemeMode('system')));
+    const reapply = () => storeEffects.applyPalette?.(useInterfaceStore.getState().themeName, resolveThemeMode('system'));
+    reapply();
+    return watchSystemAppearance(reapply);
   }, [themeMode]);
 
   function onMouseDown(event: MouseEvent<HTMLDivElement>) {
