@@ -8,6 +8,8 @@ import { onAppMenu } from '../platform/menuRelay';
 import { startWindowDrag } from '../platform/window';
 import { storeEffects } from '../state/effects';
 import { resolveThemeMode, watchSystemAppearance } from '../theme/themeMode';
+import { AboutBox } from '../about/AboutBox';
+import { SettingsOverlay, type SettingsSections } from '../settings/SettingsOverlay';
 import { ActivityBar } from './ActivityBar';
 import { CanvasPlaceholder } from './CanvasPlaceholder';
 import { runMenuAction } from './menuActions';
@@ -25,6 +27,8 @@ export interface ShellSlots {
   palette?: ReactNode;
   panels?: PanelContent;
   overlays?: ReactNode;
+  /** Settings sections owned by other areas (dictation, AI, library import and export). */
+  settings?: SettingsSections;
 }
 
 /** The panels that exist so far; the others show what they will hold. */
@@ -81,6 +85,8 @@ export function AppShell({ slots = {} }: { slots?: ShellSlots }) {
         <ActivityBar />
       </div>
       <StatusBar />
+      <AboutBox />
+      <SettingsOverlay sections={slots.settings} />
       {slots.overlays}
     </div>
   );

@@ -58,10 +58,6 @@ export const settingsEn: Record<string, string> = {
   'ui.settings.experimental.translationsCustomNote': 'Active overrides',
   'ui.settings.experimental.translationsRemove': 'Remove',
   'ui.settings.experimental.translationsRemoveAria': 'Remove translation overrides for {locale}',
-  'ui.settings.sectionPending': 'These settings arrive with their feature.',
-  'ui.settings.dictation.title': 'Dictation',
-  'ui.settings.ai.title': 'AI Builder',
-  'ui.settings.importExport.title': 'Import / Export',
 
   'ui.notify.themeImportFailed': 'Theme import failed',
   'ui.notify.themeImportRejected': 'Theme import rejected',
@@ -164,10 +160,6 @@ export const settingsNl: Record<string, string> = {
   'ui.settings.experimental.translationsCustomNote': 'Actieve eigen vertalingen',
   'ui.settings.experimental.translationsRemove': 'Verwijderen',
   'ui.settings.experimental.translationsRemoveAria': 'Eigen vertalingen voor {locale} verwijderen',
-  'ui.settings.sectionPending': 'Deze instellingen komen met hun functie.',
-  'ui.settings.dictation.title': 'Dicteren',
-  'ui.settings.ai.title': 'AI-bouwer',
-  'ui.settings.importExport.title': 'Importeren / exporteren',
 
   'ui.notify.themeImportFailed': 'Thema importeren mislukt',
   'ui.notify.themeImportRejected': 'Thema geweigerd',
@@ -270,10 +262,6 @@ export const settingsFr: Record<string, string> = {
   'ui.settings.experimental.translationsCustomNote': 'Traductions actives',
   'ui.settings.experimental.translationsRemove': 'Supprimer',
   'ui.settings.experimental.translationsRemoveAria': 'Supprimer les traductions personnalisées pour {locale}',
-  'ui.settings.sectionPending': 'Ces réglages arrivent avec leur fonction.',
-  'ui.settings.dictation.title': 'Dictée',
-  'ui.settings.ai.title': 'Assistant IA',
-  'ui.settings.importExport.title': 'Import / export',
 
   'ui.notify.themeImportFailed': 'Échec de l’import du thème',
   'ui.notify.themeImportRejected': 'Thème refusé',
@@ -376,10 +364,6 @@ export const settingsDe: Record<string, string> = {
   'ui.settings.experimental.translationsCustomNote': 'Aktive eigene Übersetzungen',
   'ui.settings.experimental.translationsRemove': 'Entfernen',
   'ui.settings.experimental.translationsRemoveAria': 'Eigene Übersetzungen für {locale} entfernen',
-  'ui.settings.sectionPending': 'Diese Einstellungen kommen mit ihrer Funktion.',
-  'ui.settings.dictation.title': 'Diktat',
-  'ui.settings.ai.title': 'KI-Builder',
-  'ui.settings.importExport.title': 'Import / Export',
 
   'ui.notify.themeImportFailed': 'Design-Import fehlgeschlagen',
   'ui.notify.themeImportRejected': 'Design abgelehnt',
