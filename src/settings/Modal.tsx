@@ -46,7 +46,9 @@ export function Modal({ label, className, onClose, children }: Props) {
       close.current();
     };
     el.addEventListener('cancel', onCancel);
-    if (card.current && !card.current.contains(document.activeElement)) focusables(card.current)[0]?.focus();
+    // The card itself takes the focus, so no control lights up before the
+    // user moves; Tab then goes to the first control.
+    if (card.current && !card.current.contains(document.activeElement)) card.current.focus();
     return () => {
       el.removeEventListener('cancel', onCancel);
       document.body.classList.remove('modal-open');
@@ -86,7 +88,7 @@ export function Modal({ label, className, onClose, children }: Props) {
 
   return (
     <dialog ref={dialog} className="modal" aria-label={label} aria-modal="true" onKeyDown={onKeyDown} onClick={onClick}>
-      <div ref={card} className={`modal-card${className ? ` ${className}` : ''}`}>
+      <div ref={card} tabIndex={-1} className={`modal-card${className ? ` ${className}` : ''}`}>
         {children}
       </div>
     </dialog>
