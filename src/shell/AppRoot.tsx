@@ -1,6 +1,8 @@
 // The component tree the page renders: the render guard, the language
 // provider fed from the store, and the frame.
 import { LocaleProvider } from '../i18n/LocaleProvider';
+import { SuccessorNotice } from '../notices/SuccessorNotice';
+import { UpdateNotice } from '../notices/UpdateNotice';
 import { AppShell, type ShellSlots } from './AppShell';
 import { RenderErrorGuard } from './RenderErrorGuard';
 import { useInterfaceStore } from '../state/store';
@@ -12,6 +14,8 @@ export function AppRoot({ slots }: { slots?: ShellSlots }) {
     <RenderErrorGuard>
       <LocaleProvider locale={locale} version={version}>
         <AppShell slots={slots} />
+        <UpdateNotice />
+        <SuccessorNotice />
       </LocaleProvider>
     </RenderErrorGuard>
   );

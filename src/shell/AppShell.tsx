@@ -6,7 +6,10 @@ import { useEffect, type MouseEvent, type ReactNode } from 'react';
 import { lookupMessage as t } from '../i18n/catalog';
 import { onAppMenu } from '../platform/menuRelay';
 import { startWindowDrag } from '../platform/window';
-import { resolveThemeMode, setDocumentTheme, watchSystemAppearance } from '../theme/themeMode';
+import { storeEffects } from '../state/effects';
+import { resolveThemeMode, watchSystemAppearance } from '../theme/themeMode';
+import { AboutBox } from '../about/AboutBox';
+import { SettingsOverlay, type SettingsSections } from '../settings/SettingsOverlay';
 import { ActivityBar } from './ActivityBar';
 import { CanvasPlaceholder } from './CanvasPlaceholder';
 import { runMenuAction } from './menuActions';
@@ -24,6 +27,8 @@ export interface ShellSlots {
   palette?: ReactNode;
   panels?: PanelContent;
   overlays?: ReactNode;
+  /** Settings sections owned by other areas (dictation, AI, library import and export). */
+  settings?: SettingsSections;
 }
 
 /** The panels that exist so far; the others show what they will hold. */
@@ -45,10 +50,13 @@ export function AppShell({ slots = {} }: { slots?: ShellSlots }) {
     return () => window.removeEventListener('keydown', onKey);
   }, []);
 
+  // While the mode follows the system, a system switch re-applies the active
+  // palette in the new mode (a one-mode palette keeps its own).
   useEffect(() => {
     if (themeMode !== 'system') return;
-    setDocumentTheme(resolveThemeMode('system'));
-    return watchSystemAppearance(() => setDocumentTheme(resolveThemeMode('system')));
+    const reapply = () => storeEffects.applyPalette?.(useInterfaceStore.getState().themeName, resolveThemeMode('system'));
+    reapply();
+    return watchSystemAppearance(reapply);
   }, [themeMode]);
 
   function onMouseDown(event: MouseEvent<HTMLDivElement>) {
@@ -77,6 +85,8 @@ export function AppShell({ slots = {} }: { slots?: ShellSlots }) {
         <ActivityBar />
       </div>
       <StatusBar />
+      <AboutBox />
+      <SettingsOverlay sections={slots.settings} />
       {slots.overlays}
     </div>
   );

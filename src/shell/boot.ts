@@ -3,6 +3,8 @@
 // relay. The store already exists (its module was evaluated first) and has
 // read page storage. The menu relay is in place before the first render so no
 // early menu click is lost.
+import { applyTranslationOverrides } from '../i18n/catalog';
+import { loadTranslationOverrides } from '../i18n/overrides';
 import { relayMenuActions } from '../platform/menuRelay';
 import { isDesktop } from '../platform/native';
 import { storeEffects } from '../state/effects';
@@ -32,7 +34,7 @@ export async function bootInterface(): Promise<void> {
 
   if (readRaw('tb-schema-version') === null) writeRaw('tb-schema-version', '1');
 
-  // User translation overrides merge into the catalogues here once they exist.
+  applyTranslationOverrides(loadTranslationOverrides());
 
   void startupTask(hydrationKeys());
 

@@ -1,6 +1,8 @@
 // What each native menu item does inside the page. Items whose feature is
 // not on the page yet (or whose marked element is absent) do nothing, as do
 // unknown ids.
+import { isDesktop } from '../platform/native';
+import { openUrl } from '../platform/plugins/shell';
 import type { InterfaceState } from '../state/store';
 import type { PanelId } from './panels';
 
@@ -30,10 +32,21 @@ function toggle(panel: PanelId): Action {
   return (shell) => shell.toggleActivePanel(panel);
 }
 
-function helpSection(): Action {
-  // The help panel chooses its section once it exists; for now it opens.
-  return (shell) => shell.setActivePanel('help');
+function helpSection(topic: string): Action {
+  return (shell) => shell.openHelpSection(topic);
 }
+
+export const NEW_ISSUE_URL = 'https://github.com/tavelbrook/tavelbrook/issues/new';
+
+// The system browser first; where the program refuses or is absent, a new
+// page window without a way back to this one.
+const reportIssue: Action = () => {
+  const fallback = () => {
+    window.open(NEW_ISSUE_URL, '_blank', 'noopener,noreferrer');
+  };
+  if (!isDesktop()) return fallback();
+  openUrl(NEW_ISSUE_URL).catch(fallback);
+};
 
 export const menuActionTable: Record<string, Action> = {
   settings: (s) => s.toggleRightOverlay('settings'),
@@ -62,10 +75,14 @@ export const menuActionTable: Record<string, Action> = {
   theme_auto: (s) => s.setThemeMode('system'),
   theme_light: (s) => s.setThemeMode('light'),
   theme_dark: (s) => s.setThemeMode('dark'),
-  keyboard_shortcuts: helpSection(),
-  help_flags: helpSection(),
-  help_tips: helpSection(),
-  help_search: helpSection(),
+  keyboard_shortcuts: helpSection('shortcuts'),
+  help_flags: helpSection('flags'),
+  help_tips: helpSection('tips'),
+  help_search: helpSection('search'),
+  about: (s) => s.openAbout(),
+  report_issue: reportIssue,
+  toggle_ai_labels: (s) => s.setShowAnnotations(!s.showAnnotations),
+  toggle_wrap: (s) => s.setCanvasLayout(s.canvasLayout === 'wrap' ? 'scroll' : 'wrap'),
 };
 
 export function runMenuAction(id: string, shell: InterfaceState): void {

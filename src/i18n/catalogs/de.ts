@@ -1,9 +1,11 @@
 import { evaluationDe } from './evaluation';
 import { menuDe } from './menu';
+import { settingsDe } from './settings';
 
 export const de: Record<string, string> = {
   ...menuDe,
   ...evaluationDe,
+  ...settingsDe,
   'ui.activity.barLabel': 'Panels',
   'ui.activity.ai': 'KI-Assistent',
   'ui.activity.inspector': 'Inspektor',

@@ -1,9 +1,11 @@
 import { evaluationEn } from './evaluation';
 import { menuEn } from './menu';
+import { settingsEn } from './settings';
 
 export const en: Record<string, string> = {
   ...menuEn,
   ...evaluationEn,
+  ...settingsEn,
   'ui.activity.barLabel': 'Panels',
   'ui.activity.ai': 'AI Builder',
   'ui.activity.inspector': 'Inspector',

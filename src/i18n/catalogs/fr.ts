@@ -1,9 +1,11 @@
 import { evaluationFr } from './evaluation';
 import { menuFr } from './menu';
+import { settingsFr } from './settings';
 
 export const fr: Record<string, string> = {
   ...menuFr,
   ...evaluationFr,
+  ...settingsFr,
   'ui.activity.barLabel': 'Panneaux',
   'ui.activity.ai': 'Assistant IA',
   'ui.activity.inspector': 'Inspecteur',

@@ -1,9 +1,11 @@
 import { evaluationNl } from './evaluation';
 import { menuNl } from './menu';
+import { settingsNl } from './settings';
 
 export const nl: Record<string, string> = {
   ...menuNl,
   ...evaluationNl,
+  ...settingsNl,
   'ui.activity.barLabel': 'Panelen',
   'ui.activity.ai': 'AI-bouwer',
   'ui.activity.inspector': 'Inspector',
