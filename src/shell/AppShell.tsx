@@ -8,7 +8,11 @@ import { onAppMenu } from '../platform/menuRelay';
 import { startWindowDrag } from '../platform/window';
 import { resolveThemeMode, setDocumentTheme, watchSystemAppearance } from '../theme/themeMode';
 import { ActivityBar } from './ActivityBar';
-import { CanvasPlaceholder } from './CanvasPlaceholder';
+import { CanvasDndProvider } from '../canvas/dnd/CanvasDndProvider';
+import { InlineEditor } from '../canvas/inline/InlineEditor';
+import { NodeContextMenu } from '../canvas/menu/NodeContextMenu';
+import { RailroadCanvas } from '../canvas/RailroadCanvas';
+import { Palette } from '../palette/Palette';
 import { runMenuAction } from './menuActions';
 import { PaletteSidebar } from './PaletteSidebar';
 import { TestPanel } from '../panels/test/TestPanel';
@@ -58,8 +62,9 @@ export function AppShell({ slots = {} }: { slots?: ShellSlots }) {
   return (
     <div className="app-root" onMouseDown={onMouseDown}>
       <div className="drag-region" data-drag-region aria-hidden="true" />
+      <CanvasDndProvider>
       <div className="app-body">
-        <PaletteSidebar>{slots.palette}</PaletteSidebar>
+        <PaletteSidebar>{slots.palette ?? <Palette />}</PaletteSidebar>
         <div className="main-area">
           <header className="toolbar" aria-label={t('ui.shell.toolbar.label')} data-no-dnd>
             {slots.patternRow ?? <PatternRow />}
@@ -70,14 +75,17 @@ export function AppShell({ slots = {} }: { slots?: ShellSlots }) {
             )}
           </header>
           <main className="canvas-area" aria-label={t('ui.shell.canvas.label')}>
-            {slots.canvas ?? <CanvasPlaceholder />}
+            {slots.canvas ?? <RailroadCanvas />}
           </main>
         </div>
         <PanelHost content={{ ...builtPanels, ...slots.panels }} />
         <ActivityBar />
       </div>
+      </CanvasDndProvider>
       <StatusBar />
       {slots.overlays}
+      <NodeContextMenu />
+      <InlineEditor />
     </div>
   );
 }

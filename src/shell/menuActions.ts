@@ -48,6 +48,7 @@ export const menuActionTable: Record<string, Action> = {
   zoom_canvas_in: zoom('in'),
   zoom_canvas_out: zoom('out'),
   zoom_canvas_reset: zoom('reset'),
+  toggle_wrap: (s) => s.setCanvasLayout(s.canvasLayout === 'wrap' ? 'scroll' : 'wrap'),
   toggle_palette: (s) => s.setSidebarMode(s.sidebarMode === 'palette' ? 'icon' : 'palette'),
   panel_ai: toggle('ai'),
   panel_inspector: toggle('inspector'),

@@ -1,9 +1,11 @@
 import { evaluationDe } from './evaluation';
+import { canvasDe } from './canvas';
 import { menuDe } from './menu';
 
 export const de: Record<string, string> = {
   ...menuDe,
   ...evaluationDe,
+  ...canvasDe,
   'ui.activity.barLabel': 'Panels',
   'ui.activity.ai': 'KI-Assistent',
   'ui.activity.inspector': 'Inspektor',

@@ -1,9 +1,11 @@
 import { evaluationEn } from './evaluation';
+import { canvasEn } from './canvas';
 import { menuEn } from './menu';
 
 export const en: Record<string, string> = {
   ...menuEn,
   ...evaluationEn,
+  ...canvasEn,
   'ui.activity.barLabel': 'Panels',
   'ui.activity.ai': 'AI Builder',
   'ui.activity.inspector': 'Inspector',

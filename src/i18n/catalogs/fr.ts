@@ -1,9 +1,11 @@
 import { evaluationFr } from './evaluation';
+import { canvasFr } from './canvas';
 import { menuFr } from './menu';
 
 export const fr: Record<string, string> = {
   ...menuFr,
   ...evaluationFr,
+  ...canvasFr,
   'ui.activity.barLabel': 'Panneaux',
   'ui.activity.ai': 'Assistant IA',
   'ui.activity.inspector': 'Inspecteur',

@@ -1,9 +1,11 @@
 import { evaluationNl } from './evaluation';
+import { canvasNl } from './canvas';
 import { menuNl } from './menu';
 
 export const nl: Record<string, string> = {
   ...menuNl,
   ...evaluationNl,
+  ...canvasNl,
   'ui.activity.barLabel': 'Panelen',
   'ui.activity.ai': 'AI-bouwer',
   'ui.activity.inspector': 'Inspector',
