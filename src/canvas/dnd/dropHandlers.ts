@@ -284,6 +284,12 @@ const blockOntoSlot: Handler = (drop, state) => {
       // Moving later in the same list: the list shrinks by the node taken out.
       if (place && place.list === old.list && place.index > old.index) targetId = slotIdFor({ ...slot, index: slot.index - 1 });
     }
+    if (slot && !slotInsideMoved) {
+      // Dropped back on its own place: leave the draft untouched so no step is recorded.
+      const place = slotList(draft, drop.targetId);
+      const wraps = !inClass && (old.node.type === 'range' || old.node.type === 'posix');
+      if (place && place.list === old.list && (place.index === old.index || place.index === old.index + 1) && !wraps) return;
+    }
     const node = takeOut(draft, drop.activeId);
     if (!node) return;
     const placed = inClass ? node : wrapForOutside(node);
