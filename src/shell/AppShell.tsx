@@ -11,7 +11,11 @@ import { resolveThemeMode, watchSystemAppearance } from '../theme/themeMode';
 import { AboutBox } from '../about/AboutBox';
 import { SettingsOverlay, type SettingsSections } from '../settings/SettingsOverlay';
 import { ActivityBar } from './ActivityBar';
-import { CanvasPlaceholder } from './CanvasPlaceholder';
+import { CanvasDndProvider } from '../canvas/dnd/CanvasDndProvider';
+import { InlineEditor } from '../canvas/inline/InlineEditor';
+import { NodeContextMenu } from '../canvas/menu/NodeContextMenu';
+import { RailroadCanvas } from '../canvas/RailroadCanvas';
+import { Palette } from '../palette/Palette';
 import { runMenuAction } from './menuActions';
 import { PaletteSidebar } from './PaletteSidebar';
 import { TestPanel } from '../panels/test/TestPanel';
@@ -66,8 +70,9 @@ export function AppShell({ slots = {} }: { slots?: ShellSlots }) {
   return (
     <div className="app-root" onMouseDown={onMouseDown}>
       <div className="drag-region" data-drag-region aria-hidden="true" />
+      <CanvasDndProvider>
       <div className="app-body">
-        <PaletteSidebar>{slots.palette}</PaletteSidebar>
+        <PaletteSidebar>{slots.palette ?? <Palette />}</PaletteSidebar>
         <div className="main-area">
           <header className="toolbar" aria-label={t('ui.shell.toolbar.label')} data-no-dnd>
             {slots.patternRow ?? <PatternRow />}
@@ -78,16 +83,19 @@ export function AppShell({ slots = {} }: { slots?: ShellSlots }) {
             )}
           </header>
           <main className="canvas-area" aria-label={t('ui.shell.canvas.label')}>
-            {slots.canvas ?? <CanvasPlaceholder />}
+            {slots.canvas ?? <RailroadCanvas />}
           </main>
         </div>
         <PanelHost content={{ ...builtPanels, ...slots.panels }} />
         <ActivityBar />
       </div>
+      </CanvasDndProvider>
       <StatusBar />
       <AboutBox />
       <SettingsOverlay sections={slots.settings} />
       {slots.overlays}
+      <NodeContextMenu />
+      <InlineEditor />
     </div>
   );
 }

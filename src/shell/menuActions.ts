@@ -61,6 +61,7 @@ export const menuActionTable: Record<string, Action> = {
   zoom_canvas_in: zoom('in'),
   zoom_canvas_out: zoom('out'),
   zoom_canvas_reset: zoom('reset'),
+  toggle_wrap: (s) => s.setCanvasLayout(s.canvasLayout === 'wrap' ? 'scroll' : 'wrap'),
   toggle_palette: (s) => s.setSidebarMode(s.sidebarMode === 'palette' ? 'icon' : 'palette'),
   panel_ai: toggle('ai'),
   panel_inspector: toggle('inspector'),
@@ -82,7 +83,6 @@ export const menuActionTable: Record<string, Action> = {
   about: (s) => s.openAbout(),
   report_issue: reportIssue,
   toggle_ai_labels: (s) => s.setShowAnnotations(!s.showAnnotations),
-  toggle_wrap: (s) => s.setCanvasLayout(s.canvasLayout === 'wrap' ? 'scroll' : 'wrap'),
 };
 
 export function runMenuAction(id: string, shell: InterfaceState): void {

@@ -1,6 +1,8 @@
 // The window-wide keys the frame owns. Digits are read by key position
 // (event.code) so that Ctrl+1…8 work on layouts whose digit row is shifted.
-// Undo, redo and the node keys join this chain when the pattern model lands.
+// The node keys (duplicate, copy, paste, context menu, delete) belong to the
+// canvas and sit at their places in this chain.
+import { handleNodeKey, handleNodeModKey } from '../canvas/nodeKeys';
 import { panelIds } from './panels';
 import type { InterfaceState } from '../state/store';
 
@@ -14,10 +16,17 @@ function inField(target: EventTarget | null): boolean {
 /** Handles one keydown; true when the key was claimed. */
 export function handleWindowKey(event: KeyboardEvent, shell: InterfaceState): boolean {
   const mod = event.metaKey || event.ctrlKey;
-  if (!mod) return false;
+  if (!mod) return handleNodeKey(event, shell);
   const field = inField(event.target) || inField(document.activeElement);
   const key = event.key.toLowerCase();
 
+  if ((key === 'z' && !event.shiftKey) || key === 'y' || (key === 'z' && event.shiftKey)) {
+    if (field) return true;
+    event.preventDefault();
+    if (key === 'z' && !event.shiftKey) shell.performUndo();
+    else shell.performRedo();
+    return true;
+  }
   if (key === 'a') {
     if (!field) event.preventDefault();
     return true;
@@ -29,7 +38,8 @@ export function handleWindowKey(event: KeyboardEvent, shell: InterfaceState): bo
     input?.select();
     return true;
   }
-  if (event.shiftKey || event.altKey) return false;
+  if (!event.altKey && handleNodeModKey(event, shell)) return true;
+  if (event.shiftKey || event.altKey) return handleNodeKey(event, shell);
 
   const digit = /^Digit([0-9])$/.exec(event.code)?.[1] ?? /^[0-9]$/.exec(event.key)?.[0];
   if (digit !== undefined) {
@@ -47,7 +57,7 @@ export function handleWindowKey(event: KeyboardEvent, shell: InterfaceState): bo
     shell.toggleRightOverlay('settings');
     return true;
   }
-  return false;
+  return handleNodeKey(event, shell);
 }
 
 const interactive = 'button, input, select, textarea, [role="button"], [role="tab"]';

@@ -1,4 +1,5 @@
 import { evaluationDe } from './evaluation';
+import { canvasDe } from './canvas';
 import { menuDe } from './menu';
 import { settingsDe } from './settings';
 
@@ -6,6 +7,7 @@ export const de: Record<string, string> = {
   ...menuDe,
   ...evaluationDe,
   ...settingsDe,
+  ...canvasDe,
   'ui.activity.barLabel': 'Panels',
   'ui.activity.ai': 'KI-Assistent',
   'ui.activity.inspector': 'Inspektor',

@@ -1,4 +1,5 @@
 import { evaluationEn } from './evaluation';
+import { canvasEn } from './canvas';
 import { menuEn } from './menu';
 import { settingsEn } from './settings';
 
@@ -6,6 +7,7 @@ export const en: Record<string, string> = {
   ...menuEn,
   ...evaluationEn,
   ...settingsEn,
+  ...canvasEn,
   'ui.activity.barLabel': 'Panels',
   'ui.activity.ai': 'AI Builder',
   'ui.activity.inspector': 'Inspector',

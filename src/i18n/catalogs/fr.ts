@@ -1,4 +1,5 @@
 import { evaluationFr } from './evaluation';
+import { canvasFr } from './canvas';
 import { menuFr } from './menu';
 import { settingsFr } from './settings';
 
@@ -6,6 +7,7 @@ export const fr: Record<string, string> = {
   ...menuFr,
   ...evaluationFr,
   ...settingsFr,
+  ...canvasFr,
   'ui.activity.barLabel': 'Panneaux',
   'ui.activity.ai': 'Assistant IA',
   'ui.activity.inspector': 'Inspecteur',

@@ -1,4 +1,5 @@
 import { evaluationNl } from './evaluation';
+import { canvasNl } from './canvas';
 import { menuNl } from './menu';
 import { settingsNl } from './settings';
 
@@ -6,6 +7,7 @@ export const nl: Record<string, string> = {
   ...menuNl,
   ...evaluationNl,
   ...settingsNl,
+  ...canvasNl,
   'ui.activity.barLabel': 'Panelen',
   'ui.activity.ai': 'AI-bouwer',
   'ui.activity.inspector': 'Inspector',

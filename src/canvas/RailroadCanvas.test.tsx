@@ -1,0 +1,346 @@
+import { act, fireEvent, screen, within } from '@testing-library/react';
+import { afterEach, beforeEach, describe, expect, it } from 'vitest';
+import { generateBody } from '../model/generator';
+import { installFakeNative, uninstallFakeNative } from '../platform/fakeNative';
+import { renderShell, resetShell } from '../shell/testing';
+import { useInterfaceStore } from '../state/store';
+import { resetNodeClipboard } from './nodeKeys';
+
+const state = () => useInterfaceStore.getState();
+const text = () => generateBody(state().regex);
+const canvas = () => screen.getByRole('application', { name: 'Regex railroad diagram' });
+const block = (id: string) => canvas().querySelector<HTMLElement>(`[data-node-id="${id}"]`)!;
+const zoomLabel = () => document.querySelector('[data-zoom-label]')!.textContent;
+
+function load(pattern: string, flags: string[] = []) {
+  act(() => state().importRegex(pattern, flags, 'javascript'));
+}
+
+beforeEach(() => {
+  resetShell();
+  resetNodeClipboard();
+  installFakeNative({
+    engine_available_for_flavor: () => false,
+    engine_enabled_for_flavor: () => false,
+  });
+});
+afterEach(() => uninstallFakeNative());
+
+describe('railroad rendering', () => {
+  it('shows the empty drop area and disables SVG, export and clear', () => {
+    load('');
+    renderShell();
+    expect(screen.getByText('Drag elements here')).toBeTruthy();
+    expect(screen.getByText('or use AI to generate')).toBeTruthy();
+    expect((screen.getByTitle('Show as SVG') as HTMLButtonElement).disabled).toBe(true);
+    expect((screen.getByTitle('Export diagram') as HTMLButtonElement).disabled).toBe(true);
+    expect((screen.getByTitle('Clear the canvas') as HTMLButtonElement).disabled).toBe(true);
+    expect(document.querySelector('.rail-flags')).toBeNull();
+  });
+
+  it('draws every node as a block carrying its id, with headings, negation and quantifier badges', () => {
+    load('(a)(?:b)(c)\\D+\\B[^x]{2,5}?', ['g', 'i']);
+    renderShell();
+    for (const n of state().regex.body) expect(block(n.id)).toBeTruthy();
+    const c = within(canvas());
+    expect(c.getByText('Capturing #1:')).toBeTruthy();
+    expect(c.getByText('Non-capturing:')).toBeTruthy();
+    expect(c.getByText('Capturing #2:')).toBeTruthy();
+    expect(c.getByRole('button', { name: 'Non Digit node' })).toBeTruthy();
+    expect(c.getByText('1 or more')).toBeTruthy();
+    expect(c.getByRole('button', { name: 'Non Word Boundary node' })).toBeTruthy();
+    expect(c.getByText('None of:')).toBeTruthy();
+    expect(c.getByText('2 through 5, lazy')).toBeTruthy();
+    expect(document.querySelector('.rail-flags')!.textContent).toBe('/gi');
+  });
+
+  it('shows a class run collapsed and a single member as a plain pill', () => {
+    load('[abc0-9][a]');
+    renderShell();
+    const run = screen.getByRole('button', { name: 'Run of 3 literal characters: a b c. Click to expand.' });
+    expect(screen.getByRole('button', { name: 'range 0-9 node' })).toBeTruthy();
+    expect(screen.getByRole('button', { name: '"a" node' })).toBeTruthy();
+    fireEvent.click(run);
+    expect(screen.getByRole('button', { name: '"b" node' })).toBeTruthy();
+  });
+
+  it('uses compact labels in icon mode', () => {
+    load('\\B\\d');
+    act(() => state().setSidebarMode('icon'));
+    renderShell();
+    expect(screen.getByRole('button', { name: 'Non \\b node' })).toBeTruthy();
+    expect(screen.getByRole('button', { name: '\\d node' })).toBeTruthy();
+  });
+});
+
+describe('canvas keys and zoom', () => {
+  it('zooms with keys, buttons and canvas-zoom events within 50–200 %', () => {
+    load('a');
+    renderShell();
+    for (let i = 0; i < 11; i++) fireEvent.keyDown(canvas(), { key: '+' });
+    expect(zoomLabel()).toBe('200%');
+    expect((screen.getByTitle('Zoom in') as HTMLButtonElement).disabled).toBe(true);
+    fireEvent.keyDown(canvas(), { key: '0' });
+    expect(zoomLabel()).toBe('100%');
+    act(() => {
+      for (let i = 0; i < 6; i++) window.dispatchEvent(new CustomEvent('canvas-zoom', { detail: 'out' }));
+    });
+    expect(zoomLabel()).toBe('50%');
+    expect((screen.getByTitle('Zoom out') as HTMLButtonElement).disabled).toBe(true);
+    act(() => {
+      window.dispatchEvent(new CustomEvent('canvas-zoom', { detail: 'sideways' }));
+    });
+    expect(zoomLabel()).toBe('50%');
+    act(() => {
+      window.dispatchEvent(new CustomEvent('canvas-zoom', { detail: 'reset' }));
+    });
+    expect(zoomLabel()).toBe('100%');
+    const field = document.querySelector<HTMLTextAreaElement>('.regex-textarea');
+    if (field) {
+      fireEvent.keyDown(canvas(), { key: '+' });
+      fireEvent.keyDown(field, { key: '0' });
+      expect(zoomLabel()).toBe('115%');
+    }
+  });
+
+  it('moves among top-level nodes only, and ArrowRight from inside a group goes to the first', () => {
+    load('(a)b\\d');
+    renderShell();
+    const [g, b, d] = state().regex.body;
+    const inner = g.type === 'group' ? g.children[0] : g;
+    act(() => state().selectInPlace(inner.id));
+    fireEvent.keyDown(canvas(), { key: 'ArrowRight' });
+    expect(state().selectedId).toBe(g.id);
+    fireEvent.keyDown(canvas(), { key: 'End' });
+    expect(state().selectedId).toBe(d.id);
+    fireEvent.keyDown(canvas(), { key: 'ArrowRight' });
+    expect(state().selectedId).toBe(d.id);
+    fireEvent.keyDown(canvas(), { key: 'ArrowLeft' });
+    expect(state().selectedId).toBe(b.id);
+    expect(state().activePanel).not.toBe('inspector');
+  });
+
+  it('Delete unwraps a group in place, and undo/redo go through the edit path', () => {
+    load('x(ab)y');
+    renderShell();
+    const g = state().regex.body[1];
+    act(() => state().selectInPlace(g.id));
+    fireEvent.keyDown(canvas(), { key: 'Delete' });
+    expect(text()).toBe('xaby');
+    fireEvent.keyDown(window, { key: 'z', ctrlKey: true });
+    expect(text()).toBe('x(ab)y');
+    fireEvent.keyDown(window, { key: 'z', ctrlKey: true, shiftKey: true });
+    expect(text()).toBe('xaby');
+    fireEvent.click(screen.getByTitle('Undo'));
+    expect(text()).toBe('x(ab)y');
+  });
+
+  it('deleting the only node by key clears everything that belonged to the pattern', () => {
+    load('a');
+    act(() => {
+      state().setTestText('sample');
+      state().setReplacePattern('$1');
+      state().addAiMessage({ role: 'user', content: 'hi' });
+    });
+    renderShell();
+    act(() => state().selectInPlace(state().regex.body[0].id));
+    fireEvent.keyDown(canvas(), { key: 'Backspace' });
+    expect(state().regex.body).toEqual([]);
+    expect(state().testText).toBe('');
+    expect(state().replacePattern).toBe('');
+    expect(state().aiMessages).toEqual([]);
+    expect(screen.getByText('Drag elements here')).toBeTruthy();
+  });
+
+  it('a click on a block selects it and opens the inspector; a click on empty canvas clears it', () => {
+    load('ab\\d');
+    renderShell();
+    const d = state().regex.body[1];
+    fireEvent.click(block(d.id));
+    expect(state().selectedId).toBe(d.id);
+    expect(state().activePanel).toBe('inspector');
+    expect(block(d.id).getAttribute('aria-pressed')).toBe('true');
+    fireEvent.click(canvas());
+    expect(state().selectedId).toBeNull();
+    fireEvent.click(block(d.id), { shiftKey: true });
+    expect(state().helpSectionId).toBe('digit');
+    expect(state().selectedId).toBeNull();
+  });
+});
+
+describe('window node keys', () => {
+  it('mod+D duplicates a class deeply, with fresh ids', () => {
+    load('[ab]');
+    renderShell();
+    const cls = state().regex.body[0];
+    act(() => state().selectInPlace(cls.id));
+    fireEvent.keyDown(window, { key: 'd', ctrlKey: true });
+    expect(text()).toBe('[ab][ab]');
+    const copy = state().regex.body[1];
+    expect(state().selectedId).toBe(copy.id);
+    const member = copy.type === 'class' ? copy.children[0] : copy;
+    act(() => state().removeNode(member.id));
+    expect(text()).toBe('[ab][b]');
+  });
+
+  it('mod+C then mod+V with nothing selected appends a copy', () => {
+    load('a\\d');
+    renderShell();
+    act(() => state().selectInPlace(state().regex.body[1].id));
+    fireEvent.keyDown(window, { key: 'c', ctrlKey: true });
+    act(() => state().clearSelection());
+    fireEvent.keyDown(window, { key: 'v', ctrlKey: true });
+    expect(text()).toBe('a\\d\\d');
+  });
+
+  it('Shift+Delete outside the canvas removes a group whole; Delete keeps its children', () => {
+    load('(ab)c');
+    renderShell();
+    act(() => state().selectInPlace(state().regex.body[0].id));
+    fireEvent.keyDown(window, { key: 'Delete', shiftKey: true });
+    expect(text()).toBe('c');
+    expect(state().selectedId).toBeNull();
+    load('(ab)c');
+    act(() => state().selectInPlace(state().regex.body[0].id));
+    fireEvent.keyDown(window, { key: 'Delete' });
+    expect(text()).toBe('abc');
+  });
+});
+
+describe('context menu', () => {
+  it('offers no editable value and no negation on a dot, no quantifier on an anchor', () => {
+    load('.^');
+    renderShell();
+    const [dot, anchor] = state().regex.body;
+    fireEvent.contextMenu(block(dot.id), { clientX: 40, clientY: 50 });
+    const menu = screen.getByRole('menu', { name: 'Any Character' });
+    const edit = within(menu).getByText('Edit value…').closest('[role="menuitem"]')!;
+    expect(edit.getAttribute('aria-disabled')).toBe('true');
+    expect(within(menu).getByText('no editable value')).toBeTruthy();
+    expect(within(menu).queryByText('Negate')).toBeNull();
+    act(() => state().closeContextMenu());
+    fireEvent.contextMenu(block(anchor.id), { clientX: 40, clientY: 50 });
+    expect(within(screen.getByRole('menu', { name: 'Start of Line' })).queryByText('Quantifier')).toBeNull();
+  });
+
+  it('negates a word boundary and back', () => {
+    load('\\b');
+    renderShell();
+    const id = state().regex.body[0].id;
+    fireEvent.contextMenu(block(id), { clientX: 10, clientY: 10 });
+    fireEvent.click(screen.getByText('Negate'));
+    expect(text()).toBe('\\B');
+    expect(state().contextMenu).toBeNull();
+    fireEvent.contextMenu(block(id), { clientX: 10, clientY: 10 });
+    fireEvent.click(screen.getByText('Remove negation'));
+    expect(text()).toBe('\\b');
+  });
+
+  it('sets quantifiers, and possessive follows the flavour', () => {
+    load('a+');
+    renderShell();
+    const id = state().regex.body[0].id;
+    fireEvent.contextMenu(block(id), { clientX: 10, clientY: 10 });
+    fireEvent.pointerEnter(screen.getByText('Quantifier').closest('[role="menuitem"]')!);
+    const possessive = screen.getByText('Possessive').closest('[role="menuitem"]')!;
+    expect(possessive.getAttribute('aria-disabled')).toBe('true');
+    expect(screen.getByText('not supported in javascript')).toBeTruthy();
+    expect(screen.getByText('✓ One or more (+)')).toBeTruthy();
+    fireEvent.click(screen.getByText('Optional (?)'));
+    expect(text()).toBe('a?');
+    act(() => state().setFlavor('php'));
+    fireEvent.contextMenu(block(id), { clientX: 10, clientY: 10 });
+    fireEvent.pointerEnter(screen.getByText('Quantifier').closest('[role="menuitem"]')!);
+    expect(screen.getByText('Possessive').closest('[role="menuitem"]')!.getAttribute('aria-disabled')).toBeNull();
+  });
+
+  it('opens the range editor with the current bounds and sets a range on Done', () => {
+    load('a{2,}');
+    renderShell();
+    const id = state().regex.body[0].id;
+    fireEvent.contextMenu(block(id), { clientX: 10, clientY: 10 });
+    fireEvent.pointerEnter(screen.getByText('Quantifier').closest('[role="menuitem"]')!);
+    fireEvent.click(screen.getByText('Range {n,m}…'));
+    expect(screen.getByRole('spinbutton', { name: 'Min' }).getAttribute('aria-valuenow')).toBe('2');
+    expect(screen.getByText('unbounded')).toBeTruthy();
+    fireEvent.click(screen.getByRole('switch', { name: 'Unbounded' }));
+    expect(screen.getByRole('spinbutton', { name: 'Max' }).getAttribute('aria-valuenow')).toBe('3');
+    fireEvent.click(screen.getByText('Done'));
+    expect(text()).toBe('a{2,3}');
+    expect(state().contextMenu).toBeNull();
+  });
+
+  it('wraps, inserts and duplicates through the store', () => {
+    load('\\d');
+    renderShell();
+    const id = state().regex.body[0].id;
+    fireEvent.contextMenu(block(id), { clientX: 10, clientY: 10 });
+    fireEvent.pointerEnter(screen.getByText('Wrap in').closest('[role="menuitem"]')!);
+    fireEvent.click(screen.getByText('Neg. lookahead'));
+    expect(text()).toBe('(?!\\d)');
+    fireEvent.contextMenu(block(id), { clientX: 10, clientY: 10 });
+    fireEvent.pointerEnter(screen.getByText('Insert before').closest('[role="menuitem"]')!);
+    fireEvent.click(screen.getByText('Literal text'));
+    expect(text()).toBe('(?!text\\d)');
+    fireEvent.contextMenu(block(id), { clientX: 10, clientY: 10 });
+    fireEvent.click(screen.getByText('Duplicate'));
+    expect(text()).toBe('(?!text\\d\\d)');
+  });
+
+  it('keeps the menu 8 px inside the window', async () => {
+    const { placeWithin } = await import('./menu/NodeContextMenu');
+    expect(placeWithin(1000, 780, 220, 300, 1024, 800)).toEqual({ left: 796, top: 492 });
+    expect(placeWithin(2, 2, 220, 300, 1024, 800)).toEqual({ left: 8, top: 8 });
+  });
+});
+
+describe('export', () => {
+  it('writes the SVG text through the save dialog and write_file_text', async () => {
+    const fake = installFakeNative({
+      engine_available_for_flavor: () => false,
+      engine_enabled_for_flavor: () => false,
+      'dialog|save': () => '/home/user/regex-diagram.svg',
+      write_file_text: () => null,
+      'notification|is_permission_granted': () => true,
+      'notification|notify': () => 1,
+    });
+    load('a<');
+    renderShell();
+    await act(async () => {
+      (document.querySelector('[data-export-svg]') as HTMLButtonElement).click();
+      await new Promise((r) => setTimeout(r, 0));
+    });
+    const save = fake.calls.find((c) => c.kind === 'plugin' && c.command === 'save');
+    expect(save?.args).toEqual({ defaultPath: 'regex-diagram.svg', filters: [{ name: 'SVG Image', extensions: ['svg'] }] });
+    const write = fake.calls.find((c) => c.kind === 'command' && c.name === 'write_file_text');
+    expect(write?.args.path).toBe('/home/user/regex-diagram.svg');
+    expect(String(write?.args.contents)).toContain('>a&lt;</text>');
+    expect(fake.calls.some((c) => c.kind === 'plugin' && c.command === 'notify')).toBe(true);
+  });
+
+  it('a cancelled dialog writes nothing and says nothing', async () => {
+    const fake = installFakeNative({
+      engine_available_for_flavor: () => false,
+      engine_enabled_for_flavor: () => false,
+      'dialog|save': () => null,
+    });
+    load('a');
+    renderShell();
+    await act(async () => {
+      (document.querySelector('[data-export-svg]') as HTMLButtonElement).click();
+      await new Promise((r) => setTimeout(r, 0));
+    });
+    expect(fake.calls.some((c) => c.kind === 'command' && c.name.startsWith('write_file'))).toBe(false);
+    expect(fake.calls.some((c) => c.kind === 'plugin' && c.group === 'notification')).toBe(false);
+  });
+
+  it('shows the SVG view instead of the row until switched off', () => {
+    load('ab');
+    renderShell();
+    fireEvent.click(screen.getByTitle('Show as SVG'));
+    expect(document.querySelector('[data-svg-view] svg')).toBeTruthy();
+    expect(document.querySelector('[data-railroad-row]')).toBeNull();
+    fireEvent.click(screen.getByTitle('Back to the interactive diagram'));
+    expect(document.querySelector('[data-railroad-row]')).toBeTruthy();
+  });
+});

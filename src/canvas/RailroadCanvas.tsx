@@ -1,0 +1,195 @@
+// The railroad canvas: the top level of the pattern as one row of blocks
+// between a start and an end marker, with a drop slot between every two
+// blocks and the flags after the end. It owns zoom, the SVG view, the canvas
+// keys and clear all; every change goes through the store's edit path.
+import { useDroppable } from '@dnd-kit/core';
+import { horizontalListSortingStrategy, SortableContext } from '@dnd-kit/sortable';
+import { useEffect, useRef, useState, type KeyboardEvent, type MouseEvent } from 'react';
+import { useInterfaceStore } from '../state/store';
+import { Block } from './blocks/Blocks';
+import { DropSlot } from './blocks/DropSlot';
+import { clearAll, deleteSelected, nextZoom, ZOOM_RESET, ZOOM_STEPS, type ZoomOp } from './canvasActions';
+import { CanvasToolbar } from './CanvasToolbar';
+import { DescriptionOverlay } from './overlay/DescriptionOverlay';
+import { CANVAS_ROOT, slotId } from './dnd/dropSlots';
+import { currentDiagramSvg } from './export/exportDiagram';
+import { useScrollIntoView } from './useScrollIntoView';
+import './canvas.css';
+
+function isEditable(target: EventTarget | null): boolean {
+  const el = target instanceof HTMLElement ? target : null;
+  if (!el) return false;
+  return el.tagName === 'INPUT' || el.tagName === 'TEXTAREA' || el.tagName === 'SELECT' || el.isContentEditable;
+}
+
+function EmptyDropArea() {
+  const { setNodeRef, isOver } = useDroppable({ id: CANVAS_ROOT, data: { isDropZone: true } });
+  return (
+    <div ref={setNodeRef} className={`canvas-root-drop${isOver ? ' is-over' : ''}`} data-slot-id={CANVAS_ROOT}>
+      <svg className="canvas-root-rail" viewBox="0 0 300 24" aria-hidden="true">
+        <circle cx="12" cy="12" r="5" />
+        <line x1="17" y1="12" x2="283" y2="12" />
+        <rect x="286" y="4" width="4" height="16" rx="1" />
+      </svg>
+      <div className="canvas-root-title">Drag elements here</div>
+      <div className="canvas-root-hint">or use AI to generate</div>
+    </div>
+  );
+}
+
+export function RailroadCanvas() {
+  const body = useInterfaceStore((s) => s.regex.body);
+  const flags = useInterfaceStore((s) => s.regex.flags);
+  const layout = useInterfaceStore((s) => s.canvasLayout);
+  const [zoom, setZoom] = useState(ZOOM_RESET);
+  const [svgText, setSvgText] = useState<string | null>(null);
+  const [exportOpen, setExportOpen] = useState(false);
+  const canvasRef = useRef<HTMLDivElement>(null);
+
+  const zoomBy = (op: ZoomOp) => setZoom((z) => nextZoom(z, op));
+
+  useEffect(() => {
+    const onZoom = (event: Event) => {
+      const detail = (event as CustomEvent).detail;
+      if (detail === 'in' || detail === 'out' || detail === 'reset') zoomBy(detail);
+    };
+    window.addEventListener('canvas-zoom', onZoom);
+    return () => window.removeEventListener('canvas-zoom', onZoom);
+  }, []);
+
+  useScrollIntoView();
+
+  const toggleSvg = () => {
+    if (svgText !== null) {
+      setSvgText(null);
+      return;
+    }
+    if (useInterfaceStore.getState().regex.body.length === 0) return;
+    setSvgText(currentDiagramSvg());
+  };
+
+  function onKeyDown(event: KeyboardEvent<HTMLDivElement>) {
+    if (isEditable(event.target)) return;
+    const state = useInterfaceStore.getState();
+    const top = state.regex.body;
+    const index = top.findIndex((n) => n.id === state.selectedId);
+    const select = (i: number) => {
+      if (top.length === 0) return;
+      state.selectInPlace(top[i].id);
+      event.preventDefault();
+    };
+    switch (event.key) {
+      case 'ArrowRight':
+      case 'ArrowDown':
+        select(index < 0 ? 0 : Math.min(index + 1, top.length - 1));
+        return;
+      case 'ArrowLeft':
+      case 'ArrowUp':
+        select(index < 0 ? top.length - 1 : Math.max(index - 1, 0));
+        return;
+      case 'Home':
+        select(0);
+        return;
+      case 'End':
+        select(top.length - 1);
+        return;
+    }
+    if (state.selectedId !== null && (event.key === 'Delete' || event.key === 'Backspace')) {
+      event.preventDefault();
+      deleteSelected(state, state.selectedId);
+      if (useInterfaceStore.getState().regex.body.length === 0) clearAll(useInterfaceStore.getState());
+      return;
+    }
+    if (state.selectedId !== null && event.key === 'Escape') {
+      event.preventDefault();
+      state.clearSelection();
+      return;
+    }
+    if (event.metaKey || event.ctrlKey || event.altKey) return;
+    if (event.key === '+' || event.key === '=') {
+      event.preventDefault();
+      zoomBy('in');
+    } else if (event.key === '-' || event.key === '_') {
+      event.preventDefault();
+      zoomBy('out');
+    } else if (event.key === '0') {
+      event.preventDefault();
+      zoomBy('reset');
+    }
+  }
+
+  function onClick(event: MouseEvent<HTMLDivElement>) {
+    const el = event.target instanceof Element ? event.target : null;
+    setExportOpen(false);
+    if (el?.closest('[role="button"]')) return;
+    useInterfaceStore.getState().clearSelection();
+  }
+
+  const factor = ZOOM_STEPS[zoom];
+  const showSvg = svgText !== null && svgText !== '';
+
+  return (
+    <div className="railroad-pane">
+      <CanvasToolbar
+        zoom={zoom}
+        onZoom={zoomBy}
+        svgOn={svgText !== null}
+        onToggleSvg={toggleSvg}
+        exportOpen={exportOpen}
+        setExportOpen={setExportOpen}
+        onClear={() => clearAll(useInterfaceStore.getState())}
+      />
+      <div
+        ref={canvasRef}
+        className={`railroad-canvas layout-${layout}`}
+        role="application"
+        aria-label="Regex railroad diagram"
+        aria-describedby="canvas-keyboard-hint"
+        tabIndex={0}
+        data-railroad-canvas
+        onKeyDown={onKeyDown}
+        onClick={onClick}
+      >
+        <span id="canvas-keyboard-hint" className="visually-hidden">
+          Use left and right arrow keys to move between nodes. Home and End jump to the first or last node. Delete removes the selected node. Escape clears the selection. Plus, minus, and zero control zoom.
+        </span>
+        <div className="railroad-zoom" data-railroad-zoom style={{ transform: `scale(${factor})` }}>
+          {showSvg ? (
+            <div className="railroad-svg" data-svg-view dangerouslySetInnerHTML={{ __html: svgText ?? '' }} />
+          ) : body.length === 0 ? (
+            <EmptyDropArea />
+          ) : (
+            <SortableContext items={body.map((n) => n.id)} strategy={horizontalListSortingStrategy}>
+              <div className="railroad-row" data-railroad-row>
+                <span className="rail-start" aria-hidden="true" />
+                <DropSlot id={slotId({ scope: 'root', index: 0 })} />
+                {body.map((node, i) => (
+                  <RowItem key={node.id} index={i}>
+                    <Block node={node} />
+                  </RowItem>
+                ))}
+                <span className="rail-end" aria-hidden="true" />
+                {flags.length > 0 && (
+                  <span className="rail-flags">
+                    <span className="rail-flags-slash">/</span>
+                    {flags.join('')}
+                  </span>
+                )}
+              </div>
+            </SortableContext>
+          )}
+        </div>
+      </div>
+      <DescriptionOverlay />
+    </div>
+  );
+}
+
+function RowItem({ index, children }: { index: number; children: React.ReactNode }) {
+  return (
+    <>
+      {children}
+      <DropSlot id={slotId({ scope: 'root', index: index + 1 })} />
+    </>
+  );
+}

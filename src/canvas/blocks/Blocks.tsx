@@ -1,0 +1,363 @@
+// Blocks of the railroad: container nodes as frames holding their children,
+// every other node as a one-line pill. Each block is a sortable drag item
+// carrying its node id, and forwards pointer and key events to the store.
+import { useSortable, SortableContext, horizontalListSortingStrategy, rectSortingStrategy } from '@dnd-kit/sortable';
+import { useState, type KeyboardEvent, type MouseEvent, type ReactNode } from 'react';
+import { lookupMessage as t } from '../../i18n/catalog';
+import type {
+  ChoiceNode, ClassNode, ConditionalNode, GroupNode, LookaroundNode, RegexNode,
+} from '../../model/types';
+import { useInterfaceStore } from '../../state/store';
+import { useDragActive } from '../dnd/dragState';
+import { slotId } from '../dnd/dropSlots';
+import {
+  blockKindOf, conditionalHeading, groupHeading, hasNegationPrefix, helpTopicOf, lookaroundHeading, pillLabel,
+  quantifierBadgeText, takesQuantifierBadge, type BlockKind,
+} from '../nodeInfo';
+import { DropSlot } from './DropSlot';
+
+function kindStyle(kind: BlockKind): Record<string, string> {
+  return { '--block-bg': `var(--pill-bg-${kind})`, '--block-fg': `var(--pill-fg-${kind})` };
+}
+
+/** Drag, selection, hover and key wiring shared by every block. */
+function useBlock(node: RegexNode) {
+  const sortable = useSortable({ id: node.id, data: { nodeId: node.id, type: node.type } });
+  const selected = useInterfaceStore((s) => s.selectedId === node.id);
+  const hovered = useInterfaceStore((s) => s.hoveredNodeId === node.id);
+  const badgeHovered = useInterfaceStore((s) => s.hoveredNodeId === `${node.id}:q`);
+  const showAnnotations = useInterfaceStore((s) => s.showAnnotations);
+
+  const store = useInterfaceStore.getState;
+  const handlers = {
+    onClick(event: MouseEvent<HTMLElement>) {
+      event.stopPropagation();
+      if (event.shiftKey) {
+        store().openHelpSection(helpTopicOf(node));
+        return;
+      }
+      store().select(node.id);
+      (event.currentTarget as HTMLElement).focus({ preventScroll: true });
+    },
+    onDoubleClick(event: MouseEvent<HTMLElement>) {
+      event.stopPropagation();
+      store().openInlineEditor(node.id);
+    },
+    onKeyDown(event: KeyboardEvent<HTMLElement>) {
+      if (event.target !== event.currentTarget) return;
+      if (event.key === 'Enter' && !event.shiftKey) {
+        event.preventDefault();
+        event.stopPropagation();
+        store().openInlineEditor(node.id);
+      } else if (event.key === ' ') {
+        event.preventDefault();
+        event.stopPropagation();
+        store().select(node.id);
+      }
+    },
+    onContextMenu(event: MouseEvent<HTMLElement>) {
+      event.preventDefault();
+      event.stopPropagation();
+      store().openContextMenu(node.id, event.clientX, event.clientY);
+    },
+    onPointerEnter(event: React.PointerEvent<HTMLElement>) {
+      event.stopPropagation();
+      store().setHoveredNodeId(node.id);
+    },
+    onPointerLeave(event: React.PointerEvent<HTMLElement>) {
+      event.stopPropagation();
+      store().setHoveredNodeId(null);
+    },
+  };
+  const className = [
+    selected ? 'is-selected' : '',
+    hovered && !selected ? 'is-hovered' : '',
+    sortable.isDragging ? 'is-dragging' : '',
+  ].filter(Boolean).join(' ');
+  const annotation = node.annotation?.label ?? '';
+  return { sortable, selected, handlers, className, badgeHovered, annotation, showAnnotations };
+}
+
+function QuantifierBadge({ node, ringed }: { node: RegexNode; ringed: boolean }) {
+  if (!node.quantifier || !takesQuantifierBadge(node)) return null;
+  return (
+    <span className={`quant-badge${ringed ? ' is-ringed' : ''}`} data-node-id={`${node.id}:q`}>
+      {quantifierBadgeText(node.quantifier)}
+    </span>
+  );
+}
+
+export function Block({ node }: { node: RegexNode }) {
+  switch (node.type) {
+    case 'group': return <GroupBlock node={node} />;
+    case 'lookaround': return <LookaroundBlock node={node} />;
+    case 'choice': return <ChoiceBlock node={node} />;
+    case 'conditional': return <ConditionalBlock node={node} />;
+    case 'class': return <ClassBlock node={node} />;
+    default: return <PillBlock node={node} />;
+  }
+}
+
+export function PillBlock({ node }: { node: RegexNode }) {
+  const mode = useInterfaceStore((s) => s.canvasLabelMode);
+  const b = useBlock(node);
+  const kind = blockKindOf(node);
+  const label = pillLabel(node, mode);
+  const negated = hasNegationPrefix(node);
+  const prefix = negated ? t('canvas.negation.nonPrefix') : '';
+  let name: string;
+  if (node.type === 'range') name = `range ${node.from}-${node.to} node`;
+  else if (node.type === 'posix') name = `posix class ${node.name} node`;
+  else if (node.type === 'unicodeProperty') name = `unicode property ${node.name} node`;
+  else name = `${prefix}${label} node`;
+  return (
+    <div className="block-wrap">
+      <div
+        ref={b.sortable.setNodeRef}
+        {...b.sortable.attributes}
+        {...b.sortable.listeners}
+        role="button"
+        tabIndex={0}
+        aria-label={name}
+        aria-pressed={b.selected}
+        title={b.annotation || undefined}
+        className={`pill-block ${b.className}`}
+        style={kindStyle(kind)}
+        data-node-id={node.id}
+        data-node-kind={kind}
+        {...b.handlers}
+      >
+        {negated && <span className="negation-prefix">{prefix}</span>}
+        {node.type === 'range' ? (
+          <span className="pill-label">
+            <span>{node.from}</span>
+            <span className="range-dash">–</span>
+            <span>{node.to}</span>
+          </span>
+        ) : (
+          <span className="pill-label">{label}</span>
+        )}
+        <QuantifierBadge node={node} ringed={b.badgeHovered} />
+      </div>
+      {b.showAnnotations && b.annotation && <span className="block-annotation pill-annotation">{b.annotation}</span>}
+    </div>
+  );
+}
+
+interface FrameProps {
+  node: RegexNode;
+  badge: string;
+  heading: string;
+  headingNegated?: boolean;
+  ariaLabel: string;
+  children: ReactNode;
+  wide?: boolean;
+}
+
+function BlockFrame({ node, badge, heading, headingNegated, ariaLabel, children, wide }: FrameProps) {
+  const b = useBlock(node);
+  const kind = blockKindOf(node);
+  return (
+    <div className="block-wrap">
+      <div
+        ref={b.sortable.setNodeRef}
+        {...b.sortable.attributes}
+        {...b.sortable.listeners}
+        role="button"
+        tabIndex={0}
+        aria-label={ariaLabel}
+        aria-pressed={b.selected}
+        title={b.annotation || undefined}
+        className={`block-frame${wide ? ' block-frame-wide' : ''} ${b.className}`}
+        style={kindStyle(kind)}
+        data-node-id={node.id}
+        data-node-kind={kind}
+        {...b.handlers}
+      >
+        <span className="frame-badge">{badge}</span>
+        <div className={`frame-heading${headingNegated ? ' is-negated' : ''}`}>{heading}</div>
+        <div className="frame-content">{children}</div>
+        <QuantifierBadge node={node} ringed={b.badgeHovered} />
+      </div>
+      {b.showAnnotations && b.annotation && <span className="block-annotation">{b.annotation}</span>}
+    </div>
+  );
+}
+
+/** Children of a group or lookaround, or one branch of a choice or conditional. */
+export function ChildrenList({ ownerId, list, branch }: { ownerId: string; list: RegexNode[]; branch?: number }) {
+  const idFor = (index: number): string =>
+    branch === undefined ? slotId({ scope: 'children', ownerId, index }) : slotId({ scope: 'branch', ownerId, branch, index });
+  if (list.length === 0) {
+    return (
+      <div className="children-list is-empty">
+        <DropSlot id={idFor(0)} variant="empty" />
+      </div>
+    );
+  }
+  return (
+    <SortableContext items={list.map((n) => n.id)} strategy={horizontalListSortingStrategy}>
+      <div className="children-list">
+        <DropSlot id={idFor(0)} variant="ghost" />
+        {list.map((child, i) => (
+          <ChildWithSlot key={child.id} node={child} slot={idFor(i + 1)} last={i === list.length - 1} />
+        ))}
+      </div>
+    </SortableContext>
+  );
+}
+
+function ChildWithSlot({ node, slot, last }: { node: RegexNode; slot: string; last: boolean }) {
+  return (
+    <>
+      <Block node={node} />
+      <DropSlot id={slot} variant={last ? 'ghost' : 'normal'} />
+    </>
+  );
+}
+
+function GroupBlock({ node }: { node: GroupNode }) {
+  const body = useInterfaceStore((s) => s.regex.body);
+  const heading = groupHeading(node, body);
+  return (
+    <BlockFrame node={node} badge="GROUP" heading={heading} ariaLabel={`${heading} group node`}>
+      <ChildrenList ownerId={node.id} list={node.children} />
+    </BlockFrame>
+  );
+}
+
+function LookaroundBlock({ node }: { node: LookaroundNode }) {
+  const heading = lookaroundHeading(node);
+  return (
+    <BlockFrame node={node} badge="LOOKAROUND" heading={heading} headingNegated={node.negated} ariaLabel={`${heading} lookaround node`}>
+      <ChildrenList ownerId={node.id} list={node.children} />
+    </BlockFrame>
+  );
+}
+
+function ChoiceBlock({ node }: { node: ChoiceNode }) {
+  return (
+    <BlockFrame node={node} badge="ALTERNATION" heading={t('canvas.choice.heading')} ariaLabel="choice/alternation node" wide>
+      <div className="branch-stack">
+        {node.branches.map((branch, i) => (
+          <div className="branch" key={i}>
+            {i > 0 && <div className="branch-word">{t('canvas.choice.or')}</div>}
+            <ChildrenList ownerId={node.id} list={branch} branch={i} />
+          </div>
+        ))}
+      </div>
+    </BlockFrame>
+  );
+}
+
+function ConditionalBlock({ node }: { node: ConditionalNode }) {
+  return (
+    <BlockFrame node={node} badge="CONDITIONAL" heading={conditionalHeading(node)} ariaLabel="conditional node" wide>
+      <div className="branch-stack">
+        <div className="branch">
+          <ChildrenList ownerId={node.id} list={node.yesBranch} branch={0} />
+        </div>
+        {node.noBranch && (
+          <div className="branch">
+            <div className="branch-word">{t('canvas.conditional.else')}</div>
+            <ChildrenList ownerId={node.id} list={node.noBranch} branch={1} />
+          </div>
+        )}
+      </div>
+    </BlockFrame>
+  );
+}
+
+function isSingleLiteral(n: RegexNode): boolean {
+  return n.type === 'character' && n.kind === 'literal' && [...n.value].length === 1;
+}
+
+type MemberEntry = { kind: 'one'; node: RegexNode; end: number } | { kind: 'run'; nodes: RegexNode[]; end: number };
+
+/** Class members grouped: runs of single-character literals, and everything else alone. */
+export function classEntries(members: RegexNode[]): MemberEntry[] {
+  const out: MemberEntry[] = [];
+  for (let i = 0; i < members.length; ) {
+    if (isSingleLiteral(members[i])) {
+      let j = i;
+      while (j < members.length && isSingleLiteral(members[j])) j++;
+      if (j - i >= 2) out.push({ kind: 'run', nodes: members.slice(i, j), end: j });
+      else out.push({ kind: 'one', node: members[i], end: j });
+      i = j;
+    } else {
+      out.push({ kind: 'one', node: members[i], end: i + 1 });
+      i += 1;
+    }
+  }
+  return out;
+}
+
+function LiteralRun({ nodes }: { nodes: RegexNode[] }) {
+  const [open, setOpen] = useState(false);
+  const dragging = useDragActive();
+  const chars = nodes.map((n) => (n.type === 'character' ? n.value : '')).join(' ');
+  const kind = blockKindOf(nodes[0]);
+  if (open || dragging) {
+    return (
+      <div className="literal-run is-open">
+        {!dragging && (
+          <button
+            type="button"
+            className="run-collapse"
+            title="Collapse into compact pill"
+            aria-label="Collapse literal characters"
+            onClick={(e) => {
+              e.stopPropagation();
+              setOpen(false);
+            }}
+          >
+            ‹
+          </button>
+        )}
+        {nodes.map((n) => (
+          <PillBlock key={n.id} node={n} />
+        ))}
+      </div>
+    );
+  }
+  return (
+    <button
+      type="button"
+      className="pill-block literal-run-pill"
+      style={kindStyle(kind)}
+      data-node-kind={kind}
+      title={`${nodes.length} literal characters — click to expand`}
+      aria-label={`Run of ${nodes.length} literal characters: ${chars}. Click to expand.`}
+      onClick={(e) => {
+        e.stopPropagation();
+        setOpen(true);
+      }}
+    >
+      <span className="pill-label">{chars}</span>
+    </button>
+  );
+}
+
+function ClassBlock({ node }: { node: ClassNode }) {
+  const heading = t(node.negated ? 'canvas.class.noneOf' : 'canvas.class.oneOf');
+  const idFor = (index: number) => slotId({ scope: 'children', ownerId: node.id, index });
+  return (
+    <BlockFrame node={node} badge="CLASS" heading={heading} headingNegated={node.negated} ariaLabel="character class node">
+      {node.children.length === 0 ? (
+        <DropSlot id={idFor(0)} variant="empty" />
+      ) : (
+        <SortableContext items={node.children.map((n) => n.id)} strategy={rectSortingStrategy}>
+          <div className="class-members">
+            <DropSlot id={idFor(0)} variant="compact" />
+            {classEntries(node.children).map((entry) => (
+              <div className="class-member" key={entry.kind === 'run' ? entry.nodes[0].id : entry.node.id}>
+                {entry.kind === 'run' ? <LiteralRun nodes={entry.nodes} /> : <Block node={entry.node} />}
+                <DropSlot id={idFor(entry.end)} variant="compact" />
+              </div>
+            ))}
+          </div>
+        </SortableContext>
+      )}
+    </BlockFrame>
+  );
+}

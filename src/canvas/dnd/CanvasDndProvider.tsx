@@ -1,0 +1,115 @@
+// The window's one drag-and-drop context: a pointer sensor that starts after
+// 5 px of movement and never inside an element marked data-no-dnd, the
+// closest-centre rule, the drag preview and the drop handler chain.
+import {
+  closestCenter, DndContext, DragOverlay, PointerSensor, useSensor, useSensors,
+  type DragEndEvent, type DragStartEvent,
+} from '@dnd-kit/core';
+import { useEffect, useState, type PointerEvent as ReactPointerEvent, type ReactNode } from 'react';
+import { findNode } from '../../model/tree';
+import type { RegexNode } from '../../model/types';
+import { nodeForPaletteItem, type PaletteItem } from '../../palette/paletteItems';
+import { useInterfaceStore } from '../../state/store';
+import { FolderIcon } from '../icons';
+import { blockKindOf, pillLabel } from '../nodeInfo';
+import { handleDrop } from './dropHandlers';
+import { DragActiveContext, setDragPointerY } from './dragState';
+
+/** A press inside an element carrying data-no-dnd never starts a drag. */
+export function pressMayDrag(target: EventTarget | null): boolean {
+  const el = target instanceof Element ? target : null;
+  return !el?.closest('[data-no-dnd]');
+}
+
+export class GuardedPointerSensor extends PointerSensor {
+  static activators = [
+    {
+      eventName: 'onPointerDown' as const,
+      handler: ({ nativeEvent }: ReactPointerEvent) => pressMayDrag(nativeEvent.target),
+    },
+  ];
+}
+
+type Preview =
+  | { kind: 'node'; node: RegexNode }
+  | { kind: 'pattern'; text: string }
+  | { kind: 'folder'; name: string }
+  | null;
+
+function previewFor(event: DragStartEvent): Preview {
+  const data = event.active.data.current as Record<string, unknown> | undefined;
+  if (data?.isPalette) return { kind: 'node', node: nodeForPaletteItem(data as unknown as PaletteItem) };
+  if (data?.isLibraryPattern) return { kind: 'pattern', text: String(data.pattern ?? '') };
+  if (data?.isFolderSort) {
+    const folders = (useInterfaceStore.getState() as unknown as { folders?: { id: string; name?: string }[] }).folders ?? [];
+    const name = folders.find((f) => f.id === data.folderId)?.name;
+    return { kind: 'folder', name: name || 'Folder' };
+  }
+  const node = findNode(useInterfaceStore.getState().regex.body, String(event.active.id))?.node;
+  return node ? { kind: 'node', node } : null;
+}
+
+function PreviewPill({ preview }: { preview: Preview }) {
+  if (!preview) return null;
+  if (preview.kind === 'pattern') {
+    const text = preview.text.length > 40 ? preview.text.slice(0, 37) + '...' : preview.text;
+    return <div className="drag-preview drag-preview-pattern">/{text}/</div>;
+  }
+  if (preview.kind === 'folder') {
+    return (
+      <div className="drag-preview drag-preview-folder">
+        <FolderIcon />
+        <span>{preview.name}</span>
+      </div>
+    );
+  }
+  const kind = blockKindOf(preview.node);
+  return (
+    <div className="drag-preview pill-block" data-node-kind={kind}
+      style={{ '--block-bg': `var(--pill-bg-${kind})`, '--block-fg': `var(--pill-fg-${kind})` } as Record<string, string>}>
+      <span className="pill-label">{pillLabel(preview.node, 'descriptive') || preview.node.type}</span>
+    </div>
+  );
+}
+
+export function CanvasDndProvider({ children }: { children: ReactNode }) {
+  const sensors = useSensors(useSensor(GuardedPointerSensor, { activationConstraint: { distance: 5 } }));
+  const [preview, setPreview] = useState<Preview>(null);
+  const active = preview !== null;
+
+  useEffect(() => {
+    if (!active) return;
+    const onMove = (e: PointerEvent) => setDragPointerY(e.clientY);
+    window.addEventListener('pointermove', onMove);
+    return () => {
+      window.removeEventListener('pointermove', onMove);
+      setDragPointerY(null);
+    };
+  }, [active]);
+
+  function onDragStart(event: DragStartEvent) {
+    setPreview(previewFor(event) ?? { kind: 'pattern', text: '' });
+  }
+
+  function onDragEnd(event: DragEndEvent) {
+    setPreview(null);
+    if (!event.over) return;
+    handleDrop(
+      {
+        targetId: String(event.over.id),
+        activeId: String(event.active.id),
+        activeData: event.active.data.current as Record<string, unknown> | undefined,
+        targetData: event.over.data.current as Record<string, unknown> | undefined,
+      },
+      useInterfaceStore.getState(),
+    );
+  }
+
+  return (
+    <DndContext sensors={sensors} collisionDetection={closestCenter} onDragStart={onDragStart} onDragEnd={onDragEnd}
+      onDragCancel={() => setPreview(null)}>
+      <DragActiveContext.Provider value={active}>{children}</DragActiveContext.Provider>
+      <DragOverlay dropAnimation={null}>{preview ? <PreviewPill preview={preview} /> : null}</DragOverlay>
+    </DndContext>
+  );
+}

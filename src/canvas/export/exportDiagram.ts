@@ -1,0 +1,113 @@
+// Saving the diagram: the save dialog picks the path, the native side writes
+// the file (only under the home folder; it refuses anything else).
+import { lookupMessage as t } from '../../i18n/catalog';
+import { invoke, isDesktop, NativeCallError } from '../../platform/native';
+import { save, type DialogFilter } from '../../platform/plugins/dialog';
+import { isPermissionGranted, requestPermission, sendNotification } from '../../platform/plugins/notification';
+import { useInterfaceStore } from '../../state/store';
+import { buildDiagramSvg } from './diagramSvg';
+
+/** A desktop notification; every failure is ignored. */
+export async function showDesktopNotification(title: string, body: string): Promise<void> {
+  if (!isDesktop()) return;
+  try {
+    let granted = await isPermissionGranted();
+    if (!granted) granted = (await requestPermission()) === 'granted';
+    if (granted) await sendNotification(title, body);
+  } catch {
+    /* notifications are a courtesy */
+  }
+}
+
+/** Asks for a path and writes the contents there; true when a file was written. */
+export async function saveDiagram(fileName: string, contents: string | Uint8Array, filters: DialogFilter[]): Promise<boolean> {
+  const path = await save({ defaultPath: fileName, filters });
+  if (!path) return false;
+  if (typeof contents === 'string') await invoke('write_file_text', { path, contents });
+  else await invoke('write_file_bytes', { path, data: Array.from(contents) });
+  return true;
+}
+
+function isDark(): boolean {
+  return document.documentElement.getAttribute('data-theme') === 'dark';
+}
+
+export function currentDiagramSvg(): string {
+  const { regex } = useInterfaceStore.getState();
+  try {
+    return buildDiagramSvg(regex.body, regex.flags, isDark());
+  } catch {
+    return '';
+  }
+}
+
+export async function exportSvg(): Promise<void> {
+  const { regex } = useInterfaceStore.getState();
+  if (regex.body.length === 0) return;
+  try {
+    const svg = currentDiagramSvg();
+    const written = await saveDiagram('regex-diagram.svg', svg, [{ name: 'SVG Image', extensions: ['svg'] }]);
+    if (written) await showDesktopNotification(t('ui.notify.exportComplete'), t('ui.notify.exportSvgOk'));
+  } catch {
+    /* the SVG export stays silent on failure */
+  }
+}
+
+function dataUrlBytes(url: string): Uint8Array {
+  const comma = url.indexOf(',');
+  const b64 = url.slice(comma + 1);
+  const bin = atob(b64);
+  const out = new Uint8Array(bin.length);
+  for (let i = 0; i < bin.length; i++) out[i] = bin.charCodeAt(i);
+  return out;
+}
+
+function nextFrame(): Promise<void> {
+  return new Promise((resolve) => requestAnimationFrame(() => resolve()));
+}
+
+function errorText(err: unknown): string {
+  if (err instanceof NativeCallError) return typeof err.failure === 'string' ? err.failure : err.message;
+  return err instanceof Error ? err.message : String(err);
+}
+
+/** The PNG picture of the live row; needs the interactive row on screen. */
+export async function exportPng(): Promise<void> {
+  const state = useInterfaceStore.getState();
+  if (state.regex.body.length === 0) return;
+  const row = document.querySelector<HTMLElement>('[data-railroad-row]');
+  const wrapper = document.querySelector<HTMLElement>('[data-railroad-zoom]');
+  const canvas = document.querySelector<HTMLElement>('[data-railroad-canvas]');
+  if (!row || !wrapper || !canvas) return;
+  const saved = {
+    transform: wrapper.style.transform,
+    canvasOverflow: canvas.style.overflow,
+    padding: row.style.padding,
+    rowOverflow: row.style.overflow,
+  };
+  try {
+    const { toPng } = await import('html-to-image');
+    wrapper.style.transform = 'none';
+    canvas.style.overflow = 'visible';
+    state.clearSelection();
+    row.style.padding = '30px 40px 40px 20px';
+    row.style.overflow = 'visible';
+    row.classList.add('is-exporting');
+    await nextFrame();
+    await nextFrame();
+    const bg = getComputedStyle(document.documentElement).getPropertyValue('--bg-main').trim() || '#ffffff';
+    const url = await toPng(row, { pixelRatio: 2, backgroundColor: bg, cacheBust: true });
+    const written = await saveDiagram('regex-diagram.png', dataUrlBytes(url), [{ name: 'PNG Image', extensions: ['png'] }]);
+    if (written) await showDesktopNotification(t('ui.notify.exportComplete'), t('ui.notify.exportPngOk'));
+  } catch (err) {
+    const text = errorText(err);
+    const stale = /Failed to fetch dynamically imported module|Importing a module script failed/i.test(text);
+    await showDesktopNotification(t('ui.notify.exportPngFailed'), stale ? t('ui.notify.exportPngStaleChunk') : text.slice(0, 200));
+  } finally {
+    row.style.padding = saved.padding;
+    row.style.overflow = saved.rowOverflow;
+    row.classList.remove('is-exporting');
+    wrapper.style.transform = saved.transform;
+    canvas.style.overflow = saved.canvasOverflow;
+  }
+}

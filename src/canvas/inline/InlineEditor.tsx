@@ -1,0 +1,95 @@
+// A popover under a node with the node's value editors. Placed under the
+// node, flipped above it when it would leave the window, and kept 8 px
+// inside; invisible until measured.
+import { useEffect, useLayoutEffect, useRef, useState } from 'react';
+import { findNode } from '../../model/tree';
+import { useInterfaceStore } from '../../state/store';
+import { nodeTypeName } from '../nodeInfo';
+import { NodeValueFields } from './NodeValueFields';
+
+export interface Placement {
+  left: number;
+  top: number;
+  above: boolean;
+}
+
+export function placeUnder(anchor: { left: number; top: number; bottom: number }, w: number, h: number, winW: number, winH: number): Placement {
+  let left = anchor.left;
+  let top = anchor.bottom + 8;
+  let above = false;
+  if (left + w > winW - 8) left = winW - 8 - w;
+  if (top + h > winH - 8) {
+    top = anchor.top - h - 8;
+    above = true;
+  }
+  return { left: Math.max(8, left), top: Math.max(8, top), above };
+}
+
+function anchorRect(id: string): DOMRect | null {
+  const escaped = typeof CSS !== 'undefined' && CSS.escape ? CSS.escape(id) : id;
+  const el = document.querySelector(`.railroad-canvas [data-node-id="${escaped}"]`) ?? document.querySelector(`[data-node-id="${escaped}"]`);
+  return el ? el.getBoundingClientRect() : null;
+}
+
+export function InlineEditor() {
+  const id = useInterfaceStore((s) => s.inlineEditNodeId);
+  const body = useInterfaceStore((s) => s.regex.body);
+  const node = id ? findNode(body, id)?.node ?? null : null;
+  const ref = useRef<HTMLDivElement>(null);
+  const [place, setPlace] = useState<Placement | null>(null);
+  const editable = node !== null && !(node.type === 'character' && node.kind === 'dot') && node.type !== 'choice';
+
+  useLayoutEffect(() => {
+    if (!editable || !ref.current || !id) return;
+    const popover = ref.current;
+    const measure = () => {
+      const rect = anchorRect(id) ?? new DOMRect(window.innerWidth / 2, window.innerHeight / 3, 0, 0);
+      const own = popover.getBoundingClientRect();
+      setPlace(placeUnder(rect, own.width, own.height, window.innerWidth, window.innerHeight));
+    };
+    measure();
+    const observer = typeof ResizeObserver !== 'undefined' ? new ResizeObserver(measure) : null;
+    observer?.observe(popover);
+    window.addEventListener('resize', measure);
+    return () => {
+      observer?.disconnect();
+      window.removeEventListener('resize', measure);
+    };
+  }, [editable, id]);
+
+  useEffect(() => {
+    if (!editable) return;
+    const close = () => useInterfaceStore.getState().closeInlineEditor();
+    const onKey = (e: KeyboardEvent) => {
+      if (e.key === 'Escape') close();
+    };
+    const onDown = (e: PointerEvent) => {
+      if (ref.current && e.target instanceof Node && ref.current.contains(e.target)) return;
+      close();
+    };
+    document.addEventListener('keydown', onKey);
+    document.addEventListener('pointerdown', onDown, true);
+    return () => {
+      document.removeEventListener('keydown', onKey);
+      document.removeEventListener('pointerdown', onDown, true);
+    };
+  }, [editable]);
+
+  useEffect(() => setPlace(null), [id]);
+
+  if (!node || !editable) return null;
+  const name = nodeTypeName(node);
+  return (
+    <div
+      ref={ref}
+      className={`inline-editor${place?.above ? ' is-above' : ''}`}
+      role="dialog"
+      aria-label={`Edit ${name}`}
+      data-no-dnd
+      style={place ? { left: place.left, top: place.top } : { left: 0, top: 0, visibility: 'hidden' }}
+    >
+      <div className="inline-editor-heading">{name.toUpperCase()}</div>
+      <NodeValueFields node={node} onCommitted={() => useInterfaceStore.getState().closeInlineEditor()} />
+    </div>
+  );
+}

@@ -1,0 +1,230 @@
+// The context menu of a node as data: sections of items, each naming the
+// action it runs. Built fresh for every opening from the node and flavour.
+import { makeCharacter, makeClass, makeGroup, createNodeId } from '../../model/nodes';
+import { childListsOf } from '../../model/tree';
+import type { Quantifier, RegexNode } from '../../model/types';
+import type { InterfaceState } from '../../state/store';
+import { deleteSelected } from '../canvasActions';
+import { helpTopicOf } from '../nodeInfo';
+
+export interface MenuItem {
+  id: string;
+  label: string;
+  action?: string;
+  shortcut?: string;
+  hint?: string;
+  danger?: boolean;
+  disabled?: boolean;
+  submenu?: MenuItem[];
+}
+
+export interface MenuSection {
+  key: string;
+  separator?: boolean;
+  items: MenuItem[];
+}
+
+const SEP: MenuItem = { id: 'sep', label: '-' };
+const POSSESSIVE_FLAVORS = new Set(['pcre', 'php', 'perl', 'java', 'csharp', 'ruby']);
+
+function negatable(node: RegexNode): boolean {
+  switch (node.type) {
+    case 'class':
+    case 'lookaround':
+    case 'posix':
+    case 'unicodeProperty':
+      return true;
+    case 'anchor':
+      return node.kind === 'wordBoundary' || node.kind === 'nonWordBoundary';
+    case 'character':
+      return node.kind === 'escape' && ['d', 'w', 's', 'h', 'v'].includes(node.value.toLowerCase());
+    default:
+      return false;
+  }
+}
+
+function isNegated(node: RegexNode): boolean {
+  if (node.type === 'anchor') return node.kind === 'nonWordBoundary';
+  if (node.type === 'character') return node.negated || (node.value.length === 1 && 'DWSHV'.includes(node.value));
+  return 'negated' in node ? Boolean(node.negated) : false;
+}
+
+function insertSubmenu(prefix: string): MenuItem[] {
+  return [
+    { id: `${prefix}-literal`, label: 'Literal text', action: `${prefix}:literal` },
+    { id: `${prefix}-dot`, label: 'Any character', action: `${prefix}:dot` },
+    { id: `${prefix}-digit`, label: 'Digit (\\d)', action: `${prefix}:digit` },
+    { id: `${prefix}-word`, label: 'Word (\\w)', action: `${prefix}:word` },
+    { id: `${prefix}-space`, label: 'Whitespace (\\s)', action: `${prefix}:space` },
+    SEP,
+    { id: `${prefix}-class`, label: 'Character class', action: `${prefix}:class` },
+    { id: `${prefix}-group`, label: 'Group', action: `${prefix}:group` },
+  ];
+}
+
+export function buildNodeMenu(node: RegexNode, flavor: string): MenuSection[] {
+  const sections: MenuSection[] = [];
+  if (negatable(node)) {
+    sections.push({
+      key: 'negate',
+      items: [{ id: 'negate', label: isNegated(node) ? 'Remove negation' : 'Negate', action: 'negate', shortcut: '⌘N' }],
+    });
+  }
+  const noValue = (node.type === 'character' && node.kind === 'dot') || node.type === 'choice';
+  sections.push({
+    key: 'edit',
+    separator: sections.length > 0,
+    items: [{ id: 'edit', label: 'Edit value…', action: 'edit', disabled: noValue, hint: noValue ? 'no editable value' : undefined }],
+  });
+  sections.push({
+    key: 'wrap',
+    separator: true,
+    items: [{
+      id: 'wrap', label: 'Wrap in', submenu: [
+        { id: 'wrap-group', label: 'Group', action: 'wrap:group', shortcut: '⌘G' },
+        { id: 'wrap-noncap', label: 'Non-capturing', action: 'wrap:nonCapturing' },
+        { id: 'wrap-named', label: 'Named group…', action: 'wrap:named' },
+        { id: 'wrap-atomic', label: 'Atomic', action: 'wrap:atomic' },
+        SEP,
+        { id: 'wrap-class', label: 'Class', action: 'wrap:class' },
+        { id: 'wrap-negclass', label: 'Negated class', action: 'wrap:negClass', danger: true },
+        SEP,
+        { id: 'wrap-la', label: 'Lookahead', action: 'wrap:lookahead' },
+        { id: 'wrap-nla', label: 'Neg. lookahead', action: 'wrap:negLookahead', danger: true },
+        { id: 'wrap-lb', label: 'Lookbehind', action: 'wrap:lookbehind' },
+        { id: 'wrap-nlb', label: 'Neg. lookbehind', action: 'wrap:negLookbehind', danger: true },
+        SEP,
+        { id: 'wrap-alt', label: 'Alternation', action: 'wrap:choice', shortcut: '⌘|' },
+      ],
+    }],
+  });
+  sections.push({ key: 'insertBefore', items: [{ id: 'insert-before', label: 'Insert before', submenu: insertSubmenu('before') }] });
+  sections.push({ key: 'insertAfter', items: [{ id: 'insert-after', label: 'Insert after', submenu: insertSubmenu('after') }] });
+  if (node.type !== 'anchor' && node.type !== 'lookaround') {
+    const q = node.quantifier;
+    const mark = (on: boolean, label: string) => (on ? `✓ ${label}` : label);
+    const possessiveOk = POSSESSIVE_FLAVORS.has(flavor);
+    sections.push({
+      key: 'quantifier',
+      separator: true,
+      items: [{
+        id: 'quantifier', label: 'Quantifier', submenu: [
+          { id: 'q-none', label: mark(!q, 'None'), action: 'q:none' },
+          { id: 'q-opt', label: mark(q?.kind === '?', 'Optional (?)'), action: 'q:?' },
+          { id: 'q-star', label: mark(q?.kind === '*', 'Zero or more (*)'), action: 'q:*' },
+          { id: 'q-plus', label: mark(q?.kind === '+', 'One or more (+)'), action: 'q:+' },
+          SEP,
+          { id: 'q-range', label: 'Range {n,m}…', action: 'q:range' },
+          SEP,
+          { id: 'q-lazy', label: mark(Boolean(q?.lazy), 'Lazy'), action: 'q:lazy', disabled: !q, hint: q ? undefined : 'set a quantifier first' },
+          {
+            id: 'q-possessive', label: mark(Boolean(q?.possessive), 'Possessive'), action: 'q:possessive',
+            disabled: !q || !possessiveOk, hint: possessiveOk ? undefined : `not supported in ${flavor}`,
+          },
+        ],
+      }],
+    });
+  }
+  const misc: MenuItem[] = [
+    { id: 'duplicate', label: 'Duplicate', action: 'duplicate', shortcut: '⌘D' },
+    { id: 'delete', label: 'Delete', action: 'delete', shortcut: '⌫' },
+  ];
+  if (helpTopicOf(node)) misc.push({ id: 'help', label: 'Help', action: 'help', shortcut: '⇧click' });
+  sections.push({ key: 'misc', separator: true, items: misc });
+  return sections;
+}
+
+/** A deep copy with fresh ids for the node and everything inside it. */
+export function freshCopy(node: RegexNode): RegexNode {
+  const copy = JSON.parse(JSON.stringify(node)) as RegexNode;
+  const renew = (n: RegexNode): void => {
+    n.id = createNodeId();
+    for (const list of childListsOf(n)) list.forEach(renew);
+  };
+  renew(copy);
+  return copy;
+}
+
+function newNode(kind: string): RegexNode | null {
+  switch (kind) {
+    case 'literal': return makeCharacter('literal', 'text');
+    case 'dot': return makeCharacter('dot', '.');
+    case 'digit': return makeCharacter('escape', 'd');
+    case 'word': return makeCharacter('escape', 'w');
+    case 'space': return makeCharacter('escape', 's');
+    case 'class': return makeClass();
+    case 'group': return makeGroup('capturing');
+    default: return null;
+  }
+}
+
+/** Runs one menu action on the node; returns false for actions the caller handles (range editor). */
+export function runMenuAction(action: string, node: RegexNode, state: InterfaceState): boolean {
+  const id = node.id;
+  const [verb, arg] = action.split(':');
+  switch (verb) {
+    case 'edit':
+      state.openInlineEditor(id);
+      return true;
+    case 'negate':
+      switch (node.type) {
+        case 'class': state.updateClassNode(id, { negated: !node.negated }); break;
+        case 'lookaround': state.updateLookaroundNode(id, { negated: !node.negated }); break;
+        case 'posix': state.updatePosixNode(id, { negated: !node.negated }); break;
+        case 'unicodeProperty': state.updateUnicodePropertyNode(id, { negated: !node.negated }); break;
+        case 'character': {
+          const upper = node.value.length === 1 && 'DWSHV'.includes(node.value);
+          if (upper) state.updateCharNode(id, { value: node.value.toLowerCase(), negated: false });
+          else state.updateCharNode(id, { negated: !node.negated });
+          break;
+        }
+        case 'anchor':
+          state.updateAnchorNode(id, node.kind === 'wordBoundary' ? 'nonWordBoundary' : 'wordBoundary');
+          break;
+        default:
+          break;
+      }
+      return true;
+    case 'wrap':
+      switch (arg) {
+        case 'group': state.wrapInGroup([id], 'capturing'); break;
+        case 'nonCapturing': state.wrapInGroup([id], 'nonCapturing'); break;
+        case 'named': state.wrapInGroup([id], 'named', 'name'); break;
+        case 'atomic': state.wrapInGroup([id], 'atomic'); break;
+        case 'class': state.wrapInClass(id, false); break;
+        case 'negClass': state.wrapInClass(id, true); break;
+        case 'lookahead': state.wrapInLookaround([id], 'lookahead', false); break;
+        case 'negLookahead': state.wrapInLookaround([id], 'lookahead', true); break;
+        case 'lookbehind': state.wrapInLookaround([id], 'lookbehind', false); break;
+        case 'negLookbehind': state.wrapInLookaround([id], 'lookbehind', true); break;
+        case 'choice': state.wrapInChoice(id); break;
+      }
+      return true;
+    case 'before':
+    case 'after': {
+      const made = newNode(arg);
+      if (!made) return true;
+      if (verb === 'before') state.insertNodeBefore(id, made);
+      else state.insertNodeAfter(id, made);
+      return true;
+    }
+    case 'q':
+      if (arg === 'range') return false;
+      if (arg === 'none') state.setNodeQuantifier(id, null);
+      else if (arg === 'lazy') state.toggleNodeLazy(id);
+      else if (arg === 'possessive') state.toggleNodePossessive(id);
+      else state.setNodeQuantifier(id, { kind: arg as Quantifier['kind'], lazy: false });
+      return true;
+    case 'duplicate':
+      state.insertNodeAfter(id, freshCopy(node));
+      return true;
+    case 'delete':
+      deleteSelected(state, id);
+      return true;
+    case 'help':
+      state.openHelpSection(helpTopicOf(node));
+      return true;
+    default:
+      return true;
+  }
+}

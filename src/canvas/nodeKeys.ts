@@ -1,0 +1,80 @@
+// Window-wide keys that act on the selected node: duplicate, copy, paste,
+// the context menu and delete. The node clipboard is the page's own (not
+// the system clipboard), so copying text in a field never touches it.
+import { findNode } from '../model/tree';
+import type { RegexNode } from '../model/types';
+import type { InterfaceState } from '../state/store';
+import { deleteSelected } from './canvasActions';
+import { freshCopy } from './menu/nodeMenu';
+
+let nodeClipboard: RegexNode | null = null;
+
+export function nodeClipboardContents(): RegexNode | null {
+  return nodeClipboard;
+}
+
+export function resetNodeClipboard(): void {
+  nodeClipboard = null;
+}
+
+function inField(): boolean {
+  const el = document.activeElement;
+  return el instanceof HTMLElement && (el.tagName === 'INPUT' || el.tagName === 'TEXTAREA');
+}
+
+function selectedNode(state: InterfaceState): RegexNode | null {
+  return state.selectedId ? findNode(state.regex.body, state.selectedId)?.node ?? null : null;
+}
+
+/** mod+D, mod+C, mod+V; true when the key is claimed (even when it does nothing). */
+export function handleNodeModKey(event: KeyboardEvent, state: InterfaceState): boolean {
+  const key = event.key.toLowerCase();
+  if (key !== 'd' && key !== 'c' && key !== 'v') return false;
+  if (inField()) return true;
+  if (key === 'd') {
+    const node = selectedNode(state);
+    if (!node) return true;
+    event.preventDefault();
+    const copy = freshCopy(node);
+    state.insertNodeAfter(node.id, copy);
+    state.select(copy.id);
+    return true;
+  }
+  if (key === 'c') {
+    const node = selectedNode(state);
+    if (!node) return true;
+    event.preventDefault();
+    nodeClipboard = JSON.parse(JSON.stringify(node)) as RegexNode;
+    return true;
+  }
+  if (!nodeClipboard) return true;
+  event.preventDefault();
+  const copy = freshCopy(nodeClipboard);
+  const node = selectedNode(state);
+  if (node) state.insertNodeAfter(node.id, copy);
+  else state.appendNode(copy);
+  state.select(copy.id);
+  return true;
+}
+
+/** The context-menu key, Shift+F10, Delete and Backspace with a selected node. */
+export function handleNodeKey(event: KeyboardEvent, state: InterfaceState): boolean {
+  const menuKey = event.key === 'ContextMenu' || (event.key === 'F10' && event.shiftKey);
+  const deleteKey = event.key === 'Delete' || event.key === 'Backspace';
+  if ((!menuKey && !deleteKey) || state.selectedId === null) return false;
+  if (inField()) return true;
+  if (menuKey) {
+    const id = state.selectedId;
+    const escaped = typeof CSS !== 'undefined' && CSS.escape ? CSS.escape(id) : id;
+    const el = document.querySelector(`.railroad-canvas [data-node-id="${escaped}"]`) ?? document.querySelector(`[data-node-id="${escaped}"]`);
+    if (!el) return true;
+    event.preventDefault();
+    const r = el.getBoundingClientRect();
+    state.openContextMenu(id, r.left + r.width / 2, r.bottom + 4);
+    return true;
+  }
+  event.preventDefault();
+  deleteSelected(state, state.selectedId, event.shiftKey);
+  state.clearSelection();
+  return true;
+}

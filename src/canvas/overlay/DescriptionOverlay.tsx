@@ -1,0 +1,147 @@
+// Under the canvas: the pattern as coloured tokens and one sentence that
+// says what it matches. Hovering a token rings the same node on the canvas.
+import { useEffect, useMemo, useRef, useState } from 'react';
+import { createPortal } from 'react-dom';
+import { lookupMessage as t } from '../../i18n/catalog';
+import { flavorInfo } from '../../model/flavors';
+import { useInterfaceStore } from '../../state/store';
+import { describeForOverlay } from './describer';
+import { patternTokens, type PatternToken } from './patternTokens';
+
+const colour = (key: string | undefined, part: 'bg' | 'fg'): string | undefined =>
+  key ? `var(--pill-${part}-${key})` : undefined;
+
+interface Tip {
+  text: string;
+  x: number;
+  y: number;
+}
+
+function tokenStyle(token: PatternToken): Record<string, string | undefined> {
+  if (token.pill) return { color: colour(token.pill.text, 'fg'), background: colour(token.pill.bg, 'bg') };
+  return { color: colour(token.color, 'fg'), background: colour(token.bg, 'bg') };
+}
+
+export function ColouredPattern() {
+  const body = useInterfaceStore((s) => s.regex.body);
+  const flags = useInterfaceStore((s) => s.regex.flags);
+  const flavor = useInterfaceStore((s) => s.regex.flavor);
+  const hovered = useInterfaceStore((s) => s.hoveredNodeId);
+  const related = useInterfaceStore((s) => s.relatedNodeId);
+  const tokens = useMemo(() => patternTokens(body, flavor), [body, flavor]);
+  const [tip, setTip] = useState<Tip | null>(null);
+  const hideTimer = useRef<number | null>(null);
+
+  useEffect(() => () => {
+    if (hideTimer.current !== null) window.clearTimeout(hideTimer.current);
+  }, []);
+
+  if (body.length === 0) return null;
+  const slash = flavorInfo(flavor)?.slash ?? false;
+
+  const enter = (token: PatternToken, el: HTMLElement) => {
+    if (!token.nodeId) return;
+    const store = useInterfaceStore.getState();
+    if (token.pill) store.setHoveredNodeId(token.nodeId, token.nodeId.replace(/:q$/, ''));
+    else store.setHoveredNodeId(token.nodeId);
+    if (token.title && token.desc) {
+      if (hideTimer.current !== null) window.clearTimeout(hideTimer.current);
+      const r = el.getBoundingClientRect();
+      setTip({ text: `${token.title}. ${token.desc}`, x: r.left + r.width / 2, y: r.bottom + 6 });
+    }
+  };
+  const leave = () => {
+    useInterfaceStore.getState().setHoveredNodeId(null);
+    if (hideTimer.current !== null) window.clearTimeout(hideTimer.current);
+    hideTimer.current = window.setTimeout(() => setTip(null), 50);
+  };
+
+  return (
+    <code className="coloured-pattern" aria-label={t('canvas.description.patternLabel')}>
+      {slash && <span className="cp-slash">/</span>}
+      {tokens.map((token, i) => {
+        const marks = [
+          token.pill ? 'cp-pill' : '',
+          token.nodeId && token.nodeId === hovered ? 'is-hovered' : '',
+          token.nodeId && token.nodeId === related ? 'is-related' : '',
+        ].filter(Boolean).join(' ');
+        return (
+          <span key={i} className={`cp-token ${marks}`} style={tokenStyle(token)} data-node-id={token.nodeId}
+            onPointerEnter={(e) => enter(token, e.currentTarget)} onPointerLeave={leave}>
+            {token.text}
+          </span>
+        );
+      })}
+      {slash && <span className="cp-slash">/{flags.join('')}</span>}
+      {tip && createPortal(
+        <div className="cp-tooltip" role="tooltip" style={{ left: tip.x, top: tip.y }}>{tip.text}</div>,
+        document.body,
+      )}
+    </code>
+  );
+}
+
+/** The overlay's sentence: prefix, the description with a lower-case start, a final full stop. */
+export function overlaySentence(description: string): string {
+  const trimmed = description.trim();
+  const lowered = trimmed.charAt(0).toLowerCase() + trimmed.slice(1);
+  const ended = lowered.endsWith('.') ? lowered : `${lowered}.`;
+  return `${t('canvas.description.prefix')} ${ended}`;
+}
+
+export function DescriptionOverlay() {
+  const body = useInterfaceStore((s) => s.regex.body);
+  const flags = useInterfaceStore((s) => s.regex.flags);
+  const regexString = useInterfaceStore((s) => s.regexString);
+  const aiDescription = useInterfaceStore((s) => s.aiDescription);
+  const [collapsed, setCollapsed] = useState(false);
+  const remembered = useRef({ pattern: regexString, ai: aiDescription });
+
+  useEffect(() => {
+    const last = remembered.current;
+    if (regexString !== last.pattern) {
+      setCollapsed(false);
+      // A description written for the previous pattern no longer fits it;
+      // one that arrived together with the new pattern does.
+      if (aiDescription !== null && aiDescription === last.ai) {
+        const store = useInterfaceStore.getState();
+        store.setAiDescription(null);
+        store.setAiExplanation(null);
+        remembered.current = { pattern: regexString, ai: null };
+        return;
+      }
+    }
+    remembered.current = { pattern: regexString, ai: aiDescription };
+  }, [regexString, aiDescription]);
+
+  const generated = useMemo(() => (aiDescription ? '' : describeForOverlay(body, flags)), [aiDescription, body, flags]);
+  if (body.length === 0) return null;
+  const sentence = overlaySentence(aiDescription ?? generated);
+
+  if (collapsed) {
+    return (
+      <section className="description-overlay is-collapsed" aria-label={t('canvas.description.panelLabel')}>
+        <span className="description-label">{t('canvas.description.label')}</span>
+        <button type="button" className="description-toggle" title={t('canvas.description.show')}
+          aria-label={t('canvas.description.show')} onClick={() => setCollapsed(false)}>
+          ▴
+        </button>
+      </section>
+    );
+  }
+  return (
+    <section className="description-overlay" aria-label={t('canvas.description.panelLabel')}>
+      <div className="description-head">
+        <ColouredPattern />
+        <button type="button" className="description-toggle" title={t('canvas.description.hide')}
+          aria-label={t('canvas.description.hide')} onClick={() => setCollapsed(true)}>
+          ▾
+        </button>
+      </div>
+      <div className="description-body">
+        <span className="description-label">{t('canvas.description.label')}</span>
+        <p className="description-sentence" data-description>{sentence}</p>
+      </div>
+    </section>
+  );
+}
