@@ -196,28 +196,36 @@ def suite_menu(s, env, binary):
 
 
 def suite_responsive(s, env, binary):
+    # Frames are counted for two seconds with nothing pending, then for two
+    # seconds while a command is blocked. A frozen page paints no frames at
+    # all; a busy machine paints fewer of both, so the two are compared.
     script = """
 const done = arguments[arguments.length - 1];
 const post = m => window.webkit.messageHandlers.tavelbrook.postMessage(JSON.stringify(m));
-const t0 = performance.now();
-let frames = 0, counting = true;
-const tick = () => { if (counting) { frames++; requestAnimationFrame(tick); } };
+let frames = 0;
+const tick = () => { frames++; requestAnimationFrame(tick); };
 requestAnimationFrame(tick);
-const slow = post({kind: 'command', name: 'test_hook_sleep', args: {ms: 4000}})
-  .then(() => performance.now() - t0);
-post({kind: 'command', name: 'engine_available_for_flavor', args: {flavor: 'rust'}}).then(fast => {
-  const fastMs = performance.now() - t0;
-  setTimeout(() => {
-    const framesWhileBlocked = frames;
-    slow.then(slowMs => { counting = false; done({fast, fastMs, slowMs, framesWhileBlocked}); });
-  }, 2000);
-});
+setTimeout(() => {
+  const idleFrames = frames;
+  const t0 = performance.now();
+  const slow = post({kind: 'command', name: 'test_hook_sleep', args: {ms: 4000}})
+    .then(() => performance.now() - t0);
+  post({kind: 'command', name: 'engine_available_for_flavor', args: {flavor: 'rust'}}).then(fast => {
+    const fastMs = performance.now() - t0;
+    const before = frames;
+    setTimeout(() => {
+      const framesWhileBlocked = frames - before;
+      slow.then(slowMs => done({fast, fastMs, slowMs, idleFrames, framesWhileBlocked}));
+    }, 2000);
+  });
+}, 2000);
 """
     out = s.execute_async(script)
     check("a second call answers while the first is blocked",
           json.loads(out["fast"]) == {"ok": True, "value": True} and out["fastMs"] < 1500, out)
     check("the blocked call answers after its sleep", out["slowMs"] >= 3900, out)
-    check("the page keeps repainting while a call is blocked", out["framesWhileBlocked"] >= 20, out)
+    check("the page keeps repainting while a call is blocked",
+          out["framesWhileBlocked"] >= max(3, out["idleFrames"] // 2), out)
 
 
 class _Pages(http.server.BaseHTTPRequestHandler):
