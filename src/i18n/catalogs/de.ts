@@ -1,9 +1,13 @@
 import { evaluationDe } from './evaluation';
+import { libraryDe } from './library';
+import { aiDe } from './ai';
 import { menuDe } from './menu';
 
 export const de: Record<string, string> = {
   ...menuDe,
   ...evaluationDe,
+  ...libraryDe,
+  ...aiDe,
   'ui.activity.barLabel': 'Panels',
   'ui.activity.ai': 'KI-Assistent',
   'ui.activity.inspector': 'Inspektor',

@@ -1,9 +1,13 @@
 import { evaluationEn } from './evaluation';
+import { libraryEn } from './library';
+import { aiEn } from './ai';
 import { menuEn } from './menu';
 
 export const en: Record<string, string> = {
   ...menuEn,
   ...evaluationEn,
+  ...libraryEn,
+  ...aiEn,
   'ui.activity.barLabel': 'Panels',
   'ui.activity.ai': 'AI Builder',
   'ui.activity.inspector': 'Inspector',

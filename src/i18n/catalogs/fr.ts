@@ -1,9 +1,13 @@
 import { evaluationFr } from './evaluation';
+import { libraryFr } from './library';
+import { aiFr } from './ai';
 import { menuFr } from './menu';
 
 export const fr: Record<string, string> = {
   ...menuFr,
   ...evaluationFr,
+  ...libraryFr,
+  ...aiFr,
   'ui.activity.barLabel': 'Panneaux',
   'ui.activity.ai': 'Assistant IA',
   'ui.activity.inspector': 'Inspecteur',

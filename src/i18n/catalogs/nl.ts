@@ -1,9 +1,13 @@
 import { evaluationNl } from './evaluation';
+import { libraryNl } from './library';
+import { aiNl } from './ai';
 import { menuNl } from './menu';
 
 export const nl: Record<string, string> = {
   ...menuNl,
   ...evaluationNl,
+  ...libraryNl,
+  ...aiNl,
   'ui.activity.barLabel': 'Panelen',
   'ui.activity.ai': 'AI-bouwer',
   'ui.activity.inspector': 'Inspector',
