@@ -108,6 +108,8 @@ export const libraryNl: Record<string, string> = {
   'ui.notify.importFailed': 'Importeren mislukt',
   'ui.notify.importInvalidJson': 'Ongeldige JSON',
   'ui.notify.deepLinkAdded': 'Patroon toegevoegd vanuit externe bron',
+  'ui.settings.io.exportSnippetlab': 'SnippetsLab',
+  'ui.settings.io.exportVscode': 'VS Code',
 };
 
 export const libraryFr: Record<string, string> = {
@@ -162,6 +164,8 @@ export const libraryFr: Record<string, string> = {
   'ui.notify.importFailed': 'Échec de l\'import',
   'ui.notify.importInvalidJson': 'JSON invalide',
   'ui.notify.deepLinkAdded': 'Motif ajouté depuis une source externe',
+  'ui.settings.io.exportSnippetlab': 'SnippetsLab',
+  'ui.settings.io.exportVscode': 'VS Code',
 };
 
 export const libraryDe: Record<string, string> = {
@@ -216,4 +220,6 @@ export const libraryDe: Record<string, string> = {
   'ui.notify.importFailed': 'Import fehlgeschlagen',
   'ui.notify.importInvalidJson': 'Ungültiges JSON',
   'ui.notify.deepLinkAdded': 'Muster aus externer Quelle hinzugefügt',
+  'ui.settings.io.exportSnippetlab': 'SnippetsLab',
+  'ui.settings.io.exportVscode': 'VS Code',
 };
