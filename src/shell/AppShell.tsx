@@ -12,6 +12,11 @@ import { CanvasPlaceholder } from './CanvasPlaceholder';
 import { runMenuAction } from './menuActions';
 import { PaletteSidebar } from './PaletteSidebar';
 import { TestPanel } from '../panels/test/TestPanel';
+import { AiConsentDialog } from '../panels/ai/AiConsentDialog';
+import { AiPanel } from '../panels/ai/AiPanel';
+import { aiSubtitle } from '../panels/ai/subtitle';
+import { LibraryPanel } from '../panels/library/LibraryPanel';
+import { useDeepLinks, useEditorSync } from '../panels/library/useDeepLinks';
 import { PatternRow } from '../toolbar/PatternRow';
 import { PanelHost, type PanelContent } from './PanelHost';
 import { useInterfaceStore } from '../state/store';
@@ -29,11 +34,17 @@ export interface ShellSlots {
 /** The panels that exist so far; the others show what they will hold. */
 const builtPanels: PanelContent = {
   test: () => <TestPanel />,
+  ai: () => <AiPanel />,
+  library: () => <LibraryPanel />,
 };
 
 export function AppShell({ slots = {} }: { slots?: ShellSlots }) {
   const themeMode = useInterfaceStore((s) => s.themeMode);
   const validationError = useInterfaceStore((s) => s.validationError);
+  const aiSub = useInterfaceStore((s) => aiSubtitle(s.aiProvider, s.providerSettings[s.aiProvider]));
+
+  useDeepLinks();
+  useEditorSync();
 
   useEffect(() => onAppMenu((id) => runMenuAction(id, useInterfaceStore.getState())), []);
 
@@ -73,10 +84,11 @@ export function AppShell({ slots = {} }: { slots?: ShellSlots }) {
             {slots.canvas ?? <CanvasPlaceholder />}
           </main>
         </div>
-        <PanelHost content={{ ...builtPanels, ...slots.panels }} />
+        <PanelHost content={{ ...builtPanels, ...slots.panels }} subtitles={{ ai: aiSub }} />
         <ActivityBar />
       </div>
       <StatusBar />
+      <AiConsentDialog />
       {slots.overlays}
     </div>
   );

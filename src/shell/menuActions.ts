@@ -1,7 +1,9 @@
 // What each native menu item does inside the page. Items whose feature is
 // not on the page yet (or whose marked element is absent) do nothing, as do
 // unknown ids.
+import { chooseAndImportLibraryFile, exportLibrary } from '../library/transfer';
 import type { InterfaceState } from '../state/store';
+import { useInterfaceStore } from '../state/store';
 import type { PanelId } from './panels';
 
 type Action = (shell: InterfaceState) => void;
@@ -35,7 +37,12 @@ function helpSection(): Action {
   return (shell) => shell.setActivePanel('help');
 }
 
+const library = () => useInterfaceStore.getState();
+
 export const menuActionTable: Record<string, Action> = {
+  new_pattern: (s) => s.saveCurrentPattern(),
+  import_patterns: () => chooseAndImportLibraryFile(library),
+  export_patterns: () => void exportLibrary('snippetlab', library),
   settings: (s) => s.toggleRightOverlay('settings'),
   help: (s) => s.setActivePanel('help'),
   grep_files: (s) => s.setActivePanel('grep'),
