@@ -29,7 +29,7 @@ describe('application frame', () => {
 
     const panel = screen.getByRole('complementary', { name: 'AI Regex Builder' });
     expect(within(panel).getByRole('heading', { level: 2, name: 'AI Regex Builder' })).toBeTruthy();
-    expect(within(panel).getByText('Coming in a later update')).toBeTruthy();
+    expect(within(panel).getByRole('textbox', { name: 'AI chat message input' })).toBeTruthy();
   });
 
   it('speaks the chosen language', () => {

@@ -9,6 +9,8 @@ import { startWindowDrag } from '../platform/window';
 import { storeEffects } from '../state/effects';
 import { resolveThemeMode, watchSystemAppearance } from '../theme/themeMode';
 import { AboutBox } from '../about/AboutBox';
+import { AiSettingsSection } from '../panels/ai/AiSettingsSection';
+import { ImportExportSection } from '../panels/library/ImportExportSection';
 import { SettingsOverlay, type SettingsSections } from '../settings/SettingsOverlay';
 import { ActivityBar } from './ActivityBar';
 import { CanvasDndProvider } from '../canvas/dnd/CanvasDndProvider';
@@ -19,6 +21,11 @@ import { Palette } from '../palette/Palette';
 import { runMenuAction } from './menuActions';
 import { PaletteSidebar } from './PaletteSidebar';
 import { TestPanel } from '../panels/test/TestPanel';
+import { AiConsentDialog } from '../panels/ai/AiConsentDialog';
+import { AiPanel } from '../panels/ai/AiPanel';
+import { aiSubtitle } from '../panels/ai/subtitle';
+import { LibraryPanel } from '../panels/library/LibraryPanel';
+import { useDeepLinks, useEditorSync } from '../panels/library/useDeepLinks';
 import { PatternRow } from '../toolbar/PatternRow';
 import { PanelHost, type PanelContent } from './PanelHost';
 import { useInterfaceStore } from '../state/store';
@@ -38,11 +45,17 @@ export interface ShellSlots {
 /** The panels that exist so far; the others show what they will hold. */
 const builtPanels: PanelContent = {
   test: () => <TestPanel />,
+  ai: () => <AiPanel />,
+  library: () => <LibraryPanel />,
 };
 
 export function AppShell({ slots = {} }: { slots?: ShellSlots }) {
   const themeMode = useInterfaceStore((s) => s.themeMode);
   const validationError = useInterfaceStore((s) => s.validationError);
+  const aiSub = useInterfaceStore((s) => aiSubtitle(s.aiProvider, s.providerSettings[s.aiProvider]));
+
+  useDeepLinks();
+  useEditorSync();
 
   useEffect(() => onAppMenu((id) => runMenuAction(id, useInterfaceStore.getState())), []);
 
@@ -86,13 +99,14 @@ export function AppShell({ slots = {} }: { slots?: ShellSlots }) {
             {slots.canvas ?? <RailroadCanvas />}
           </main>
         </div>
-        <PanelHost content={{ ...builtPanels, ...slots.panels }} />
+        <PanelHost content={{ ...builtPanels, ...slots.panels }} subtitles={{ ai: aiSub }} />
         <ActivityBar />
       </div>
       </CanvasDndProvider>
       <StatusBar />
       <AboutBox />
-      <SettingsOverlay sections={slots.settings} />
+      <SettingsOverlay sections={{ ai: <AiSettingsSection />, importExport: <ImportExportSection />, ...slots.settings }} />
+      <AiConsentDialog />
       {slots.overlays}
       <NodeContextMenu />
       <InlineEditor />

@@ -24,7 +24,7 @@ function PanelPlaceholder({ panel }: { panel: PanelId }) {
   );
 }
 
-export function PanelHost({ content = {} }: { content?: PanelContent }) {
+export function PanelHost({ content = {}, subtitles = {} }: { content?: PanelContent; subtitles?: Partial<Record<PanelId, string>> }) {
   const panel = useInterfaceStore((s) => s.activePanel);
   const width = useInterfaceStore((s) => (s.activePanel ? s.panelWidths[s.activePanel] : 0));
   const setActivePanel = useInterfaceStore((s) => s.setActivePanel);
@@ -67,6 +67,7 @@ export function PanelHost({ content = {} }: { content?: PanelContent }) {
       />
       <div className="panel-header">
         <h2 className="panel-title">{title}</h2>
+        {subtitles[panel] && <p className="panel-subtitle" data-panel-subtitle>{subtitles[panel]}</p>}
         <button
           type="button"
           className="panel-close"

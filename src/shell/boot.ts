@@ -11,7 +11,8 @@ import { storeEffects } from '../state/effects';
 import { resolveThemeMode } from '../state/slices/ui';
 import { detectPlatform, hydrationKeys, readPersisted, readRaw, writeRaw } from '../state/storage';
 import { interfaceStore } from '../state/store';
-import { startupTask } from './startup';
+import { secretsStartup } from '../ai/startup';
+import { startupHooks, startupTask } from './startup';
 import { installStoreEffects } from './storeEffects';
 
 export async function bootInterface(): Promise<void> {
@@ -36,6 +37,7 @@ export async function bootInterface(): Promise<void> {
 
   applyTranslationOverrides(loadTranslationOverrides());
 
+  startupHooks.secretsStartup ??= secretsStartup;
   void startupTask(hydrationKeys());
 
   await relayMenuActions();

@@ -3,7 +3,9 @@
 // unknown ids.
 import { isDesktop } from '../platform/native';
 import { openUrl } from '../platform/plugins/shell';
+import { chooseAndImportLibraryFile, exportLibrary } from '../library/transfer';
 import type { InterfaceState } from '../state/store';
+import { useInterfaceStore } from '../state/store';
 import type { PanelId } from './panels';
 
 type Action = (shell: InterfaceState) => void;
@@ -47,8 +49,12 @@ const reportIssue: Action = () => {
   if (!isDesktop()) return fallback();
   openUrl(NEW_ISSUE_URL).catch(fallback);
 };
+const library = () => useInterfaceStore.getState();
 
 export const menuActionTable: Record<string, Action> = {
+  new_pattern: (s) => s.saveCurrentPattern(),
+  import_patterns: () => chooseAndImportLibraryFile(library),
+  export_patterns: () => void exportLibrary('snippetlab', library),
   settings: (s) => s.toggleRightOverlay('settings'),
   help: (s) => s.setActivePanel('help'),
   grep_files: (s) => s.setActivePanel('grep'),

@@ -2,6 +2,7 @@
 // lost since the last run from the settings.json mirror (reloading once when
 // anything came back), then bring API keys in from the keychain. The keychain
 // half belongs to the AI assistant, which plugs in through `secretsStartup`.
+import { finishLibrarySeed } from '../library/seed';
 import { hydrateFromSettings } from '../state/storage';
 
 export const HYDRATED_PARAM = 'hydrated';
@@ -28,6 +29,9 @@ export async function startupTask(keys: readonly string[]): Promise<void> {
         return;
       }
     }
+    // Only now may a first library seed be written: a library kept in
+    // settings.json has been restored (and the page reloaded) by this point.
+    finishLibrarySeed();
     await startupHooks.secretsStartup?.();
   } catch {
     // Start-up extras never block the interface.

@@ -6,6 +6,7 @@ import { immer } from 'zustand/middleware/immer';
 import { loadSession } from './session';
 import { createAiSlice } from './slices/ai';
 import { createHistorySlice } from './slices/history';
+import { createLibrarySlice } from './slices/library';
 import { createRegexSlice } from './slices/regex';
 import { createSelectionSlice } from './slices/selection';
 import { createTestSlice } from './slices/test';
@@ -24,6 +25,7 @@ export function createInterfaceStore() {
       ...createUiSlice(...a),
       ...createAiSlice(...a),
       ...createTestSlice(...a),
+      ...createLibrarySlice(...a),
     })),
   );
 }

@@ -1,5 +1,7 @@
 import { evaluationDe } from './evaluation';
 import { canvasDe } from './canvas';
+import { libraryDe } from './library';
+import { aiDe } from './ai';
 import { menuDe } from './menu';
 import { settingsDe } from './settings';
 
@@ -8,6 +10,8 @@ export const de: Record<string, string> = {
   ...evaluationDe,
   ...settingsDe,
   ...canvasDe,
+  ...libraryDe,
+  ...aiDe,
   'ui.activity.barLabel': 'Panels',
   'ui.activity.ai': 'KI-Assistent',
   'ui.activity.inspector': 'Inspektor',

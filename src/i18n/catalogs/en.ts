@@ -1,5 +1,7 @@
 import { evaluationEn } from './evaluation';
 import { canvasEn } from './canvas';
+import { libraryEn } from './library';
+import { aiEn } from './ai';
 import { menuEn } from './menu';
 import { settingsEn } from './settings';
 
@@ -8,6 +10,8 @@ export const en: Record<string, string> = {
   ...evaluationEn,
   ...settingsEn,
   ...canvasEn,
+  ...libraryEn,
+  ...aiEn,
   'ui.activity.barLabel': 'Panels',
   'ui.activity.ai': 'AI Builder',
   'ui.activity.inspector': 'Inspector',

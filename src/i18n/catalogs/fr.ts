@@ -1,5 +1,7 @@
 import { evaluationFr } from './evaluation';
 import { canvasFr } from './canvas';
+import { libraryFr } from './library';
+import { aiFr } from './ai';
 import { menuFr } from './menu';
 import { settingsFr } from './settings';
 
@@ -8,6 +10,8 @@ export const fr: Record<string, string> = {
   ...evaluationFr,
   ...settingsFr,
   ...canvasFr,
+  ...libraryFr,
+  ...aiFr,
   'ui.activity.barLabel': 'Panneaux',
   'ui.activity.ai': 'Assistant IA',
   'ui.activity.inspector': 'Inspecteur',

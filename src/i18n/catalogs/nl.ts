@@ -1,5 +1,7 @@
 import { evaluationNl } from './evaluation';
 import { canvasNl } from './canvas';
+import { libraryNl } from './library';
+import { aiNl } from './ai';
 import { menuNl } from './menu';
 import { settingsNl } from './settings';
 
@@ -8,6 +10,8 @@ export const nl: Record<string, string> = {
   ...evaluationNl,
   ...settingsNl,
   ...canvasNl,
+  ...libraryNl,
+  ...aiNl,
   'ui.activity.barLabel': 'Panelen',
   'ui.activity.ai': 'AI-bouwer',
   'ui.activity.inspector': 'Inspector',

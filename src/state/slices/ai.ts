@@ -1,5 +1,9 @@
 // The AI assistant's fields of the store. Only the data and plain setters
 // live here; sending, consent and the keychain belong to the assistant.
+import { answerFlags, buildAnswerBody, type AiResponse } from '../../ai/answer';
+import { secretKeyFor, setSecret } from '../../ai/secrets';
+import { lookupMessage as t } from '../../i18n/catalog';
+import { notifyUser } from '../../platform/notifyUser';
 import { readPersisted, writePersistedNow } from '../storage';
 import type { SliceCreator } from '../types';
 
@@ -38,6 +42,21 @@ export interface AiSlice {
   addAiMessage(message: AiMessage): void;
   clearAiMessages(): void;
   setAiSending(flag: boolean): void;
+  /** Puts the API keys read from the keychain into memory; nothing is written. */
+  setApiKeysFromKeychain(keys: Record<string, string>): void;
+  /**
+   * Applies a model's answer: the new body as one undoable step, then its
+   * flags, then its sample text. An empty pattern applies nothing. Throws
+   * when the pattern breaks a parser limit, before anything changes.
+   */
+  applyAiAnswer(answer: AiResponse): void;
+}
+
+export function newAiMessageId(): string {
+  const c = globalThis.crypto;
+  if (c && typeof c.randomUUID === 'function') return `ai-msg-${c.randomUUID()}`;
+  const random = Array.from({ length: 6 }, () => Math.floor(Math.random() * 36).toString(36)).join('');
+  return `ai-msg-${Date.now().toString(36)}-${random}`;
 }
 
 const str = (v: unknown): string => (typeof v === 'string' ? v : '');
@@ -79,6 +98,21 @@ function persistSettings(settings: Record<string, AiProviderSettings>): void {
   writePersistedNow('tb-ai-settings', out);
 }
 
+/**
+ * Every change of any AI setting stores every known key again. A key the
+ * keychain refuses stays in memory only, and the user is told.
+ */
+function storeKeys(settings: Record<string, AiProviderSettings>): void {
+  for (const [id, s] of Object.entries(settings)) {
+    if (!s.apiKey) continue;
+    setSecret(secretKeyFor(id), s.apiKey).catch((err: unknown) => {
+      const message = err instanceof Error ? err.message : String(err);
+      console.error(`Failed to save ${id} API key securely:`, message);
+      void notifyUser(t('ui.notify.aiKeySaveFailed', { provider: id }), message.slice(0, 200));
+    });
+  }
+}
+
 export const createAiSlice: SliceCreator<AiSlice> = (set, get) => {
   const { settings, stored } = initialSettings();
   const update = (id: string, patch: Partial<AiProviderSettings>): void => {
@@ -87,6 +121,7 @@ export const createAiSlice: SliceCreator<AiSlice> = (set, get) => {
     const next = { ...current, [id]: record };
     set({ providerSettings: next });
     persistSettings(next);
+    storeKeys(next);
   };
   return {
     aiProvider: initialProvider(stored),
@@ -107,13 +142,30 @@ export const createAiSlice: SliceCreator<AiSlice> = (set, get) => {
       set({ aiDraft: text });
     },
     addAiMessage(message) {
-      set({ aiMessages: [...get().aiMessages, message] });
+      const withId = typeof message.id === 'string' && message.id !== '' ? message : { ...message, id: newAiMessageId() };
+      set({ aiMessages: [...get().aiMessages, withId] });
     },
     clearAiMessages() {
       set({ aiMessages: [], aiDraft: '' });
     },
     setAiSending(flag) {
       set({ isAiSending: flag });
+    },
+    setApiKeysFromKeychain(keys) {
+      const next = { ...get().providerSettings };
+      for (const [id, apiKey] of Object.entries(keys)) {
+        next[id] = { ...(next[id] ?? { model: '', apiKey: '', baseUrl: '' }), apiKey };
+      }
+      set({ providerSettings: next });
+    },
+    applyAiAnswer(answer) {
+      if (answer.pattern === '') return;
+      const body = buildAnswerBody(answer);
+      const state = get();
+      state.replaceBody(body);
+      const flags = answerFlags(answer.flags);
+      if (flags.length > 0) state.setFlags(flags);
+      if (answer.testText !== '') state.setTestText(answer.testText);
     },
   };
 };
