@@ -6,9 +6,7 @@ import { EDITOR_SYNC_DELAY_MS, handleDeepLink, sendPatternToEditor, type DeepLin
 import { isDesktop } from '../../platform/native';
 import { getCurrent, onOpenUrl } from '../../platform/plugins/deepLink';
 import { useInterfaceStore } from '../../state/store';
-
-/** Palette links are handed here once themes register their import. */
-export const deepLinkExtras: Pick<DeepLinkTarget, 'importThemeFromLink'> = {};
+import { importThemeFromLink } from '../../theme/paletteImport';
 
 function storeTarget(): DeepLinkTarget {
   const s = useInterfaceStore.getState();
@@ -17,7 +15,9 @@ function storeTarget(): DeepLinkTarget {
     setTestText: s.setTestText,
     setVscodeContext: s.setVscodeContext,
     savePattern: s.savePattern,
-    importThemeFromLink: deepLinkExtras.importThemeFromLink,
+    importThemeFromLink: async (url) => {
+      await importThemeFromLink(url);
+    },
   };
 }
 
