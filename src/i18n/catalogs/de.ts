@@ -1,9 +1,11 @@
+import { describeDe } from './describe';
 import { evaluationDe } from './evaluation';
 import { menuDe } from './menu';
 
 export const de: Record<string, string> = {
   ...menuDe,
   ...evaluationDe,
+  ...describeDe,
   'ui.activity.barLabel': 'Panels',
   'ui.activity.ai': 'KI-Assistent',
   'ui.activity.inspector': 'Inspektor',

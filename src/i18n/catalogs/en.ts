@@ -1,9 +1,11 @@
+import { describeEn } from './describe';
 import { evaluationEn } from './evaluation';
 import { menuEn } from './menu';
 
 export const en: Record<string, string> = {
   ...menuEn,
   ...evaluationEn,
+  ...describeEn,
   'ui.activity.barLabel': 'Panels',
   'ui.activity.ai': 'AI Builder',
   'ui.activity.inspector': 'Inspector',

@@ -1,9 +1,11 @@
+import { describeFr } from './describe';
 import { evaluationFr } from './evaluation';
 import { menuFr } from './menu';
 
 export const fr: Record<string, string> = {
   ...menuFr,
   ...evaluationFr,
+  ...describeFr,
   'ui.activity.barLabel': 'Panneaux',
   'ui.activity.ai': 'Assistant IA',
   'ui.activity.inspector': 'Inspecteur',

@@ -1,9 +1,11 @@
+import { describeNl } from './describe';
 import { evaluationNl } from './evaluation';
 import { menuNl } from './menu';
 
 export const nl: Record<string, string> = {
   ...menuNl,
   ...evaluationNl,
+  ...describeNl,
   'ui.activity.barLabel': 'Panelen',
   'ui.activity.ai': 'AI-bouwer',
   'ui.activity.inspector': 'Inspector',
