@@ -12,6 +12,10 @@ import { CanvasPlaceholder } from './CanvasPlaceholder';
 import { runMenuAction } from './menuActions';
 import { PaletteSidebar } from './PaletteSidebar';
 import { TestPanel } from '../panels/test/TestPanel';
+import { InspectorPanel } from '../panels/inspector/InspectorPanel';
+import { BreakdownPanel } from '../panels/breakdown/BreakdownPanel';
+import { HelpPanel } from '../panels/help/HelpPanel';
+import { CodePanel } from '../panels/code/CodePanel';
 import { PatternRow } from '../toolbar/PatternRow';
 import { PanelHost, type PanelContent } from './PanelHost';
 import { useInterfaceStore } from '../state/store';
@@ -29,6 +33,10 @@ export interface ShellSlots {
 /** The panels that exist so far; the others show what they will hold. */
 const builtPanels: PanelContent = {
   test: () => <TestPanel />,
+  inspector: () => <InspectorPanel />,
+  breakdown: () => <BreakdownPanel />,
+  help: () => <HelpPanel />,
+  code: () => <CodePanel />,
 };
 
 export function AppShell({ slots = {} }: { slots?: ShellSlots }) {

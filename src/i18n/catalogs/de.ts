@@ -1,3 +1,4 @@
+import { explainDe } from './explainDe';
 import { describeDe } from './describe';
 import { evaluationDe } from './evaluation';
 import { menuDe } from './menu';
@@ -6,6 +7,7 @@ export const de: Record<string, string> = {
   ...menuDe,
   ...evaluationDe,
   ...describeDe,
+  ...explainDe,
   'ui.activity.barLabel': 'Panels',
   'ui.activity.ai': 'KI-Assistent',
   'ui.activity.inspector': 'Inspektor',

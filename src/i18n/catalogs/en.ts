@@ -1,3 +1,4 @@
+import { explainEn } from './explainEn';
 import { describeEn } from './describe';
 import { evaluationEn } from './evaluation';
 import { menuEn } from './menu';
@@ -6,6 +7,7 @@ export const en: Record<string, string> = {
   ...menuEn,
   ...evaluationEn,
   ...describeEn,
+  ...explainEn,
   'ui.activity.barLabel': 'Panels',
   'ui.activity.ai': 'AI Builder',
   'ui.activity.inspector': 'Inspector',

@@ -1,3 +1,4 @@
+import { explainFr } from './explainFr';
 import { describeFr } from './describe';
 import { evaluationFr } from './evaluation';
 import { menuFr } from './menu';
@@ -6,6 +7,7 @@ export const fr: Record<string, string> = {
   ...menuFr,
   ...evaluationFr,
   ...describeFr,
+  ...explainFr,
   'ui.activity.barLabel': 'Panneaux',
   'ui.activity.ai': 'Assistant IA',
   'ui.activity.inspector': 'Inspecteur',

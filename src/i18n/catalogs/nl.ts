@@ -1,3 +1,4 @@
+import { explainNl } from './explainNl';
 import { describeNl } from './describe';
 import { evaluationNl } from './evaluation';
 import { menuNl } from './menu';
@@ -6,6 +7,7 @@ export const nl: Record<string, string> = {
   ...menuNl,
   ...evaluationNl,
   ...describeNl,
+  ...explainNl,
   'ui.activity.barLabel': 'Panelen',
   'ui.activity.ai': 'AI-bouwer',
   'ui.activity.inspector': 'Inspector',
