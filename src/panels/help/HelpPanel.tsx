@@ -41,34 +41,38 @@ export function HelpPanel() {
   const [search, setSearch] = useState('');
   const searchRef = useRef<HTMLInputElement>(null);
   const lastSeen = useRef<string | null>(null);
+  // Timers of the last topic: a new topic cancels them, handing the topic
+  // back (which changes helpSectionId again) must not.
+  const timers = useRef<ReturnType<typeof setTimeout>[]>([]);
+  useEffect(() => () => timers.current.forEach(clearTimeout), []);
 
   useEffect(() => {
     if (helpSectionId === lastSeen.current) return;
     lastSeen.current = helpSectionId;
     if (helpSectionId === null) return;
+    timers.current.forEach(clearTimeout);
+    timers.current = [];
     const clear = () => {
       lastSeen.current = null;
       useInterfaceStore.setState({ helpSectionId: null });
     };
-    const timers: ReturnType<typeof setTimeout>[] = [];
     if (helpSectionId === 'shortcuts' || helpSectionId === 'flags' || helpSectionId === 'tips') {
       setTab(helpSectionId);
       clear();
     } else if (helpSectionId === 'search') {
       clear();
-      timers.push(setTimeout(() => searchRef.current?.focus(), 50));
+      timers.current.push(setTimeout(() => searchRef.current?.focus(), 50));
     } else {
       const id = helpSectionId;
       setTab('syntax');
       setSearch('');
       setHighlight(id);
-      timers.push(setTimeout(() => {
+      timers.current.push(setTimeout(() => {
         document.getElementById(`help-${id}`)?.scrollIntoView?.({ behavior: 'smooth', block: 'center' });
         clear();
       }, 100));
-      timers.push(setTimeout(() => setHighlight(null), 4000));
+      timers.current.push(setTimeout(() => setHighlight(null), 4000));
     }
-    return () => timers.forEach(clearTimeout);
   }, [helpSectionId]);
 
   const topics = topicsFor(flavor).map((topic) => ({
