@@ -15,6 +15,7 @@ import { NodeValueEditor } from './editors';
 import { CHOICE_GROUPS, choicesFor, convertNode, currentChoice } from './nodeChoices';
 import { glyphLengthClass, nodeDescription, nodeGlyph, nodeTypeName } from './nodeText';
 import { blockKindOf } from './blockKind';
+import { ChevronBackward, ChevronForward, PlusSquareOnSquare, QuestionCircle, Trash } from './icons';
 import './inspector.css';
 
 const store = () => useInterfaceStore.getState();
@@ -85,25 +86,41 @@ export function InspectorHeader({ node, index, total, onPrevious, onNext, onDele
   const hasPrevious = index > 0;
   const hasNext = index < total - 1;
   return (
-    <div className="ins-header">
-      <span className={`ins-glyph ins-glyph-${glyphLengthClass(glyph)}`} data-node-kind={blockKindOf(node)}>{glyph}</span>
-      <div className="ins-header-text">
-        <div className="ins-type-name">{nodeTypeName(node)}</div>
-        <div className="ins-type-desc">{nodeDescription(node)}</div>
+    <div className="ins-header-block">
+      <div className="ins-toolbar">
+        <span className="ins-nav">
+          {hasPrevious && (
+            <button type="button" className="ins-icon" title={t('ui.inspector.previousElement')} aria-label={t('ui.inspector.previousElement')} onClick={onPrevious}>
+              <ChevronBackward />
+            </button>
+          )}
+          {hasPrevious && hasNext && <span className="ins-divider-v" />}
+          {hasNext && (
+            <button type="button" className="ins-icon" title={t('ui.inspector.nextElement')} aria-label={t('ui.inspector.nextElement')} onClick={onNext}>
+              <ChevronForward />
+            </button>
+          )}
+        </span>
+        <span className="ins-nav">
+          <button type="button" className="ins-icon" title={t('ui.inspector.duplicate')} aria-label={t('ui.inspector.duplicateAria')} onClick={onDuplicate}>
+            <PlusSquareOnSquare />
+          </button>
+          {onHelp && (
+            <button type="button" className="ins-icon" title={t('ui.inspector.help')} aria-label={t('ui.inspector.helpAria')} onClick={onHelp}>
+              <QuestionCircle />
+            </button>
+          )}
+          <button type="button" className="ins-icon ins-icon-danger" title={t('ui.inspector.delete')} aria-label={t('ui.inspector.delete')} onClick={onDelete}>
+            <Trash />
+          </button>
+        </span>
       </div>
-      <div className="ins-header-actions">
-        {hasPrevious && (
-          <button type="button" className="ins-icon" title={t('ui.inspector.previousElement')} aria-label={t('ui.inspector.previousElement')} onClick={onPrevious}>‹</button>
-        )}
-        {hasPrevious && hasNext && <span className="ins-divider-v" />}
-        {hasNext && (
-          <button type="button" className="ins-icon" title={t('ui.inspector.nextElement')} aria-label={t('ui.inspector.nextElement')} onClick={onNext}>›</button>
-        )}
-        <button type="button" className="ins-icon" title={t('ui.inspector.duplicate')} aria-label={t('ui.inspector.duplicateAria')} onClick={onDuplicate}>⧉</button>
-        {onHelp && (
-          <button type="button" className="ins-icon" title={t('ui.inspector.help')} aria-label={t('ui.inspector.helpAria')} onClick={onHelp}>?</button>
-        )}
-        <button type="button" className="ins-icon ins-icon-danger" title={t('ui.inspector.delete')} aria-label={t('ui.inspector.delete')} onClick={onDelete}>🗑</button>
+      <div className="ins-header">
+        <span className={`ins-glyph ins-glyph-${glyphLengthClass(glyph)}`} data-node-kind={blockKindOf(node)}>{glyph}</span>
+        <div className="ins-header-text">
+          <div className="ins-type-name">{nodeTypeName(node)}</div>
+          <div className="ins-type-desc">{nodeDescription(node)}</div>
+        </div>
       </div>
     </div>
   );
