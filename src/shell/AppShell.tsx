@@ -26,6 +26,10 @@ import { AiPanel } from '../panels/ai/AiPanel';
 import { aiSubtitle } from '../panels/ai/subtitle';
 import { LibraryPanel } from '../panels/library/LibraryPanel';
 import { useDeepLinks, useEditorSync } from '../panels/library/useDeepLinks';
+import { InspectorPanel } from '../panels/inspector/InspectorPanel';
+import { BreakdownPanel } from '../panels/breakdown/BreakdownPanel';
+import { HelpPanel } from '../panels/help/HelpPanel';
+import { CodePanel } from '../panels/code/CodePanel';
 import { PatternRow } from '../toolbar/PatternRow';
 import { PanelHost, type PanelContent } from './PanelHost';
 import { useInterfaceStore } from '../state/store';
@@ -47,6 +51,10 @@ const builtPanels: PanelContent = {
   test: () => <TestPanel />,
   ai: () => <AiPanel />,
   library: () => <LibraryPanel />,
+  inspector: () => <InspectorPanel />,
+  breakdown: () => <BreakdownPanel />,
+  help: () => <HelpPanel />,
+  code: () => <CodePanel />,
 };
 
 export function AppShell({ slots = {} }: { slots?: ShellSlots }) {

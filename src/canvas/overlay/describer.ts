@@ -1,10 +1,10 @@
-// Where the overlay gets its generated sentence. The plain-language
-// describer of the pattern model is wired in with setOverlayDescriber; until
-// it is, the overlay names the pattern text itself.
+// The overlay's generated sentence: the pattern model's plain-language
+// describer in the current language. Should it fail on a tree, the overlay
+// names the pattern text itself.
+import { lookupMessage } from '../../i18n/catalog';
+import { describePattern } from '../../model/describe';
 import { generateBody } from '../../model/generator';
 import type { RegexNode } from '../../model/types';
-
-export type OverlayDescriber = (body: RegexNode[], flags: readonly string[]) => string;
 
 function standIn(body: RegexNode[]): string {
   try {
@@ -14,15 +14,9 @@ function standIn(body: RegexNode[]): string {
   }
 }
 
-let describer: OverlayDescriber = standIn;
-
-export function setOverlayDescriber(next: OverlayDescriber): void {
-  describer = next;
-}
-
 export function describeForOverlay(body: RegexNode[], flags: readonly string[]): string {
   try {
-    return describer(body, flags);
+    return describePattern(body, flags, lookupMessage);
   } catch {
     return standIn(body);
   }

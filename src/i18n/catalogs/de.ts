@@ -1,3 +1,5 @@
+import { explainDe } from './explainDe';
+import { describeDe } from './describe';
 import { evaluationDe } from './evaluation';
 import { canvasDe } from './canvas';
 import { libraryDe } from './library';
@@ -12,6 +14,8 @@ export const de: Record<string, string> = {
   ...canvasDe,
   ...libraryDe,
   ...aiDe,
+  ...describeDe,
+  ...explainDe,
   'ui.activity.barLabel': 'Panels',
   'ui.activity.ai': 'KI-Assistent',
   'ui.activity.inspector': 'Inspektor',

@@ -1,3 +1,5 @@
+import { explainEn } from './explainEn';
+import { describeEn } from './describe';
 import { evaluationEn } from './evaluation';
 import { canvasEn } from './canvas';
 import { libraryEn } from './library';
@@ -12,6 +14,8 @@ export const en: Record<string, string> = {
   ...canvasEn,
   ...libraryEn,
   ...aiEn,
+  ...describeEn,
+  ...explainEn,
   'ui.activity.barLabel': 'Panels',
   'ui.activity.ai': 'AI Builder',
   'ui.activity.inspector': 'Inspector',

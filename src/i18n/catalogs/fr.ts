@@ -1,3 +1,5 @@
+import { explainFr } from './explainFr';
+import { describeFr } from './describe';
 import { evaluationFr } from './evaluation';
 import { canvasFr } from './canvas';
 import { libraryFr } from './library';
@@ -12,6 +14,8 @@ export const fr: Record<string, string> = {
   ...canvasFr,
   ...libraryFr,
   ...aiFr,
+  ...describeFr,
+  ...explainFr,
   'ui.activity.barLabel': 'Panneaux',
   'ui.activity.ai': 'Assistant IA',
   'ui.activity.inspector': 'Inspecteur',

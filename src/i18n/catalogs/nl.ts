@@ -1,3 +1,5 @@
+import { explainNl } from './explainNl';
+import { describeNl } from './describe';
 import { evaluationNl } from './evaluation';
 import { canvasNl } from './canvas';
 import { libraryNl } from './library';
@@ -12,6 +14,8 @@ export const nl: Record<string, string> = {
   ...canvasNl,
   ...libraryNl,
   ...aiNl,
+  ...describeNl,
+  ...explainNl,
   'ui.activity.barLabel': 'Panelen',
   'ui.activity.ai': 'AI-bouwer',
   'ui.activity.inspector': 'Inspector',
