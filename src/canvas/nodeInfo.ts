@@ -3,6 +3,7 @@
 // the text of its quantifier badge. Pure: no React, no store.
 import { lookupMessage as t } from '../i18n/catalog';
 import { walkNodes } from '../model/tree';
+import { helpTopicOf as modelHelpTopicOf } from '../model/nodeHelpTopic';
 import type {
   AnchorNode, CharacterNode, ConditionalNode, GroupNode, LookaroundNode, Quantifier, RegexNode,
 } from '../model/types';
@@ -66,38 +67,9 @@ export function blockKindOf(node: RegexNode): BlockKind {
   }
 }
 
-const ESCAPE_TOPICS: Record<string, string> = {
-  d: 'digit', w: 'word', s: 'whitespace', t: 'tab', n: 'newline', r: 'newline', f: 'newline', h: 'horizontal',
-  v: 'vertical', X: 'grapheme', R: 'lineBreak',
-};
-
 /** The help panel's topic for the node; every node has one. */
 export function helpTopicOf(node: RegexNode): string {
-  switch (node.type) {
-    case 'character':
-      if (node.kind === 'literal') return 'literal';
-      if (node.kind === 'dot') return 'dot';
-      if (isPropertyEscape(node.value)) return 'unicode';
-      return ESCAPE_TOPICS[escapeLetter(node)] ?? 'escape';
-    case 'class': return 'class';
-    case 'range': return 'range';
-    case 'posix': return 'posix';
-    case 'unicodeProperty': return 'unicode';
-    case 'anchor':
-      if (node.kind === 'wordBoundary' || node.kind === 'nonWordBoundary') return 'boundary';
-      if (node.kind === 'startOfString') return 'startString';
-      if (node.kind === 'endOfString' || node.kind === 'endOfStringOnly') return 'endString';
-      return 'anchor';
-    case 'group':
-      if (node.kind === 'named' || node.kind === 'balancing') return 'named';
-      if (node.kind === 'atomic') return 'atomic';
-      if (node.kind === 'nonCapturing') return 'noncapture';
-      return 'group';
-    case 'choice': return 'alternation';
-    case 'lookaround': return 'lookaround';
-    case 'backReference': return 'backref';
-    case 'conditional': return 'conditional';
-  }
+  return modelHelpTopicOf(node) ?? 'escape';
 }
 
 const ANCHOR_NAMES: Record<string, string> = {

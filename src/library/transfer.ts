@@ -2,9 +2,8 @@
 // writer for exports, the web view's file chooser and a UTF-8 read for
 // imports. Every outcome is reported as an operating-system notice.
 import { lookupMessage as t } from '../i18n/catalog';
-import { invoke } from '../platform/native';
 import { notifyUser } from '../platform/notifyUser';
-import { save } from '../platform/plugins/dialog';
+import { saveFileWithDialog } from '../platform/saveFile';
 import { exportDocumentText, IMPORT_LIMITS, parseLibraryImport, type ExportKind } from './formats';
 import type { ImportedEntry, LibraryFolder, SavedPattern } from './types';
 
@@ -33,9 +32,8 @@ export async function exportLibrary(kind: ExportKind, library: () => LibraryAcce
   const text = exportDocumentText(kind, savedPatterns, folders);
   const target = EXPORT_TARGETS[kind];
   try {
-    const path = await save({ defaultPath: target.defaultPath, filters: [{ name: 'JSON', extensions: [target.extension] }] });
-    if (path === null || path === undefined) return;
-    await invoke('write_file_text', { path, contents: text });
+    const written = await saveFileWithDialog(target.defaultPath, text, [{ name: 'JSON', extensions: [target.extension] }]);
+    if (!written) return;
   } catch (err) {
     await notifyUser(t('ui.notify.exportFailed'), messageOf(err).slice(0, 300));
     return;

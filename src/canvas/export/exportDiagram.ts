@@ -1,32 +1,11 @@
 // Saving the diagram: the save dialog picks the path, the native side writes
 // the file (only under the home folder; it refuses anything else).
 import { lookupMessage as t } from '../../i18n/catalog';
-import { invoke, isDesktop, NativeCallError } from '../../platform/native';
-import { save, type DialogFilter } from '../../platform/plugins/dialog';
-import { isPermissionGranted, requestPermission, sendNotification } from '../../platform/plugins/notification';
+import { NativeCallError } from '../../platform/native';
+import { notifyUser } from '../../platform/notifyUser';
+import { saveFileWithDialog } from '../../platform/saveFile';
 import { useInterfaceStore } from '../../state/store';
 import { buildDiagramSvg } from './diagramSvg';
-
-/** A desktop notification; every failure is ignored. */
-export async function showDesktopNotification(title: string, body: string): Promise<void> {
-  if (!isDesktop()) return;
-  try {
-    let granted = await isPermissionGranted();
-    if (!granted) granted = (await requestPermission()) === 'granted';
-    if (granted) await sendNotification(title, body);
-  } catch {
-    /* notifications are a courtesy */
-  }
-}
-
-/** Asks for a path and writes the contents there; true when a file was written. */
-export async function saveDiagram(fileName: string, contents: string | Uint8Array, filters: DialogFilter[]): Promise<boolean> {
-  const path = await save({ defaultPath: fileName, filters });
-  if (!path) return false;
-  if (typeof contents === 'string') await invoke('write_file_text', { path, contents });
-  else await invoke('write_file_bytes', { path, data: Array.from(contents) });
-  return true;
-}
 
 function isDark(): boolean {
   return document.documentElement.getAttribute('data-theme') === 'dark';
@@ -46,8 +25,8 @@ export async function exportSvg(): Promise<void> {
   if (regex.body.length === 0) return;
   try {
     const svg = currentDiagramSvg();
-    const written = await saveDiagram('regex-diagram.svg', svg, [{ name: 'SVG Image', extensions: ['svg'] }]);
-    if (written) await showDesktopNotification(t('ui.notify.exportComplete'), t('ui.notify.exportSvgOk'));
+    const written = await saveFileWithDialog('regex-diagram.svg', svg, [{ name: 'SVG Image', extensions: ['svg'] }]);
+    if (written) await notifyUser(t('ui.notify.exportComplete'), t('ui.notify.exportSvgOk'));
   } catch {
     /* the SVG export stays silent on failure */
   }
@@ -97,12 +76,12 @@ export async function exportPng(): Promise<void> {
     await nextFrame();
     const bg = getComputedStyle(document.documentElement).getPropertyValue('--bg-main').trim() || '#ffffff';
     const url = await toPng(row, { pixelRatio: 2, backgroundColor: bg, cacheBust: true });
-    const written = await saveDiagram('regex-diagram.png', dataUrlBytes(url), [{ name: 'PNG Image', extensions: ['png'] }]);
-    if (written) await showDesktopNotification(t('ui.notify.exportComplete'), t('ui.notify.exportPngOk'));
+    const written = await saveFileWithDialog('regex-diagram.png', dataUrlBytes(url), [{ name: 'PNG Image', extensions: ['png'] }]);
+    if (written) await notifyUser(t('ui.notify.exportComplete'), t('ui.notify.exportPngOk'));
   } catch (err) {
     const text = errorText(err);
     const stale = /Failed to fetch dynamically imported module|Importing a module script failed/i.test(text);
-    await showDesktopNotification(t('ui.notify.exportPngFailed'), stale ? t('ui.notify.exportPngStaleChunk') : text.slice(0, 200));
+    await notifyUser(t('ui.notify.exportPngFailed'), stale ? t('ui.notify.exportPngStaleChunk') : text.slice(0, 200));
   } finally {
     row.style.padding = saved.padding;
     row.style.overflow = saved.rowOverflow;

@@ -1,16 +1,12 @@
 // What the inspector's header says about a node: its glyph, its type name
 // and a one-line description. These are fixed English texts.
 import { describeFlagLetters } from './flagText';
+export { nodeTypeName } from '../../canvas/nodeInfo';
 import type { AnchorKind, RegexNode } from '../../model/types';
 
 const ANCHOR_GLYPHS: Record<AnchorKind, string> = {
   start: '^', end: '$', wordBoundary: '\\b', nonWordBoundary: '\\B', startOfString: '\\A', endOfString: '\\Z',
   endOfStringOnly: '\\z', matchStart: '\\G', matchReset: '\\K',
-};
-const ANCHOR_NAMES: Record<AnchorKind, string> = {
-  start: 'Start of Line', end: 'End of Line', wordBoundary: 'Word Boundary', nonWordBoundary: 'Non-Word Boundary',
-  startOfString: 'Start of String', endOfString: 'End of String', endOfStringOnly: 'Absolute End',
-  matchStart: 'Match Start', matchReset: 'Match Reset',
 };
 
 const isProperty = (value: string) => /^[pP]\{/.test(value);
@@ -59,38 +55,6 @@ export function glyphLengthClass(glyph: string): string {
   return 'xx-long';
 }
 
-export function nodeTypeName(node: RegexNode): string {
-  switch (node.type) {
-    case 'character': {
-      if (node.kind === 'literal') return 'Literal';
-      if (node.kind === 'dot') return 'Any Character';
-      if (isProperty(node.value)) return node.value[0] === 'P' || node.negated ? 'Non-Unicode Property' : 'Unicode Property';
-      if (node.value === 'X') return 'Grapheme';
-      if (node.value === 'R') return 'Line Break';
-      const base = { d: 'Digit', w: 'Word Character', s: 'Whitespace' }[node.value] ?? 'Escape';
-      return node.negated ? `Non-${base}` : base;
-    }
-    case 'group':
-      if (node.kind === 'named') return 'Named Group';
-      if (node.kind === 'atomic') return 'Atomic Group';
-      if (node.kind === 'branchReset') return 'Branch Reset Group';
-      if (node.kind === 'balancing') return 'Balancing Group';
-      if (hasScopedFlags(node)) return 'Scoped Flag Group';
-      if (node.kind === 'nonCapturing') return 'Non-capturing Group';
-      return 'Capturing Group';
-    case 'choice': return 'Alternation';
-    case 'anchor': return ANCHOR_NAMES[node.kind] ?? 'Anchor';
-    case 'lookaround':
-      return `${node.negated ? 'Negative' : 'Positive'} ${node.kind === 'lookahead' ? 'Lookahead' : 'Lookbehind'}`;
-    case 'backReference': return node.mode === 'pattern' ? 'Subroutine Call' : 'Back Reference';
-    case 'conditional': return 'Conditional';
-    case 'class': return node.negated ? 'Negated Character Class' : 'Character Class';
-    case 'range': return 'Range';
-    case 'posix': return node.negated ? 'Negated POSIX Class' : 'POSIX Class';
-    case 'unicodeProperty': return node.negated ? 'Non-Unicode Property' : 'Unicode Property';
-    default: return '';
-  }
-}
 
 function backrefTarget(ref: number | string): string {
   if (ref === 0 || ref === '0') return 'the whole pattern';
