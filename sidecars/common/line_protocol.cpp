@@ -1,5 +1,10 @@
 #include "tavelbrook/line_protocol.h"
 
+#include <cerrno>
+#include <cstring>
+
+#include "tavelbrook/system_text.h"
+
 namespace tb::sidecar {
 
 ReadStatus read_line(std::FILE* in, std::string& line, std::size_t max_bytes) {
@@ -93,10 +98,50 @@ std::string json_quote(std::string_view text) {
   return out;
 }
 
+std::string errorResponse(std::string_view message) {
+  std::string out = "{\"message\":";
+  append_json_quoted(out, message);
+  out += ",\"status\":\"error\"}";
+  return out;
+}
+
 bool write_line(std::FILE* out, std::string_view line) {
   if (std::fwrite(line.data(), 1, line.size(), out) != line.size()) return false;
   if (std::fputc('\n', out) == EOF) return false;
   return std::fflush(out) == 0;
+}
+
+void serve_requests(std::string_view program, const std::function<std::string(std::string_view)>& answer,
+                    LineRules rules) {
+  flockfile(stdin);
+  flockfile(stdout);
+  // Unbuffered: each reply goes out in one write, so a closed output shows
+  // as a failed write of that reply.
+  std::setvbuf(stdout, nullptr, _IONBF, 0);
+  std::string line;
+  for (;;) {
+    if (read_line(stdin, line) != ReadStatus::Line) return;
+    if (!is_valid_utf8(line)) return;
+    std::string_view request = line;
+    if (rules.trim_white_space) {
+      request = trim_white_space(request);
+    } else if (!std::feof(stdin) && !request.empty() && request.back() == '\r') {
+      // A carriage return goes only together with a line feed; a last line
+      // without one (the input has ended) keeps it.
+      request.remove_suffix(1);
+    }
+    if (request.empty()) continue;
+    std::string reply = answer(request);
+    reply.push_back('\n');
+    if (std::fwrite(reply.data(), 1, reply.size(), stdout) != reply.size()) {
+      diagnostic(program, std::string("write: ") + std::strerror(errno));
+      return;
+    }
+    if (std::fflush(stdout) != 0) {
+      diagnostic(program, std::string("flush: ") + std::strerror(errno));
+      return;
+    }
+  }
 }
 
 void diagnostic(std::string_view program, std::string_view text) {

@@ -23,19 +23,6 @@ namespace tb::sidecar::runner {
 
 namespace {
 
-unsigned decode_at(const std::string& s, std::size_t i, std::size_t len) {
-  const unsigned char b = static_cast<unsigned char>(s[i]);
-  unsigned cp = len == 1 ? b : len == 2 ? (b & 0x1F) : len == 3 ? (b & 0x0F) : (b & 0x07);
-  for (std::size_t k = 1; k < len; ++k) cp = (cp << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
-  return cp;
-}
-
-bool is_white_space(unsigned cp) {
-  return (cp >= 0x09 && cp <= 0x0D) || cp == 0x20 || cp == 0x85 || cp == 0xA0 || cp == 0x1680 ||
-         (cp >= 0x2000 && cp <= 0x200A) || cp == 0x2028 || cp == 0x2029 || cp == 0x202F || cp == 0x205F ||
-         cp == 0x3000;
-}
-
 }  // namespace
 
 std::optional<std::string> utf8_error(const std::string& bytes) {
@@ -50,27 +37,6 @@ std::optional<std::string> utf8_error(const std::string& bytes) {
     i += len;
   }
   return std::nullopt;
-}
-
-std::string trim_white_space(const std::string& text) {
-  // Works on valid UTF-8 (callers decode leniently first).
-  std::size_t start = 0;
-  while (start < text.size()) {
-    std::size_t bad = 0;
-    const std::size_t len = utf8_sequence_at(text, start, bad);
-    if (len == 0 || !is_white_space(decode_at(text, start, len))) break;
-    start += len;
-  }
-  std::size_t end = text.size();
-  while (end > start) {
-    std::size_t begin = end - 1;
-    while (begin > start && (static_cast<unsigned char>(text[begin]) & 0xC0) == 0x80) --begin;
-    std::size_t bad = 0;
-    const std::size_t len = utf8_sequence_at(text, begin, bad);
-    if (len != end - begin || !is_white_space(decode_at(text, begin, len))) break;
-    end = begin;
-  }
-  return text.substr(start, end - start);
 }
 
 // ---------------------------------------------------------- match lines ---
@@ -186,10 +152,6 @@ std::vector<Match> parse_match_lines(Program program, const std::string& output,
 
 // -------------------------------------------------------------- replies ---
 
-std::string error_response(const std::string& message) {
-  return "{\"message\":" + json_quote(message) + ",\"status\":\"error\"}";
-}
-
 std::string matches_reply(Program program, const std::vector<Match>& matches) {
   std::string out = "{\"matches\":[";
   bool first = true;
@@ -274,7 +236,7 @@ std::string reply_for(Program program, const std::string& line,
                       const std::function<RunOutcome(const Request&)>& run) {
   JsonParseError parse_error;
   std::optional<JsonValue> parsed = parse_json(line, parse_error);
-  if (!parsed) return error_response("bad request JSON: " + parse_error.message);
+  if (!parsed) return errorResponse("bad request JSON: " + parse_error.message);
 
   Request request;
   static_cast<sidecar::Request&>(request) = request_from(*parsed);
@@ -284,13 +246,13 @@ std::string reply_for(Program program, const std::string& line,
   if (request.op == "test") {
     if (request.text.empty()) return "{\"matches\":[],\"status\":\"ok\"}";
     const RunOutcome out = run(request);
-    if (!out.ok) return error_response(out.text);
+    if (!out.ok) return errorResponse(out.text);
     return matches_reply(program, parse_match_lines(program, out.text, program == Program::R));
   }
   if (request.op == "replace") {
     if (request.text.empty()) return replace_reply("");
     const RunOutcome out = run(request);
-    if (!out.ok) return error_response(out.text);
+    if (!out.ok) return errorResponse(out.text);
     std::string result = out.text;
     // R prints the result as it is; Elixir and Dart add one line feed when
     // printing, and only that one is taken off.
@@ -299,12 +261,12 @@ std::string reply_for(Program program, const std::string& line,
   }
   if (request.op == "validate" && knows_validate) {
     const RunOutcome out = run(request);
-    if (!out.ok) return error_response(program == Program::Elixir ? "invalid regex pattern" : out.text);
+    if (!out.ok) return errorResponse(program == Program::Elixir ? "invalid regex pattern" : out.text);
     const bool valid = trim_white_space(out.text) == "1";
     return std::string(program == Program::R ? "{\"status\":\"ok_validate\"" : "{\"status\":\"ok\"") +
            ",\"valid\":" + (valid ? "true" : "false") + "}";
   }
-  return error_response("unknown op: " + request.op);
+  return errorResponse("unknown op: " + request.op);
 }
 
 bool write_all(const std::string& data) {

@@ -6,7 +6,7 @@ extern char** environ;
 
 namespace tb::sidecar {
 
-std::size_t utf8_sequence_at(const std::string& s, std::size_t i, std::size_t& bad_len) {
+std::size_t utf8_sequence_at(std::string_view s, std::size_t i, std::size_t& bad_len) {
   const unsigned char b = static_cast<unsigned char>(s[i]);
   if (b < 0x80) return 1;
   std::size_t width;
@@ -36,6 +36,43 @@ std::size_t utf8_sequence_at(const std::string& s, std::size_t i, std::size_t& b
     }
   }
   return width;
+}
+
+namespace {
+
+unsigned decode_at(std::string_view s, std::size_t i, std::size_t len) {
+  const unsigned char b = static_cast<unsigned char>(s[i]);
+  unsigned cp = len == 1 ? b : len == 2 ? (b & 0x1F) : len == 3 ? (b & 0x0F) : (b & 0x07);
+  for (std::size_t k = 1; k < len; ++k) cp = (cp << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
+  return cp;
+}
+
+bool is_white_space(unsigned cp) {
+  return (cp >= 0x09 && cp <= 0x0D) || cp == 0x20 || cp == 0x85 || cp == 0xA0 || cp == 0x1680 ||
+         (cp >= 0x2000 && cp <= 0x200A) || cp == 0x2028 || cp == 0x2029 || cp == 0x202F || cp == 0x205F ||
+         cp == 0x3000;
+}
+
+}  // namespace
+
+std::string_view trim_white_space(std::string_view text) {
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t bad = 0;
+    const std::size_t len = utf8_sequence_at(text, start, bad);
+    if (len == 0 || !is_white_space(decode_at(text, start, len))) break;
+    start += len;
+  }
+  std::size_t end = text.size();
+  while (end > start) {
+    std::size_t begin = end - 1;
+    while (begin > start && (static_cast<unsigned char>(text[begin]) & 0xC0) == 0x80) --begin;
+    std::size_t bad = 0;
+    const std::size_t len = utf8_sequence_at(text, begin, bad);
+    if (len != end - begin || !is_white_space(decode_at(text, begin, len))) break;
+    end = begin;
+  }
+  return text.substr(start, end - start);
 }
 
 std::string os_error_text(int error_number) {

@@ -131,7 +131,7 @@ RunOutcome run_interpreter(const std::string& command, const std::string& progra
   if (!child.started) return {false, "failed to spawn dart: " + os_error_text(child.start_error)};
   if (child.wait_error) return {false, "wait_with_output failed: " + os_error_text(child.wait_error)};
   if (child.exited && child.exit_code == 0) return {true, lossy_utf8(child.out)};
-  if (std::string text = trim_white_space(lossy_utf8(child.err)); !text.empty()) return {false, text};
+  if (std::string text(trim_white_space(lossy_utf8(child.err))); !text.empty()) return {false, text};
   return {false, "dart exited with status " + exit_status_text(child)};
 }
 

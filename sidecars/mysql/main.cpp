@@ -17,19 +17,13 @@
 namespace tb::mysql {
 namespace {
 
+using sidecar::errorResponse;
 using sidecar::Request;
 
 constexpr std::string_view kProgram = "tavelbrook-mysql-engine";
 constexpr std::string_view kEngine = "\"engine\":\"pcre2-icu-fallback\",";
 
 using sidecar::append_json_quoted;
-
-std::string errorResponse(std::string_view message) {
-  std::string out = "{\"message\":";
-  append_json_quoted(out, message);
-  out += ",\"status\":\"error\"}";
-  return out;
-}
 
 struct Flags {
   bool i = false, m = false, s = false, x = false;
@@ -138,39 +132,11 @@ std::string answer(std::string_view line) {
   return errorResponse("unknown op: " + req.op);
 }
 
-// Returns at the end of input, a read error, a line that is not UTF-8, or a
-// reply that cannot be written.
-void request_loop() {
-  flockfile(stdin);
-  flockfile(stdout);
-  std::setvbuf(stdout, nullptr, _IONBF, 0);
-  std::string line;
-  for (;;) {
-    if (sidecar::read_line(stdin, line) != sidecar::ReadStatus::Line) return;
-    if (!sidecar::is_valid_utf8(line)) return;
-    // A carriage return goes only together with a line feed; a last line
-    // without a line feed (the input has ended) keeps it.
-    const bool had_line_feed = !std::feof(stdin);
-    if (had_line_feed && !line.empty() && line.back() == '\r') line.pop_back();
-    if (line.empty()) continue;
-    std::string reply = answer(line);
-    reply.push_back('\n');
-    if (std::fwrite(reply.data(), 1, reply.size(), stdout) != reply.size()) {
-      sidecar::diagnostic(kProgram, std::string("write: ") + std::strerror(errno));
-      return;
-    }
-    if (std::fflush(stdout) != 0) {
-      sidecar::diagnostic(kProgram, std::string("flush: ") + std::strerror(errno));
-      return;
-    }
-  }
-}
-
 }  // namespace
 }  // namespace tb::mysql
 
 int main() {
   std::signal(SIGPIPE, SIG_IGN);
-  tb::mysql::request_loop();
+  tb::sidecar::serve_requests(tb::mysql::kProgram, tb::mysql::answer);
   return 0;
 }

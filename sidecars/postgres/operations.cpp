@@ -21,13 +21,6 @@ are::AreFlags parse_flags(std::string_view flags) {
   return f;
 }
 
-std::string errorResponse(std::string_view message) {
-  std::string out = "{\"message\":";
-  append_json_quoted(out, message);
-  out += ",\"status\":\"error\"}";
-  return out;
-}
-
 void expand_template(std::string& out, std::string_view tmpl, std::string_view text, const are::AreMatch& m) {
   for (std::size_t i = 0; i < tmpl.size(); ++i) {
     const char c = tmpl[i];

@@ -6,12 +6,12 @@
 
 #include "are_glue.h"
 #include "request_reader.h"
+#include "tavelbrook/line_protocol.h"
 
 namespace tb::postgres {
 
 are::AreFlags parse_flags(std::string_view flags);
-// The error reply: {"message":M,"status":"error"}.
-std::string errorResponse(std::string_view message);
+using sidecar::errorResponse;
 // Appends the expansion of a replacement template for one match.
 void expand_template(std::string& out, std::string_view tmpl, std::string_view text, const are::AreMatch& m);
 // The reply line (without its line feed) for one request.

@@ -120,8 +120,8 @@ RunOutcome run_interpreter(const std::string& interpreter, const std::string& pr
     }
     start = end + 1;
   }
-  if (std::string text = trim_white_space(kept); !text.empty()) return {false, text};
-  if (std::string text = trim_white_space(lossy_utf8(child.out)); !text.empty()) return {false, text};
+  if (std::string text(trim_white_space(kept)); !text.empty()) return {false, text};
+  if (std::string text(trim_white_space(lossy_utf8(child.out))); !text.empty()) return {false, text};
   return {false, "Rscript exited with status " + exit_status_text(child)};
 }
 

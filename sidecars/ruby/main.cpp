@@ -15,54 +15,18 @@
 #include "ruby_template.h"
 #include "tavelbrook/json_value.h"
 #include "tavelbrook/line_protocol.h"
+#include "tavelbrook/system_text.h"
 
 namespace tb::ruby {
 namespace {
 
+using sidecar::errorResponse;
+using sidecar::trim_white_space;
 using sidecar::Request;
 
 constexpr std::string_view kProgram = "tavelbrook-ruby-engine";
 
 using sidecar::append_json_quoted;
-
-std::string errorResponse(std::string_view message) {
-  std::string out = "{\"message\":";
-  append_json_quoted(out, message);
-  out += ",\"status\":\"error\"}";
-  return out;
-}
-
-bool is_white_space(char32_t cp) {
-  return (cp >= 0x09 && cp <= 0x0D) || cp == 0x20 || cp == 0x85 || cp == 0xA0 || cp == 0x1680 ||
-         (cp >= 0x2000 && cp <= 0x200A) || cp == 0x2028 || cp == 0x2029 || cp == 0x202F ||
-         cp == 0x205F || cp == 0x3000;
-}
-
-// Decodes the (valid) UTF-8 character that starts at `i`.
-char32_t decode_at(std::string_view s, std::size_t i, std::size_t& len) {
-  const unsigned char c = static_cast<unsigned char>(s[i]);
-  if (c < 0x80) {
-    len = 1;
-    return c;
-  }
-  len = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : 2;
-  char32_t cp = c & (0x7F >> len);
-  for (std::size_t k = 1; k < len; ++k) cp = (cp << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
-  return cp;
-}
-
-// Removes Unicode White_Space from both ends of a valid UTF-8 line.
-std::string_view trim_white_space(std::string_view s) {
-  std::size_t len = 0;
-  while (!s.empty() && is_white_space(decode_at(s, 0, len))) s.remove_prefix(len);
-  while (!s.empty()) {
-    std::size_t start = s.size() - 1;
-    while (start > 0 && (static_cast<unsigned char>(s[start]) & 0xC0) == 0x80) --start;
-    if (!is_white_space(decode_at(s, start, len))) break;
-    s.remove_suffix(s.size() - start);
-  }
-  return s;
-}
 
 void append_match(std::string& out, const RubyMatch& m, std::string_view text) {
   auto span_text = [&](Span s) { return text.substr(s.start, s.end - s.start); };
@@ -151,34 +115,6 @@ std::string answer(std::string_view line) {
   return errorResponse("unknown op: " + req.op);
 }
 
-// Returns when the input ends or fails, a line is not UTF-8, or a reply
-// cannot be written; none of these draws a reply.
-void request_loop() {
-  flockfile(stdin);
-  flockfile(stdout);
-  // Unbuffered: each reply goes out in one write, so a closed output shows
-  // as a failed write of that reply.
-  std::setvbuf(stdout, nullptr, _IONBF, 0);
-  std::string line;
-  for (;;) {
-    if (sidecar::read_line(stdin, line) != sidecar::ReadStatus::Line) return;
-    if (!sidecar::is_valid_utf8(line)) return;
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    const std::string_view trimmed = trim_white_space(line);
-    if (trimmed.empty()) continue;
-    std::string reply = answer(trimmed);
-    reply.push_back('\n');
-    if (std::fwrite(reply.data(), 1, reply.size(), stdout) != reply.size()) {
-      sidecar::diagnostic(kProgram, std::string("write: ") + std::strerror(errno));
-      return;
-    }
-    if (std::fflush(stdout) != 0) {
-      sidecar::diagnostic(kProgram, std::string("flush: ") + std::strerror(errno));
-      return;
-    }
-  }
-}
-
 }  // namespace
 }  // namespace tb::ruby
 
@@ -199,6 +135,6 @@ int main() {
   tb::ruby::init_onigmo();
   // A closed output must show as a failed write, not end the process.
   std::signal(SIGPIPE, SIG_IGN);
-  tb::ruby::request_loop();
+  tb::sidecar::serve_requests(tb::ruby::kProgram, tb::ruby::answer, {.trim_white_space = true});
   return 0;
 }

@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdio>
+#include <functional>
 #include <limits>
 #include <string>
 #include <string_view>
@@ -33,6 +34,26 @@ bool is_valid_utf8(std::string_view text);
 // everything else (non-ASCII included) copied as it is.
 std::string json_quote(std::string_view text);
 void append_json_quoted(std::string& out, std::string_view text);
+
+// The error reply of the engine programs that write their keys in byte
+// order: {"message":<text>,"status":"error"}, without a line feed.
+std::string errorResponse(std::string_view message);
+
+// How serve_requests reads its lines.
+struct LineRules {
+  // Trim Unicode white space from each line and skip lines that are blank;
+  // otherwise only a carriage return before the line feed goes, and only
+  // empty lines are skipped.
+  bool trim_white_space = false;
+};
+
+// The request loop of the engine programs that end quietly at a line that is
+// not UTF-8: reads standard input line by line until its end or a read
+// error, writes answer(line) and a line feed for each line that is not
+// skipped, and returns (after one diagnostic line) when a reply cannot be
+// written or flushed. Standard output is left unbuffered.
+void serve_requests(std::string_view program, const std::function<std::string(std::string_view)>& answer,
+                    LineRules rules = {});
 
 // Writes `line` and a line feed to `out` and flushes; false when either fails.
 bool write_line(std::FILE* out, std::string_view line);

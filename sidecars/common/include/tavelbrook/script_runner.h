@@ -16,12 +16,15 @@
 #include <vector>
 
 #include "tavelbrook/json_value.h"
+#include "tavelbrook/line_protocol.h"
 #include "tavelbrook/system_text.h"
 
 namespace tb::sidecar::runner {
 
 using sidecar::lossy_utf8;
 using sidecar::os_error_text;
+using sidecar::trim_white_space;
+using sidecar::errorResponse;
 
 enum class Program { R, Elixir, Dart };
 
@@ -51,7 +54,6 @@ std::vector<Match> parse_match_lines(Program program, const std::string& output,
 std::optional<std::string> unescape_field(const std::string& field);
 
 // The reply texts, keys in byte order.
-std::string error_response(const std::string& message);
 std::string matches_reply(Program program, const std::vector<Match>& matches);
 std::string replace_reply(const std::string& result);
 
@@ -94,7 +96,5 @@ std::string exit_status_text(const ChildResult& child);
 // "incomplete utf-8 byte sequence from index I".
 std::optional<std::string> utf8_error(const std::string& bytes);
 
-// White space (Unicode White_Space) trimmed from both ends.
-std::string trim_white_space(const std::string& text);
 
 }  // namespace tb::sidecar::runner

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -16,7 +17,10 @@ std::string os_error_text(int error_number);
 // Length of the valid UTF-8 sequence at `i`, or 0 when there is none; then
 // `bad_len` is the length of the invalid part, or 0 when the input ends
 // inside a sequence.
-std::size_t utf8_sequence_at(const std::string& s, std::size_t i, std::size_t& bad_len);
+std::size_t utf8_sequence_at(std::string_view s, std::size_t i, std::size_t& bad_len);
+
+// `text` without Unicode White_Space at either end (valid UTF-8 expected).
+std::string_view trim_white_space(std::string_view text);
 
 // The bytes as UTF-8 text, each invalid sequence replaced by U+FFFD.
 std::string lossy_utf8(const std::string& bytes);
