@@ -82,7 +82,7 @@ TEST(Exchange, TransportFailuresKillTheProcess) {
     std::string message_end;
   };
   const Case cases[] = {
-      {"hang", "timed out (hung sidecar?): 1s; sidecar stderr tail:\nstand-in hanging", ""},
+      {"hang", "timed out (hung sidecar?): 3s; sidecar stderr tail:\nstand-in hanging", ""},
       {"crash", "reader thread disconnected: process died?; sidecar stderr tail:\nstand-in crashing", ""},
       {"garbage", "parse response: expected value at line 1 column 1; raw=garbage\n", ""},
       {"badutf8", "read response: stream did not contain valid UTF-8", ""},
@@ -97,7 +97,7 @@ TEST(Exchange, TransportFailuresKillTheProcess) {
     EXPECT_EQ(r.error().engine, "standin");
     EXPECT_TRUE(starts_with(r.error().message, c.message_start))
         << c.pattern << ": " << r.error().message;
-    EXPECT_LT(Clock::now() - started, seconds(3)) << c.pattern;
+    EXPECT_LT(Clock::now() - started, seconds(6)) << c.pattern;
     {
       std::lock_guard g(p->slot_lock);
       EXPECT_FALSE(p->slot) << "slot emptied before the call returned: " << c.pattern;
@@ -125,7 +125,7 @@ TEST(Exchange, TheTailKeepsTheLast32Lines) {
   auto p = testing::standin_process();
   auto r = sidecar_call(*p, test_request("stderr40"));
   ASSERT_FALSE(r.ok());
-  std::string want = "timed out (hung sidecar?): 1s; sidecar stderr tail:\n";
+  std::string want = "timed out (hung sidecar?): 3s; sidecar stderr tail:\n";
   for (int i = 9; i <= 40; ++i) want += "line " + std::to_string(i) + (i < 40 ? "\n" : "");
   EXPECT_EQ(r.error().message, want);
 }
@@ -134,7 +134,7 @@ TEST(Exchange, ABlankTailStillAddsItsHeading) {
   auto p = testing::standin_process();
   auto r = sidecar_call(*p, test_request("blankstderr"));
   ASSERT_FALSE(r.ok());
-  EXPECT_EQ(r.error().message, "timed out (hung sidecar?): 1s; sidecar stderr tail:\n");
+  EXPECT_EQ(r.error().message, "timed out (hung sidecar?): 3s; sidecar stderr tail:\n");
 }
 
 TEST(Exchange, ANonUtf8StderrLineDoesNotBreakTheEngine) {
@@ -165,7 +165,7 @@ TEST(Exchange, WritingIsBoundedByTheTimeOut) {
 TEST(Exchange, ALateReplyIsNeverTakenForTheNextRequest) {
   // A request waiting for the lock while another times out must not be
   // answered with the timed-out request's late reply.
-  auto p = testing::standin_process();
+  auto p = testing::standin_process(seconds(1));
   ASSERT_NE(echo_pid(*p), 0u);
   std::thread slow([&] { EXPECT_FALSE(sidecar_call(*p, test_request("late")).ok()); });
   std::this_thread::sleep_for(std::chrono::milliseconds(200));

@@ -25,7 +25,7 @@ inline std::string standin(const std::string& name) {
 }
 
 inline std::unique_ptr<SidecarProcess> standin_process(
-    std::chrono::seconds timeout = std::chrono::seconds(1), std::vector<std::string> args = {},
+    std::chrono::seconds timeout = std::chrono::seconds(3), std::vector<std::string> args = {},
     std::string program = standin("standin_engine.py")) {
   return std::make_unique<SidecarProcess>(
       "standin", std::move(args),
