@@ -4,6 +4,9 @@ import './theme/tokens.css';
 import './shell/shell.css';
 import { AppRoot } from './shell/AppRoot';
 import { bootInterface } from './shell/boot';
+import { registerDictationRecorder } from './dictation/register';
+
+registerDictationRecorder();
 
 void bootInterface().finally(() => {
   createRoot(document.getElementById('root')!).render(

@@ -30,6 +30,7 @@ import { InspectorPanel } from '../panels/inspector/InspectorPanel';
 import { BreakdownPanel } from '../panels/breakdown/BreakdownPanel';
 import { HelpPanel } from '../panels/help/HelpPanel';
 import { CodePanel } from '../panels/code/CodePanel';
+import { GrepPanel } from '../panels/grep/GrepPanel';
 import { PatternRow } from '../toolbar/PatternRow';
 import { PanelHost, type PanelContent } from './PanelHost';
 import { useInterfaceStore } from '../state/store';
@@ -55,6 +56,7 @@ const builtPanels: PanelContent = {
   breakdown: () => <BreakdownPanel />,
   help: () => <HelpPanel />,
   code: () => <CodePanel />,
+  grep: () => <GrepPanel />,
 };
 
 export function AppShell({ slots = {} }: { slots?: ShellSlots }) {

@@ -3,6 +3,7 @@
 #include <future>
 #include <utility>
 
+#include "commands/dictation/transcribe_audio.h"
 #include "commands/editor_bridge/editor_bridge_commands.h"
 #include "commands/filesystem/grep_files.h"
 #include "commands/filesystem/spotlight_index.h"
@@ -19,12 +20,6 @@ namespace {
 
 Reply success(Json value) { return Reply{true, std::move(value)}; }
 Reply failure(Json value) { return Reply{false, std::move(value)}; }
-
-// Commands whose bodies are not part of this build answer with a plain
-// message instead of a made-up success.
-Reply not_available(const std::string& command) {
-  return failure(Json(command + " is not available in this build yet"));
-}
 
 Reply test_regex(const CommandArgs& a) {
   std::string pattern = a.string("pattern");
@@ -115,9 +110,11 @@ Reply keychain_remove_secret(const CommandArgs& a) {
 }
 
 Reply transcribe_audio(const CommandArgs& a) {
-  a.string("audioBase64");
-  a.optional_string("language");
-  return not_available("transcribe_audio");
+  std::string audio = a.string("audioBase64");
+  std::optional<std::string> language = a.optional_string("language");
+  auto out = tb::transcribe_audio(audio, language);
+  if (!out.ok()) return failure(Json(std::move(out).error()));
+  return success(Json(std::move(out).value()));
 }
 
 Reply send_to_vscode(const CommandArgs& a) {

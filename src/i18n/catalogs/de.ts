@@ -6,11 +6,13 @@ import { libraryDe } from './library';
 import { aiDe } from './ai';
 import { menuDe } from './menu';
 import { settingsDe } from './settings';
+import { grepDe } from './grep';
 
 export const de: Record<string, string> = {
   ...menuDe,
   ...evaluationDe,
   ...settingsDe,
+  ...grepDe,
   ...canvasDe,
   ...libraryDe,
   ...aiDe,

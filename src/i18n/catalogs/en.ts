@@ -6,11 +6,13 @@ import { libraryEn } from './library';
 import { aiEn } from './ai';
 import { menuEn } from './menu';
 import { settingsEn } from './settings';
+import { grepEn } from './grep';
 
 export const en: Record<string, string> = {
   ...menuEn,
   ...evaluationEn,
   ...settingsEn,
+  ...grepEn,
   ...canvasEn,
   ...libraryEn,
   ...aiEn,

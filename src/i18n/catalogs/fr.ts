@@ -6,11 +6,13 @@ import { libraryFr } from './library';
 import { aiFr } from './ai';
 import { menuFr } from './menu';
 import { settingsFr } from './settings';
+import { grepFr } from './grep';
 
 export const fr: Record<string, string> = {
   ...menuFr,
   ...evaluationFr,
   ...settingsFr,
+  ...grepFr,
   ...canvasFr,
   ...libraryFr,
   ...aiFr,

@@ -6,11 +6,13 @@ import { libraryNl } from './library';
 import { aiNl } from './ai';
 import { menuNl } from './menu';
 import { settingsNl } from './settings';
+import { grepNl } from './grep';
 
 export const nl: Record<string, string> = {
   ...menuNl,
   ...evaluationNl,
   ...settingsNl,
+  ...grepNl,
   ...canvasNl,
   ...libraryNl,
   ...aiNl,

@@ -17,6 +17,8 @@ function VoiceButton({ disabled }: { disabled: boolean }) {
   const [transcribing, setTranscribing] = useState(false);
   const handle = useRef<RecordingHandle | null>(null);
   const service = dictation.service;
+  // A recording outlives no panel: closing the panel stops the microphone.
+  useEffect(() => () => handle.current?.stop(), []);
   if (!isDesktop() || !service) return null;
   const setDraft = (text: string) => useInterfaceStore.getState().setAiDraft(text);
   const title = recording ? t('ui.ai.mic.stop') : transcribing ? t('ui.ai.mic.transcribing') : t('ui.ai.mic.start');
@@ -30,8 +32,8 @@ function VoiceButton({ disabled }: { disabled: boolean }) {
       handle.current = await service.startRecording({
         onRecordingStart: () => setRecording(true),
         onRecordingStop: () => setRecording(false),
-        onTranscriptionStart: () => setTranscribing(true),
-        onTranscriptionEnd: () => setTranscribing(false),
+        onTranscribeStart: () => setTranscribing(true),
+        onTranscribeEnd: () => setTranscribing(false),
         onResult: (text) => {
           const draft = useInterfaceStore.getState().aiDraft;
           setDraft(draft === '' ? text : `${draft} ${text}`);

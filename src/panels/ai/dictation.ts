@@ -3,8 +3,8 @@
 export interface DictationCallbacks {
   onRecordingStart?(): void;
   onRecordingStop?(): void;
-  onTranscriptionStart?(): void;
-  onTranscriptionEnd?(): void;
+  onTranscribeStart?(): void;
+  onTranscribeEnd?(): void;
   onResult(text: string): void;
   onError(message: string): void;
 }
