@@ -33,6 +33,25 @@ gboolean decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPol
   return TRUE;
 }
 
+// The page may use the microphone for dictation, and nothing else: a
+// request for the microphone alone from the app's own page is granted, every
+// other permission (camera, screen, location, ...) is refused.
+gboolean decide_permission(WebKitWebView* view, WebKitPermissionRequest* request, gpointer) {
+  const char* uri = webkit_web_view_get_uri(view);
+  const bool own_page = uri && is_app_uri(uri);
+  if (own_page && WEBKIT_IS_USER_MEDIA_PERMISSION_REQUEST(request)) {
+    auto* media = WEBKIT_USER_MEDIA_PERMISSION_REQUEST(request);
+    if (webkit_user_media_permission_is_for_audio_device(media) &&
+        !webkit_user_media_permission_is_for_video_device(media) &&
+        !webkit_user_media_permission_is_for_display_device(media)) {
+      webkit_permission_request_allow(request);
+      return TRUE;
+    }
+  }
+  webkit_permission_request_deny(request);
+  return TRUE;
+}
+
 std::string app_dir(const char* base) { return (std::filesystem::path(base) / "tavelbrook").string(); }
 
 }  // namespace
@@ -56,7 +75,10 @@ WebKitWebView* create_web_view(WebKitWebContext* context, WebKitUserContentManag
   WebKitSettings* settings = webkit_web_view_get_settings(view);
   webkit_settings_set_enable_developer_extras(settings, FALSE);
   webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
+  // Dictation records from the microphone; media streams are off by default.
+  webkit_settings_set_enable_media_stream(settings, TRUE);
   g_signal_connect(view, "decide-policy", G_CALLBACK(decide_policy), nullptr);
+  g_signal_connect(view, "permission-request", G_CALLBACK(decide_permission), nullptr);
   return view;
 }
 
