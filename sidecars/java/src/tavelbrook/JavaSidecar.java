@@ -38,7 +38,7 @@ public final class JavaSidecar {
                 new BufferedOutputStream(new FileOutputStream(FileDescriptor.out), 1 << 16), false,
                 StandardCharsets.UTF_8);
         try {
-            CharSequence line;
+            String line;
             while ((line = in.readLine()) != null) {
                 out.print(processLine(line));
                 out.print('\n');
@@ -50,12 +50,8 @@ public final class JavaSidecar {
         }
     }
 
-    /**
-     * One request line to one reply line; every failure becomes an error
-     * reply. The line is a string or, as the line reader gives it, a view
-     * of ASCII bytes.
-     */
-    static String processLine(CharSequence line) {
+    /** One request line to one reply line; every failure becomes an error reply. */
+    static String processLine(String line) {
         try {
             return handle(JsonParser.parseObject(line));
         } catch (Throwable t) {

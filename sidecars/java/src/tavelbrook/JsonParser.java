@@ -10,11 +10,6 @@ import java.util.Map;
  * follows it ignored. Its messages name the position of the fault, counted in
  * UTF-16 code units from the start of the trimmed line, and reach the host
  * as the error reply, so their wording is part of the protocol.
- *
- * A line comes as a string, or as an {@link AsciiLine} straight from the
- * line reader's buffer; both are read by the same steps, and for an ASCII
- * line the code units are its bytes, so the two agree in every value and
- * every message.
  */
 public final class JsonParser {
     /**
@@ -23,11 +18,7 @@ public final class JsonParser {
      */
     static final int MAX_DEPTH = 512;
 
-    /** The trimmed line: exactly one of {@code str} and {@code ascii} is set, and {@code s} is it. */
-    private final CharSequence s;
-    private final String str;
-    private final AsciiLine ascii;
-    private final int n;
+    private final String s;
     private int pos;
     private int depth;
     /**
@@ -38,18 +29,8 @@ public final class JsonParser {
     private int nextBackslash = NOT_SEARCHED;
     private static final int NOT_SEARCHED = -2;
 
-    private JsonParser(String line) {
-        this.s = line;
-        this.str = line;
-        this.ascii = null;
-        this.n = line.length();
-    }
-
-    private JsonParser(AsciiLine line) {
-        this.s = line;
-        this.str = null;
-        this.ascii = line;
-        this.n = line.length();
+    private JsonParser(String s) {
+        this.s = s;
     }
 
     private static int minPosition(int a, int b) {
@@ -62,36 +43,8 @@ public final class JsonParser {
         return new JsonParser(line.trim()).parseObjectImpl();
     }
 
-    /** The same for a line as the line reader hands it out. */
-    static Map<String, Object> parseObject(CharSequence line) {
-        if (line instanceof AsciiLine) {
-            return new JsonParser(((AsciiLine) line).trim()).parseObjectImpl();
-        }
-        return parseObject(line.toString());
-    }
-
-    private int indexOf(char c, int from) {
-        return ascii != null ? ascii.indexOf(c, from) : str.indexOf(c, from);
-    }
-
-    private String substring(int from, int to) {
-        return ascii != null ? ascii.substring(from, to) : str.substring(from, to);
-    }
-
-    private boolean startsWith(String word, int at) {
-        return ascii != null ? ascii.startsWith(word, at) : str.startsWith(word, at);
-    }
-
-    private void appendRun(StringBuilder out, int from, int to) {
-        if (ascii != null) {
-            ascii.appendTo(out, from, to);
-        } else {
-            out.append(str, from, to);
-        }
-    }
-
     char peek() {
-        if (pos >= n) {
+        if (pos >= s.length()) {
             throw new SidecarException("unexpected EOF at " + pos);
         }
         return s.charAt(pos);
@@ -103,7 +56,7 @@ public final class JsonParser {
      * no-break spaces), which is wider in places than the trimming above.
      */
     void skipWs() {
-        while (pos < n && Character.isWhitespace(s.charAt(pos))) {
+        while (pos < s.length() && Character.isWhitespace(s.charAt(pos))) {
             pos++;
         }
     }
@@ -217,11 +170,11 @@ public final class JsonParser {
     }
 
     Boolean parseBool() {
-        if (startsWith("true", pos)) {
+        if (s.startsWith("true", pos)) {
             pos += 4;
             return Boolean.TRUE;
         }
-        if (startsWith("false", pos)) {
+        if (s.startsWith("false", pos)) {
             pos += 5;
             return Boolean.FALSE;
         }
@@ -229,7 +182,7 @@ public final class JsonParser {
     }
 
     Object parseNull() {
-        if (startsWith("null", pos)) {
+        if (s.startsWith("null", pos)) {
             pos += 4;
             return null;
         }
@@ -246,7 +199,7 @@ public final class JsonParser {
         if (peek() == '-') {
             pos++;
         }
-        while (pos < n) {
+        while (pos < s.length()) {
             char c = s.charAt(pos);
             if (Character.isDigit(c) || c == '.' || c == 'e' || c == 'E' || c == '+' || c == '-') {
                 pos++;
@@ -254,7 +207,7 @@ public final class JsonParser {
                 break;
             }
         }
-        String text = substring(start, pos);
+        String text = s.substring(start, pos);
         try {
             return Long.parseLong(text);
         } catch (NumberFormatException notAnInteger) {
@@ -268,22 +221,23 @@ public final class JsonParser {
         }
         pos++;
         StringBuilder out = new StringBuilder();
+        int n = s.length();
         while (true) {
             // The plain run up to the next quote or backslash is found with
             // indexOf, which the JVM vectorises: request texts can be megabytes.
             int runStart = pos;
             if (nextQuote != -1 && nextQuote < pos) {
-                nextQuote = indexOf('"', pos);
+                nextQuote = s.indexOf('"', pos);
             }
             if (nextBackslash != -1 && nextBackslash < pos) {
-                nextBackslash = indexOf('\\', pos);
+                nextBackslash = s.indexOf('\\', pos);
             }
             pos = minPosition(minPosition(nextQuote, nextBackslash), n);
             if (pos == nextQuote && out.length() == 0) {
                 pos++;
-                return substring(runStart, nextQuote); // no escapes: one copy, no builder
+                return s.substring(runStart, nextQuote); // no escapes: one copy, no builder
             }
-            appendRun(out, runStart, pos);
+            out.append(s, runStart, pos);
             if (pos >= n) {
                 throw new SidecarException("unterminated string");
             }
@@ -308,7 +262,7 @@ public final class JsonParser {
                         throw new SidecarException("bad \\u escape at " + first);
                     }
                     // parseInt also takes a sign; a negative value wraps to a code unit.
-                    out.append((char) Integer.parseInt(substring(first, first + 4), 16));
+                    out.append((char) Integer.parseInt(s.substring(first, first + 4), 16));
                     pos = first + 4;
                     break;
                 }

@@ -14,19 +14,17 @@ import java.util.Arrays;
  * counts. Lines have no length limit.
  *
  * A request carries the whole subject text, often megabytes, so the bytes
- * are read straight into one buffer that grows to the longest line, and the
- * line end is looked for eight bytes at a time. A line of ASCII alone, the
- * common case, is handed out in place as an {@link AsciiLine}, with the
- * quotation marks and backslashes that the same scan met on the way; any
- * other line is decoded in one step.
+ * are read straight into one buffer that grows to the longest line, the line
+ * end is looked for eight bytes at a time, and each line is decoded in one
+ * step. A line of ASCII alone, the common case, is decoded as a plain copy:
+ * for those bytes UTF-8 and Latin-1 agree, and the UTF-8 decoder would only
+ * scan the line once more to find that out.
  */
 final class LineReader {
     private static final VarHandle LONGS = MethodHandles.byteArrayViewVarHandle(long[].class, ByteOrder.LITTLE_ENDIAN);
     private static final long ONES = 0x0101010101010101L;
     private static final long HIGH_BITS = 0x8080808080808080L;
     private static final long BELOW_CR = ('\r' + 1) * ONES;
-    private static final long QUOTES = '"' * ONES;
-    private static final long BACKSLASHES = '\\' * ONES;
     /**
      * As much as one read asks for: what the host's pipe holds. The stream
      * reads through a native buffer of the size asked for, so a line of many
@@ -44,19 +42,13 @@ final class LineReader {
     private boolean nonAscii;
     /** The previous line ended with CR: an LF right after it belongs to that line. */
     private boolean skipLf;
-    /** Offsets from the line's start of its quotation marks and backslashes met so far. */
-    private int[] marks = new int[64];
-    private int markCount;
 
     LineReader(InputStream in) {
         this.in = in;
     }
 
-    /**
-     * The next line without its terminator, or null at the end of the input:
-     * an {@link AsciiLine} (valid until the next call) or a decoded string.
-     */
-    CharSequence readLine() throws IOException {
+    /** The next line without its terminator, or null at the end of the input. */
+    String readLine() throws IOException {
         if (start == len) {
             // Nothing left over: the next line starts at the front again.
             start = 0;
@@ -73,11 +65,10 @@ final class LineReader {
         }
         scanned = start;
         nonAscii = false;
-        markCount = 0;
         while (true) {
             int end = findLineEnd();
             if (end >= 0) {
-                CharSequence line = lineUpTo(end);
+                String line = decode(end);
                 skipLf = buf[end] == '\r';
                 start = end + 1;
                 return line;
@@ -86,7 +77,7 @@ final class LineReader {
                 if (start == len) {
                     return null;
                 }
-                CharSequence line = lineUpTo(len);
+                String line = decode(len);
                 start = len;
                 return line;
             }
@@ -95,9 +86,9 @@ final class LineReader {
 
     /**
      * The position of the first LF or CR in buf[scanned, len), or -1 with
-     * {@code scanned} moved to len. Marks the quotation marks and backslashes
-     * passed, and notes a byte of 0x80 or more among them (or among a few
-     * bytes after the line end, which costs only the slower decoding).
+     * {@code scanned} moved to len. Notes a byte of 0x80 or more among those
+     * passed, and possibly among a few after the line end, which costs only
+     * the slower decoding.
      */
     private int findLineEnd() {
         byte[] b = buf;
@@ -106,42 +97,23 @@ final class LineReader {
         for (; i + 8 <= len; i += 8) {
             long w = (long) LONGS.get(b, i);
             seen |= w;
-            long q = w ^ QUOTES;
-            long bs = w ^ BACKSLASHES;
-            // Some byte of w is below 0x0e (maybe a line end), a quotation
-            // mark or a backslash: a byte of q or bs is zero where w holds one.
-            if ((((w - BELOW_CR) & ~w | (q - ONES) & ~q | (bs - ONES) & ~bs) & HIGH_BITS) != 0) {
+            // Some byte of w is below 0x0e, so it may be one of the two line ends.
+            if (((w - BELOW_CR) & ~w & HIGH_BITS) != 0) {
                 for (int k = i; k < i + 8; k++) {
-                    if (isLineEnd(b[k])) {
+                    if (b[k] == '\n' || b[k] == '\r') {
                         return lineEndAt(k, seen);
                     }
-                    markIfQuoteOrBackslash(k);
                 }
             }
         }
         for (; i < len; i++) {
             seen |= b[i];
-            if (isLineEnd(b[i])) {
+            if (b[i] == '\n' || b[i] == '\r') {
                 return lineEndAt(i, seen);
             }
-            markIfQuoteOrBackslash(i);
         }
         lineEndAt(len, seen);
         return -1;
-    }
-
-    private static boolean isLineEnd(byte c) {
-        return c == '\n' || c == '\r';
-    }
-
-    private void markIfQuoteOrBackslash(int at) {
-        byte c = buf[at];
-        if (c == '"' || c == '\\') {
-            if (markCount == marks.length) {
-                marks = Arrays.copyOf(marks, marks.length * 2);
-            }
-            marks[markCount++] = at - start;
-        }
     }
 
     private int lineEndAt(int end, long seen) {
@@ -172,10 +144,8 @@ final class LineReader {
         return true;
     }
 
-    private CharSequence lineUpTo(int end) {
-        if (nonAscii) {
-            return new String(buf, start, end - start, StandardCharsets.UTF_8);
-        }
-        return new AsciiLine(buf, start, end, marks, markCount, start);
+    private String decode(int end) {
+        return new String(buf, start, end - start,
+                nonAscii ? StandardCharsets.UTF_8 : StandardCharsets.ISO_8859_1);
     }
 }

@@ -9,20 +9,14 @@ import java.util.List;
 import java.util.Random;
 
 /**
- * How the engine reads its input, against plainer readings of the same bytes.
+ * The engine's line reader against the plainest reading of the same bytes:
+ * split at LF, CR and CR LF, then decode each line as UTF-8. Every input is
+ * fed in pieces of several sizes, so that line ends, CR LF pairs, multi-byte
+ * characters and the reader's eight-byte steps fall on every side of a read.
  *
- * Lines: split at LF, CR and CR LF, then each line decoded as UTF-8. Every
- * input is fed in pieces of several sizes, so that line ends, CR LF pairs,
- * multi-byte characters and the reader's eight-byte steps fall on every side
- * of a read.
- *
- * Requests: an ASCII line that the line reader hands out in place must read
- * as the same request, or fail with the same message, as the same line read
- * from a string. The lines are requests broken in many ways.
- *
- *     java -cp ENGINE_JAR:THIS_JAR tavelbrook.RequestReadingCheck
+ *     java -cp ENGINE_JAR:THIS_JAR tavelbrook.LineReaderCheck
  */
-public final class RequestReadingCheck {
+public final class LineReaderCheck {
     private static int passed;
     private static int failed;
 
@@ -61,75 +55,8 @@ public final class RequestReadingCheck {
                         expected, readAll(input, piece));
             }
         }
-        checkRequests();
         System.out.println(passed + " passed, " + failed + " failed");
         System.exit(failed == 0 ? 0 : 1);
-    }
-
-    private static void checkRequests() throws IOException {
-        List<String> lines = new ArrayList<>(List.of(
-                "", "   ", "{}", " \t{\"a\":\"b\"}\u0001 ", "[1]", "{\"a\" : \"b\" , \"c\":[1, 2.5, -3e2, true, false, null]}",
-                "{\"op\":\"test\",\"pattern\":\"a\\\\d\\\"\",\"flags\":\"\",\"text\":\"x\\n\\t\\u0041\\ud83d\\ude00y\",\"flavor\":\"java\"}",
-                "{\"a\":\"\\q\"}", "{\"a\":\"\\u12\"}", "{\"a\":\"\\u-0012\"}", "{\"a\":\"\\u12zz\"}", "{\"a\":-}",
-                "{\"a\":tru}", "{\"a\":truex}", "{\"a\":nul}", "{\"a\":@}", "{\"a\":\"abc", "{\"a\":\"abc\\",
-                "{\"a\":\"b\",}", "{a:1}", "{\"a\" 1}", "{\"a\":[1 2]}", "{\"a\":{\"b\":{}}} tail",
-                "{\"a\":\"1\",\"a\":\"2\"}", "{\"a\":\"\u0001\u001f\u007f\"}", "{\u001c\"a\":\"b\"}"));
-        String base = "{\"op\":\"test\",\"pattern\":\"(a)\\\\d+\",\"flags\":\"i\",\"text\":\"say \\\"hi\\\"\\n"
-                + "x\\\\y\\u00e9\",\"flavor\":\"java\"}";
-        String pieces = "\"\\{}[]:, \t\u0001-+.eE0123456789ut/bfnr\u001fnulltruefalse";
-        Random random = new Random(7);
-        for (int n = 0; n < 3000; n++) {
-            StringBuilder line = new StringBuilder(base);
-            for (int edits = 1 + random.nextInt(3); edits > 0; edits--) {
-                int at = random.nextInt(line.length() + 1);
-                switch (random.nextInt(3)) {
-                    case 0: line.insert(at, pieces.charAt(random.nextInt(pieces.length()))); break;
-                    case 1: if (at < line.length()) { line.deleteCharAt(at); } break;
-                    default: line.setLength(at); break;
-                }
-            }
-            lines.add(line.toString());
-        }
-        StringBuilder quoted = new StringBuilder("{\"pattern\":\"\\\"\",\"text\":\"");
-        for (int i = 0; i < 100_000; i++) {
-            quoted.append(i % 3 == 0 ? "\\\"" : i % 3 == 1 ? "\\\\" : "abc");
-        }
-        lines.add(quoted.append("\"}").toString());
-
-        // All lines in one input, so that lines start anywhere in the
-        // reader's buffer and move when it fills.
-        StringBuilder input = new StringBuilder();
-        for (String line : lines) {
-            input.append(line).append('\n');
-        }
-        byte[] bytes = input.toString().getBytes(StandardCharsets.ISO_8859_1);
-        for (int piece : new int[] {1, 7, 65536, Integer.MAX_VALUE}) {
-            LineReader reader = new LineReader(new PieceStream(bytes, piece));
-            for (String line : lines) {
-                String expected = outcome(line);
-                CharSequence view = reader.readLine();
-                String got = view instanceof AsciiLine ? outcome(view) : "not handed out in place: " + view;
-                if (expected.equals(got)) {
-                    passed++;
-                } else {
-                    failed++;
-                    System.out.println("FAIL request " + abbreviate(line) + ", read " + piece + " at a time"
-                            + "\n  as a string: " + abbreviate(expected) + "\n  in place:    " + abbreviate(got));
-                }
-            }
-        }
-    }
-
-    private static String abbreviate(String text) {
-        return text.length() <= 300 ? text : text.substring(0, 300) + "...";
-    }
-
-    private static String outcome(CharSequence line) {
-        try {
-            return "read " + (line instanceof String ? JsonParser.parseObject((String) line) : JsonParser.parseObject(line));
-        } catch (RuntimeException e) {
-            return "failed " + e.getClass().getSimpleName() + ": " + e.getMessage();
-        }
     }
 
     private static void add(List<Object[]> cases, String name, String text) {
@@ -178,9 +105,9 @@ public final class RequestReadingCheck {
     private static List<String> readAll(byte[] input, int piece) throws IOException {
         LineReader reader = new LineReader(new PieceStream(input, piece));
         List<String> lines = new ArrayList<>();
-        CharSequence line;
+        String line;
         while ((line = reader.readLine()) != null) {
-            lines.add(line.toString());
+            lines.add(line);
         }
         if (reader.readLine() != null) {
             lines.add("<a line after the end of the input>");
@@ -230,6 +157,6 @@ public final class RequestReadingCheck {
         }
     }
 
-    private RequestReadingCheck() {
+    private LineReaderCheck() {
     }
 }
