@@ -59,6 +59,20 @@ int main(int argc, char** argv) {
       // and no hsperfdata file is left in /tmp per process.
       "-XX:+UseSerialGC",
       "-XX:-UsePerfData",
+      // The engine's own methods run once or a few times per request, each
+      // over the whole subject text, so the JIT's usual counts would leave
+      // them in the first compiler for hundreds of requests; scaled down,
+      // the optimising compiler takes them after a few dozen. The same goes
+      // for the platform's array copy behind every string made of the text:
+      // until it is optimised, it clears each new megabyte before filling
+      // it. The string search is the platform's vectorised one only when it
+      // is inlined into the engine's methods, which the optimiser's size
+      // limit would refuse for one step of it. "quiet" keeps these commands
+      // from being echoed on standard output, where a reply is expected.
+      "-XX:CompileCommand=quiet",
+      "-XX:CompileCommand=CompileThresholdScaling,tavelbrook.*::*,0.05",
+      "-XX:CompileCommand=CompileThresholdScaling,java.util.Arrays::copyOfRange,0.05",
+      "-XX:CompileCommand=inline,java.lang.StringLatin1::indexOf",
   };
   std::vector<std::string> program_args;
   for (int i = 1; i < argc; ++i) {

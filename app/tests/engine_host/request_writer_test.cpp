@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+
 namespace tb {
 namespace {
 
@@ -47,6 +49,29 @@ TEST(RequestWriter, NeverHoldsARawLineFeed) {
       write_sidecar_request({"replace", every_byte, every_byte, every_byte, every_byte, every_byte});
   EXPECT_EQ(line.find('\n'), std::string::npos);
   EXPECT_EQ(line.find('\r'), std::string::npos);
+}
+
+// Long texts are scanned many bytes at a time: a byte that needs an escape
+// must be found wherever it falls in a block, and at the ragged end.
+TEST(RequestWriter, EscapesFoundAtEveryOffsetOfALongText) {
+  const std::pair<char, std::string> specials[] = {
+      {'"', "\\\""}, {'\\', "\\\\"}, {'\n', "\\n"}, {'\x00', "\\u0000"},
+      {'\x1f', "\\u001f"}, {'\x20', " "}, {'\x7f', "\x7f"}, {'\xff', "\xff"}};
+  for (std::size_t length : {1u, 15u, 16u, 17u, 47u, 64u}) {
+    for (std::size_t at = 0; at < length; ++at) {
+      for (const auto& [byte, written] : specials) {
+        std::string text(length, 'a');
+        text[at] = byte;
+        const std::string expected = R"({"op":"test","pattern":"","flags":"","text":")" +
+                                     std::string(at, 'a') + written +
+                                     std::string(length - at - 1, 'a') + "\"}";
+        EXPECT_EQ(write_sidecar_request({"test", "", "", text, std::nullopt, std::nullopt}),
+                  expected)
+            << "length " << length << ", byte " << int(static_cast<unsigned char>(byte))
+            << " at " << at;
+      }
+    }
+  }
 }
 
 }  // namespace

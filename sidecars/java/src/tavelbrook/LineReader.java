@@ -2,6 +2,9 @@ package tavelbrook;
 
 import java.io.IOException;
 import java.io.InputStream;
+import java.lang.invoke.MethodHandles;
+import java.lang.invoke.VarHandle;
+import java.nio.ByteOrder;
 import java.nio.charset.StandardCharsets;
 import java.util.Arrays;
 
@@ -10,17 +13,33 @@ import java.util.Arrays;
  * that are not. A line ends at LF, CR or CR LF; a last line without one still
  * counts. Lines have no length limit.
  *
- * Bytes are split into lines first and each line is decoded in one step: a
- * request carries the whole subject text, often megabytes, and the String
- * constructor's decoder is several times faster than a Reader's.
+ * A request carries the whole subject text, often megabytes, so the bytes
+ * are read straight into one buffer that grows to the longest line, the line
+ * end is looked for eight bytes at a time, and each line is decoded in one
+ * step. A line of ASCII alone, the common case, is decoded as a plain copy:
+ * for those bytes UTF-8 and Latin-1 agree, and the UTF-8 decoder would only
+ * scan the line once more to find that out.
  */
 final class LineReader {
+    private static final VarHandle LONGS = MethodHandles.byteArrayViewVarHandle(long[].class, ByteOrder.LITTLE_ENDIAN);
+    private static final long ONES = 0x0101010101010101L;
+    private static final long HIGH_BITS = 0x8080808080808080L;
+    private static final long BELOW_CR = ('\r' + 1) * ONES;
+    /**
+     * As much as one read asks for: what the host's pipe holds. The stream
+     * reads through a native buffer of the size asked for, so a line of many
+     * megabytes must not make each read ask for all the room left.
+     */
+    private static final int MAX_READ = 1 << 20;
+
     private final InputStream in;
-    private final byte[] buf = new byte[1 << 16];
-    private int pos;
+    private byte[] buf = new byte[1 << 16];
+    /** Unread bytes are buf[start, len); those before {@code scanned} hold no line end. */
+    private int start;
+    private int scanned;
     private int len;
-    private byte[] line = new byte[1 << 12];
-    private int lineLen;
+    /** Whether a byte of 0x80 or more lies in buf[start, scanned). */
+    private boolean nonAscii;
     /** The previous line ended with CR: an LF right after it belongs to that line. */
     private boolean skipLf;
 
@@ -30,48 +49,103 @@ final class LineReader {
 
     /** The next line without its terminator, or null at the end of the input. */
     String readLine() throws IOException {
-        lineLen = 0;
-        boolean any = false;
+        if (start == len) {
+            // Nothing left over: the next line starts at the front again.
+            start = 0;
+            len = 0;
+        }
+        if (skipLf) {
+            if (start == len && !fill()) {
+                return null;
+            }
+            skipLf = false;
+            if (buf[start] == '\n') {
+                start++;
+            }
+        }
+        scanned = start;
+        nonAscii = false;
         while (true) {
-            if (pos >= len) {
-                len = in.read(buf, 0, buf.length);
-                pos = 0;
-                if (len <= 0) {
-                    len = 0;
-                    return any ? decode() : null;
+            int end = findLineEnd();
+            if (end >= 0) {
+                String line = decode(end);
+                skipLf = buf[end] == '\r';
+                start = end + 1;
+                return line;
+            }
+            if (!fill()) {
+                if (start == len) {
+                    return null;
                 }
-            }
-            if (skipLf) {
-                skipLf = false;
-                if (buf[pos] == '\n') {
-                    pos++;
-                    continue;
-                }
-            }
-            any = true;
-            int start = pos;
-            while (pos < len && buf[pos] != '\n' && buf[pos] != '\r') {
-                pos++;
-            }
-            append(start, pos);
-            if (pos < len) {
-                skipLf = buf[pos] == '\r';
-                pos++;
-                return decode();
+                String line = decode(len);
+                start = len;
+                return line;
             }
         }
     }
 
-    private void append(int from, int to) {
-        int n = to - from;
-        if (lineLen + n > line.length) {
-            line = Arrays.copyOf(line, Math.max(line.length * 2, lineLen + n));
+    /**
+     * The position of the first LF or CR in buf[scanned, len), or -1 with
+     * {@code scanned} moved to len. Notes a byte of 0x80 or more among those
+     * passed, and possibly among a few after the line end, which costs only
+     * the slower decoding.
+     */
+    private int findLineEnd() {
+        byte[] b = buf;
+        int i = scanned;
+        long seen = 0;
+        for (; i + 8 <= len; i += 8) {
+            long w = (long) LONGS.get(b, i);
+            seen |= w;
+            // Some byte of w is below 0x0e, so it may be one of the two line ends.
+            if (((w - BELOW_CR) & ~w & HIGH_BITS) != 0) {
+                for (int k = i; k < i + 8; k++) {
+                    if (b[k] == '\n' || b[k] == '\r') {
+                        return lineEndAt(k, seen);
+                    }
+                }
+            }
         }
-        System.arraycopy(buf, from, line, lineLen, n);
-        lineLen += n;
+        for (; i < len; i++) {
+            seen |= b[i];
+            if (b[i] == '\n' || b[i] == '\r') {
+                return lineEndAt(i, seen);
+            }
+        }
+        lineEndAt(len, seen);
+        return -1;
     }
 
-    private String decode() {
-        return new String(line, 0, lineLen, StandardCharsets.UTF_8);
+    private int lineEndAt(int end, long seen) {
+        if ((seen & HIGH_BITS) != 0) {
+            nonAscii = true;
+        }
+        scanned = end;
+        return end;
+    }
+
+    /** Reads more input after the unread bytes; false at the end of the input. */
+    private boolean fill() throws IOException {
+        if (len == buf.length) {
+            if (start > buf.length / 2) {
+                System.arraycopy(buf, start, buf, 0, len - start);
+                scanned -= start;
+                len -= start;
+                start = 0;
+            } else {
+                buf = Arrays.copyOf(buf, buf.length * 2);
+            }
+        }
+        int n = in.read(buf, len, Math.min(buf.length - len, MAX_READ));
+        if (n <= 0) {
+            return false;
+        }
+        len += n;
+        return true;
+    }
+
+    private String decode(int end) {
+        return new String(buf, start, end - start,
+                nonAscii ? StandardCharsets.UTF_8 : StandardCharsets.ISO_8859_1);
     }
 }
