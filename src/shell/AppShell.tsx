@@ -10,6 +10,7 @@ import { storeEffects } from '../state/effects';
 import { resolveThemeMode, watchSystemAppearance } from '../theme/themeMode';
 import { AboutBox } from '../about/AboutBox';
 import { AiSettingsSection } from '../panels/ai/AiSettingsSection';
+import { DictationSettingsSection } from '../dictation/DictationSettingsSection';
 import { ImportExportSection } from '../panels/library/ImportExportSection';
 import { SettingsOverlay, type SettingsSections } from '../settings/SettingsOverlay';
 import { ActivityBar } from './ActivityBar';
@@ -115,7 +116,7 @@ export function AppShell({ slots = {} }: { slots?: ShellSlots }) {
       </CanvasDndProvider>
       <StatusBar />
       <AboutBox />
-      <SettingsOverlay sections={{ ai: <AiSettingsSection />, importExport: <ImportExportSection />, ...slots.settings }} />
+      <SettingsOverlay sections={{ dictation: <DictationSettingsSection />, ai: <AiSettingsSection />, importExport: <ImportExportSection />, ...slots.settings }} />
       <AiConsentDialog />
       {slots.overlays}
       <NodeContextMenu />

@@ -6,12 +6,14 @@ import { libraryDe } from './library';
 import { aiDe } from './ai';
 import { menuDe } from './menu';
 import { settingsDe } from './settings';
+import { dictationDe } from './dictation';
 import { grepDe } from './grep';
 
 export const de: Record<string, string> = {
   ...menuDe,
   ...evaluationDe,
   ...settingsDe,
+  ...dictationDe,
   ...grepDe,
   ...canvasDe,
   ...libraryDe,

@@ -6,12 +6,14 @@ import { libraryEn } from './library';
 import { aiEn } from './ai';
 import { menuEn } from './menu';
 import { settingsEn } from './settings';
+import { dictationEn } from './dictation';
 import { grepEn } from './grep';
 
 export const en: Record<string, string> = {
   ...menuEn,
   ...evaluationEn,
   ...settingsEn,
+  ...dictationEn,
   ...grepEn,
   ...canvasEn,
   ...libraryEn,

@@ -6,12 +6,14 @@ import { libraryFr } from './library';
 import { aiFr } from './ai';
 import { menuFr } from './menu';
 import { settingsFr } from './settings';
+import { dictationFr } from './dictation';
 import { grepFr } from './grep';
 
 export const fr: Record<string, string> = {
   ...menuFr,
   ...evaluationFr,
   ...settingsFr,
+  ...dictationFr,
   ...grepFr,
   ...canvasFr,
   ...libraryFr,

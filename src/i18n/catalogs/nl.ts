@@ -6,12 +6,14 @@ import { libraryNl } from './library';
 import { aiNl } from './ai';
 import { menuNl } from './menu';
 import { settingsNl } from './settings';
+import { dictationNl } from './dictation';
 import { grepNl } from './grep';
 
 export const nl: Record<string, string> = {
   ...menuNl,
   ...evaluationNl,
   ...settingsNl,
+  ...dictationNl,
   ...grepNl,
   ...canvasNl,
   ...libraryNl,
