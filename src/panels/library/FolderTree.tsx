@@ -1,11 +1,14 @@
 // The folders section's body: the "All Patterns" row (also the library root
 // as a drop target), the folder tree with rename, delete and drag, and the
-// new-folder input.
+// new-folder input. Folder rows are moved by the browser's own drag and drop;
+// saved patterns arrive through the window's drag-and-drop context (they can
+// be dragged onto the canvas as well) and are filed by its drop chain.
 import { useMemo, useState, type DragEvent, type KeyboardEvent } from 'react';
 import { lookupMessage as t } from '../../i18n/catalog';
 import { countInFolder, dropZoneAt, folderDrop, folderRows, type DropZone } from '../../library/folders';
 import { useInterfaceStore } from '../../state/store';
-import { FOLDER_DRAG_TYPE, PATTERN_DRAG_TYPE } from './dragTypes';
+import { FOLDER_DRAG_TYPE } from './dragTypes';
+import { FolderDropTarget } from './FolderDropTarget';
 import { ChevronIcon, FolderIcon, PencilIcon, TrashIcon, TrayIcon } from './icons';
 
 const noAuto = { autoCorrect: 'off', autoCapitalize: 'off', spellCheck: false } as const;
@@ -71,37 +74,37 @@ export function FolderTree({ allChosen, onChooseAll, onChooseFolder, newFolder, 
     }
   };
 
-  const accepts = (e: DragEvent<HTMLElement>) =>
-    e.dataTransfer.types.includes(FOLDER_DRAG_TYPE) || e.dataTransfer.types.includes(PATTERN_DRAG_TYPE);
+  const accepts = (e: DragEvent<HTMLElement>) => e.dataTransfer.types.includes(FOLDER_DRAG_TYPE);
   const onDragOver = (target: string | null) => (e: DragEvent<HTMLElement>) => {
     if (!accepts(e)) return;
     e.preventDefault();
-    const zone = e.dataTransfer.types.includes(FOLDER_DRAG_TYPE) ? zoneOf(e) : 'into';
+    const zone = zoneOf(e);
     if (over?.id !== target || over.zone !== zone) setOver({ id: target, zone });
   };
   const onDrop = (target: string | null) => (e: DragEvent<HTMLElement>) => {
     e.preventDefault();
     setOver(null);
-    const patternId = e.dataTransfer.getData(PATTERN_DRAG_TYPE);
-    if (patternId) {
-      s().moveToFolder(patternId, target);
-      return;
-    }
     const folderId = e.dataTransfer.getData(FOLDER_DRAG_TYPE);
     if (!folderId) return;
     const result = folderDrop(s().folders, folderId, target, zoneOf(e));
     if (result.kind === 'parent') s().moveFolderToParent(folderId, result.parentId);
     else if (result.kind === 'reorder') s().reorderFolders(result.folders);
   };
-  const markOf = (id: string | null) => (over && over.id === id ? ` lib-drop-${over.zone}` : '');
+  const markOf = (id: string | null, patternOver: boolean) => {
+    if (over && over.id === id) return ` lib-drop-${over.zone}`;
+    return patternOver ? ' lib-drop-into' : '';
+  };
 
   return (
     <div className="lib-tree" role="tree" aria-label={t('ui.library.folders.title')}>
+      <FolderDropTarget folderId={null}>
+      {(dropRef, patternOver) => (
       <div
+        ref={dropRef}
         role="treeitem"
         aria-selected={allChosen && selectedFolderId === null}
         tabIndex={0}
-        className={`lib-folder-row lib-all-row${allChosen && selectedFolderId === null ? ' lib-row-selected' : ''}${markOf(null)}`}
+        className={`lib-folder-row lib-all-row${allChosen && selectedFolderId === null ? ' lib-row-selected' : ''}${markOf(null, patternOver)}`}
         style={{ paddingLeft: 8 }}
         onClick={() => {
           onChooseAll();
@@ -116,18 +119,22 @@ export function FolderTree({ allChosen, onChooseAll, onChooseFolder, newFolder, 
         <span className="lib-folder-name">{t('ui.library.allPatterns')}</span>
         <span className="lib-count-badge">{patterns.length}</span>
       </div>
+      )}
+      </FolderDropTarget>
       {rows.map(({ folder, depth, hasChildren }) => {
         const open = !collapsed.has(folder.id);
         const selected = selectedFolderId === folder.id;
         return (
+          <FolderDropTarget key={folder.id} folderId={folder.id}>
+          {(dropRef, patternOver) => (
           <div
-            key={folder.id}
+            ref={dropRef}
             role="treeitem"
             aria-selected={selected}
             aria-expanded={hasChildren ? open : undefined}
             tabIndex={0}
             data-folder-id={folder.id}
-            className={`lib-folder-row${selected ? ' lib-row-selected' : ''}${dragging === folder.id ? ' lib-row-dragging' : ''}${markOf(folder.id)}`}
+            className={`lib-folder-row${selected ? ' lib-row-selected' : ''}${dragging === folder.id ? ' lib-row-dragging' : ''}${markOf(folder.id, patternOver)}`}
             style={{ paddingLeft: 8 + 16 * depth }}
             onClick={() => choose(folder.id)}
             onKeyDown={(e) => {
@@ -222,6 +229,8 @@ export function FolderTree({ allChosen, onChooseAll, onChooseFolder, newFolder, 
               </button>
             </span>
           </div>
+          )}
+          </FolderDropTarget>
         );
       })}
       {newFolder !== null && (

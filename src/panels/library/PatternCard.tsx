@@ -1,11 +1,12 @@
 // One library entry: its name (click to rename), the pattern line (double
-// click to load, drag onto a folder to file it), its tags and its folder.
-import { useState, type DragEvent, type KeyboardEvent } from 'react';
+// click to load; drag it onto the canvas to insert the pattern there, or onto
+// a folder to file it), its tags and its folder.
+import { useDraggable } from '@dnd-kit/core';
+import { useState, type KeyboardEvent } from 'react';
 import { lookupMessage as t } from '../../i18n/catalog';
 import { flavorInfo } from '../../model/flavors';
 import type { LibraryFolder, SavedPattern } from '../../library/types';
 import { useInterfaceStore } from '../../state/store';
-import { PATTERN_DRAG_TYPE } from './dragTypes';
 import { CloseIcon, PlusIcon, TrashIcon } from './icons';
 
 const MONTHS = ['Jan', 'Feb', 'Mar', 'Apr', 'May', 'Jun', 'Jul', 'Aug', 'Sep', 'Oct', 'Nov', 'Dec'];
@@ -21,8 +22,12 @@ export function patternLine(p: Pick<SavedPattern, 'pattern' | 'flags' | 'flavor'
   return flavorInfo(p.flavor)?.slash ? `/${p.pattern}/${p.flags.join('')}` : p.pattern;
 }
 
-export function dragLabel(pattern: string): string {
-  return `/${pattern.length > 40 ? `${pattern.slice(0, 37)}...` : pattern}/`;
+export function libraryDragId(patternId: string): string {
+  return `library-${patternId}`;
+}
+
+export function libraryDragData(entry: Pick<SavedPattern, 'pattern' | 'flags'>) {
+  return { isLibraryPattern: true as const, pattern: entry.pattern, flags: entry.flags };
 }
 
 const noAuto = { autoCorrect: 'off', autoCapitalize: 'off', spellCheck: false } as const;
@@ -66,14 +71,12 @@ export function PatternCard({ entry, folders }: { entry: SavedPattern; folders: 
       setNewTag(null);
     }
   };
-  const onDragStart = (e: DragEvent<HTMLElement>) => {
-    e.dataTransfer.setData(PATTERN_DRAG_TYPE, entry.id);
-    e.dataTransfer.setData('text/plain', dragLabel(entry.pattern));
-    e.dataTransfer.effectAllowed = 'move';
-  };
+  // Dragged through the window's drag-and-drop context, whose drop chain
+  // reads this id and data for both the canvas and the folder rows.
+  const drag = useDraggable({ id: libraryDragId(entry.id), data: libraryDragData(entry) });
 
   return (
-    <article className="lib-card" data-pattern-id={entry.id}>
+    <article className={`lib-card${drag.isDragging ? ' lib-card-dragging' : ''}`} data-pattern-id={entry.id}>
       <div className="lib-card-head">
         {editName !== null ? (
           <input
@@ -103,10 +106,11 @@ export function PatternCard({ entry, folders }: { entry: SavedPattern; folders: 
         </button>
       </div>
       <code
+        ref={drag.setNodeRef}
         className="lib-card-pattern"
         title={t('ui.library.card.loadTitle')}
-        draggable
-        onDragStart={onDragStart}
+        {...drag.attributes}
+        {...drag.listeners}
         onDoubleClick={() => loadEntry(entry)}
       >
         {patternLine(entry)}

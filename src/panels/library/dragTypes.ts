@@ -1,4 +1,3 @@
-// Drag data types of the library panel: a dragged card carries its entry id,
-// a dragged folder row its folder id.
-export const PATTERN_DRAG_TYPE = 'application/x-tavelbrook-library-pattern';
+// Drag data type of the library panel's own (browser) drag and drop: a
+// dragged folder row carries its folder id.
 export const FOLDER_DRAG_TYPE = 'application/x-tavelbrook-library-folder';
