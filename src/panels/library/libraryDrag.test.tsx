@@ -1,10 +1,9 @@
-import { DndContext, useDndContext, type DragStartEvent } from '@dnd-kit/core';
+import { DndContext, useDndContext, useSensor, useSensors, type DragStartEvent } from '@dnd-kit/core';
 import { act, cleanup, fireEvent, render, screen, within } from '@testing-library/react';
 import { LocaleProvider } from '../../i18n/LocaleProvider';
 import { handleDrop } from '../../canvas/dnd/dropHandlers';
 import { setDragPointerY } from '../../canvas/dnd/dragState';
 import { GuardedPointerSensor } from '../../canvas/dnd/CanvasDndProvider';
-import { useSensor, useSensors } from '@dnd-kit/core';
 import { generateBody } from '../../model/generator';
 import { resetShell } from '../../shell/testing';
 import { useInterfaceStore } from '../../state/store';
