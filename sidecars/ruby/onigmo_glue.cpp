@@ -7,6 +7,8 @@
 #include <ruby.h>
 #include <ruby/encoding.h>
 
+#include "tavelbrook/system_text.h"
+
 namespace tb::ruby {
 
 namespace {
@@ -46,25 +48,16 @@ std::string CompileError::text() const {
 
 namespace {
 
-void append_utf8(std::string& out, char32_t cp) {
+// A code point from a \u escape, as the pattern text Onigmo is given.
+void append_pattern_char(std::string& out, char32_t cp) {
   if (cp < 0x80) {
     // An ASCII code point stays an escape, so \u002A is a star, not a quantifier.
     static constexpr char kHex[] = "0123456789ABCDEF";
     out += "\\x";
     out.push_back(kHex[cp >> 4]);
     out.push_back(kHex[cp & 0xF]);
-  } else if (cp < 0x800) {
-    out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  } else if (cp < 0x10000) {
-    out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
   } else {
-    out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    sidecar::append_utf8(out, cp);
   }
 }
 
@@ -116,7 +109,7 @@ std::string expand_unicode_escapes(std::string_view p) {
           ok = false;
           break;
         }
-        append_utf8(chars, *cp);
+        append_pattern_char(chars, *cp);
         any = true;
       }
       ok = ok && any && j < p.size();
@@ -124,7 +117,7 @@ std::string expand_unicode_escapes(std::string_view p) {
     } else {
       const auto cp = read_hex(p, j, 4);
       ok = cp && valid_code_point(*cp);
-      if (ok) append_utf8(chars, *cp);
+      if (ok) append_pattern_char(chars, *cp);
     }
     if (ok) {
       out += chars;

@@ -19,6 +19,9 @@ std::string os_error_text(int error_number);
 // inside a sequence.
 std::size_t utf8_sequence_at(std::string_view s, std::size_t i, std::size_t& bad_len);
 
+// Appends the UTF-8 form of the code point `cp` (at most U+10FFFF).
+void append_utf8(std::string& out, char32_t cp);
+
 // `text` without Unicode White_Space at either end (valid UTF-8 expected).
 std::string_view trim_white_space(std::string_view text);
 
