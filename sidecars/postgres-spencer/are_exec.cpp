@@ -167,6 +167,7 @@ int execute(regex_t* re, const chr* subject, std::size_t len, std::size_t search
     cache.node_dfa.clear();
     cache.lacon_dfa.clear();
     cache.search.reset();
+    cache.high.clear();
   }
   if (g.info & REG_UIMPOSSIBLE) return REG_NOMATCH;
   stack_set_base();

@@ -2,7 +2,7 @@
 // are_dissect.cpp).
 #pragma once
 
-#include <unordered_map>
+#include <array>
 
 #include "are_internal.h"
 
@@ -10,12 +10,37 @@ namespace are {
 
 struct Exec;
 
+// Colours of code points above the flat table, remembered per find-all:
+// a subject usually repeats a few such characters, and each lookup otherwise
+// bisects the interval list and runs the class tests.
+struct HighColorCache {
+  static constexpr std::size_t kSize = 512;
+  std::array<chr, kSize> key{};  // 0 never lands here (it is in the flat table)
+  std::array<std::int32_t, kSize> val{};
+  void clear() { key.fill(0); }
+  int get(const ColorMap& cm, chr c) {
+    const std::size_t h = (c ^ (c >> 9)) & (kSize - 1);
+    if (key[h] == c) return val[h];
+    const int v = cm.color(c);
+    key[h] = c;
+    val[h] = v;
+    return v;
+  }
+};
+
 struct ExecCache {
   const Internals* g = nullptr;
   int small = -1;
   std::vector<std::unique_ptr<class Dfa>> node_dfa;
   std::vector<std::unique_ptr<class Dfa>> lacon_dfa;
   std::unique_ptr<class Dfa> search;
+  HighColorCache high;
+  // Per-execution work arrays, kept so that each execution of a find-all
+  // reuses them instead of allocating its own.
+  std::vector<regmatch_t> slots;
+  std::vector<regoff_t> lacon_memo_pos;
+  std::vector<char> lacon_memo_val;
+  std::vector<char> lacon_bound;
 };
 
 // A lazily built DFA over one compact automaton. Each state is a set of NFA
@@ -53,9 +78,15 @@ class Dfa {
     if (t == kDead) return -1;
     return next(s, color, pos);
   }
-  int find_or_add(const std::vector<std::uint64_t>& bits, int pc, int keep, int* kept);
+  // The state after the character before `start` (or the begin colour).
+  int first_state(regoff_t start);
+  int find_or_add(const std::uint64_t* bits, int pc, int keep, int* kept);
+  int add_state(const std::uint64_t* bits, int pc, std::uint64_t h);
+  void flush();
+  std::uint64_t hash_of(const std::uint64_t* bits, int pc) const;
   bool backref_shortcut(regoff_t start, regoff_t min, regoff_t max, bool shortest, regoff_t* out);
   bool lacons_hold(int list, regoff_t pos);
+  bool backref_bound() const;
 
   Exec* ex_;
   const CNfa& nfa_;
@@ -69,8 +100,13 @@ class Dfa {
   std::vector<int> pc_;
   std::vector<std::uint8_t> flags_;
   std::vector<std::int32_t> trans_;
-  std::unordered_multimap<std::uint64_t, int> index_;
+  // Open-addressing index of the states by hash; -1 marks a free slot.
+  std::vector<std::uint64_t> hash_;
+  std::vector<std::int32_t> table_;
+  std::size_t table_mask_ = 0;
   std::vector<std::uint64_t> work_;
+  std::vector<std::uint64_t> keep_;
+  int start_ = -1;  // the start state, while the cache holds it
   // Lookbehind memory: the run from the subject's start, continued.
   int lb_state_ = -1;
   regoff_t lb_pos_ = -1;
@@ -84,17 +120,19 @@ struct Exec {
   regoff_t n;
   int eflags;
   int err = 0;
-  std::vector<regmatch_t> slots;  // work slots: group count + 1, or fewer
   ExecCache& cache;
-  std::vector<regoff_t> lacon_memo_pos;
-  std::vector<char> lacon_memo_val;
-  std::vector<char> lacon_bound;
-  int lacon_depth = 0;
+  std::vector<regmatch_t>& slots;  // work slots: group count + 1, or fewer
+  std::vector<regoff_t>& lacon_memo_pos;
+  std::vector<char>& lacon_memo_val;
+  std::vector<char>& lacon_bound;
+  const std::int32_t* low;  // the colour map's flat table
 
   Exec(const Internals& guts, const chr* subject, regoff_t len, int flags, ExecCache& c)
-      : g(guts), s(subject), n(len), eflags(flags), cache(c) {}
+      : g(guts), s(subject), n(len), eflags(flags), cache(c), slots(c.slots), lacon_memo_pos(c.lacon_memo_pos),
+        lacon_memo_val(c.lacon_memo_val), lacon_bound(c.lacon_bound), low(guts.cmap.low.data()) {}
 
-  int color_at(regoff_t p) const { return g.cmap.color_fast(s[p]); }
+  int color_of(chr c) { return c <= MAX_SIMPLE ? low[c] : cache.high.get(g.cmap, c); }
+  int color_at(regoff_t p) { return color_of(s[p]); }
   int begin_color() const { return (eflags & REG_NOTBOL) ? g.cmap.bos() : g.cmap.bol(); }
   int end_color() const { return (eflags & REG_NOTEOL) ? g.cmap.eos() : g.cmap.eol(); }
   Dfa& node(const Subre* t);
