@@ -263,6 +263,44 @@ regoff_t Dfa::longest(regoff_t start, regoff_t stop, bool* hitstop) {
   return last;
 }
 
+bool Dfa::all_ends(regoff_t start, regoff_t stop, std::vector<regoff_t>& ends) {
+  ends.clear();
+  if (backno_ > 0) return false;
+  int s = first_state(start);
+  if (s < 0 || ex_->err) return true;
+  const regoff_t n = ex_->n;
+  const regoff_t limit = stop == n ? n : stop + 1;
+  regoff_t p = start;
+  const chr* subj = ex_->s;
+  const std::int32_t* low = ex_->low;
+  const std::int32_t* trans = trans_.data();
+  const std::uint8_t* flags = flags_.data();
+  const std::size_t ncol = static_cast<std::size_t>(ncol_);
+  for (; p < limit; ++p) {
+    const chr c = subj[p];
+    const int col = c <= MAX_SIMPLE ? low[c] : ex_->color_of(c);
+    std::int32_t t = trans[static_cast<std::size_t>(s) * ncol + static_cast<std::size_t>(col)];
+    if (t < 0) {
+      t = t == kDead ? -1 : next(s, col, p);
+      if (ex_->err) return true;
+      trans = trans_.data();
+      flags = flags_.data();
+      if (t < 0) {
+        s = -1;
+        break;
+      }
+    }
+    s = t;
+    if (flags[s] & kPost) ends.push_back(p);
+  }
+  if (s >= 0 && p == n && stop == n) {
+    const int e = next(s, ex_->end_color(), p);
+    if (ex_->err) return true;
+    if (e >= 0 && (flags_[static_cast<std::size_t>(e)] & kPost)) ends.push_back(n);
+  }
+  return true;
+}
+
 regoff_t Dfa::shortest(regoff_t start, regoff_t min, regoff_t max, regoff_t* coldstart, bool* hitstop) {
   if (hitstop) *hitstop = false;
   if (coldstart) *coldstart = start;

@@ -41,6 +41,26 @@ struct ExecCache {
   std::vector<regoff_t> lacon_memo_pos;
   std::vector<char> lacon_memo_val;
   std::vector<char> lacon_bound;
+  // Lists of candidate ends, one per level of the dissection in progress.
+  std::vector<std::unique_ptr<std::vector<regoff_t>>> ends;
+  std::size_t ends_used = 0;
+};
+
+// Borrows a list of candidate ends from the cache for one scope.
+class EndsList {
+ public:
+  explicit EndsList(ExecCache& c) : c_(c) {
+    if (c_.ends.size() <= c_.ends_used) c_.ends.push_back(std::make_unique<std::vector<regoff_t>>());
+    list_ = c_.ends[c_.ends_used++].get();
+  }
+  ~EndsList() { --c_.ends_used; }
+  EndsList(const EndsList&) = delete;
+  EndsList& operator=(const EndsList&) = delete;
+  std::vector<regoff_t>& get() { return *list_; }
+
+ private:
+  ExecCache& c_;
+  std::vector<regoff_t>* list_;
 };
 
 // A lazily built DFA over one compact automaton. Each state is a set of NFA
@@ -61,6 +81,11 @@ class Dfa {
   // End of the shortest match from `start` ending in [min, max], or -1;
   // `coldstart` receives the latest position at which no progress was made.
   regoff_t shortest(regoff_t start, regoff_t min, regoff_t max, regoff_t* coldstart, bool* hitstop);
+  // Every end of a match from `start` at or before `stop`, ascending: what
+  // longest(start, x) answers for any x up to `stop` is the last of these at
+  // or before x, found by the same run. False (nothing collected) for the DFA
+  // of a back-reference node, whose answers depend on the captures.
+  bool all_ends(regoff_t start, regoff_t stop, std::vector<regoff_t>& ends);
   // Lookbehind: does a match of this (unanchored) automaton end exactly at pos?
   bool ends_at(regoff_t pos);
 

@@ -14,7 +14,8 @@ are::AreFlags parse_flags(std::string_view flags);
 std::string errorResponse(std::string_view message);
 // Appends the expansion of a replacement template for one match.
 void expand_template(std::string& out, std::string_view tmpl, std::string_view text, const are::AreMatch& m);
-// The reply line (without its line feed) for one request.
+// Appends the reply line (without its line feed) for one request to `out`.
+void handle_request(const Request& req, std::string& out);
 std::string handle_request(const Request& req);
 
 }  // namespace tb::postgres
