@@ -2,6 +2,7 @@
 // and the find-all loop with its rule for empty matches right after a match.
 #include "are_glue.h"
 
+#include <bit>
 #include <cstring>
 
 namespace are {
@@ -24,14 +25,25 @@ void decode_into(std::string_view s, std::vector<chr>& out, std::vector<Off>* of
     if (i + 8 <= n) {
       std::uint64_t w;
       std::memcpy(&w, d + i, 8);
-      if ((w & 0x8080808080808080ull) == 0) {
-        for (int b = 0; b < 8; ++b) o[k + static_cast<std::size_t>(b)] = d[i + static_cast<std::size_t>(b)];
+      // The ASCII bytes at the block's start (on a little-endian machine the
+      // first byte is the lowest; elsewhere whole blocks only).
+      const std::uint64_t high = w & 0x8080808080808080ull;
+      if (high == 0) {
+        for (std::size_t b = 0; b < 8; ++b) o[k + b] = d[i + b];
         if (t)
-          for (int b = 0; b < 8; ++b) t[k + static_cast<std::size_t>(b)] = static_cast<Off>(i + static_cast<std::size_t>(b));
+          for (std::size_t b = 0; b < 8; ++b) t[k + b] = static_cast<Off>(i + b);
         i += 8;
         k += 8;
         continue;
       }
+      const std::size_t run =
+          std::endian::native == std::endian::little ? static_cast<std::size_t>(std::countr_zero(high)) / 8 : 0;
+      for (std::size_t b = 0; b < run; ++b) {
+        o[k + b] = d[i + b];
+        if (t) t[k + b] = static_cast<Off>(i + b);
+      }
+      i += run;
+      k += run;
     }
     const unsigned char c = d[i];
     std::size_t len = 1;

@@ -1,5 +1,6 @@
 #include "fast_text.h"
 
+#include <bit>
 #include <cstdint>
 #include <cstring>
 
@@ -26,6 +27,16 @@ inline std::uint64_t needs_escape(std::uint64_t w) {
   return below_space | has_zero(w ^ (kOnes * '"')) | has_zero(w ^ (kOnes * '\\'));
 }
 
+// How many leading bytes of a block are clear of `mask`'s flags: the lowest
+// flagged byte is always a true one (borrows only run towards higher bytes).
+inline std::size_t clear_prefix(std::uint64_t mask) {
+  if constexpr (std::endian::native == std::endian::little) {
+    return static_cast<std::size_t>(std::countr_zero(mask)) / 8;
+  } else {
+    return 0;  // the byte-by-byte loops take over
+  }
+}
+
 }  // namespace
 
 bool valid_utf8(std::string_view s) {
@@ -36,7 +47,14 @@ bool valid_utf8(std::string_view s) {
     const unsigned char c = static_cast<unsigned char>(d[i]);
     if (c < 0x80) {
       ++i;
-      while (i + 8 <= n && (load8(d + i) & kHighs) == 0) i += 8;
+      while (i + 8 <= n) {
+        const std::uint64_t high = load8(d + i) & kHighs;
+        if (high != 0) {
+          i += clear_prefix(high);
+          break;
+        }
+        i += 8;
+      }
       continue;
     }
     std::size_t len;
@@ -69,7 +87,14 @@ bool valid_utf8(std::string_view s) {
 
 std::size_t plain_run(const char* p, std::size_t n) {
   std::size_t i = 0;
-  while (i + 8 <= n && needs_escape(load8(p + i)) == 0) i += 8;
+  while (i + 8 <= n) {
+    const std::uint64_t hit = needs_escape(load8(p + i));
+    if (hit != 0) {
+      i += clear_prefix(hit);
+      break;
+    }
+    i += 8;
+  }
   while (i < n) {
     const unsigned char c = static_cast<unsigned char>(p[i]);
     if (c == '"' || c == '\\' || c < 0x20) break;

@@ -71,6 +71,9 @@ void request_loop() {
 
 int main() {
   std::signal(SIGPIPE, SIG_IGN);
+  // Requests carry whole texts: read them in large pieces.
+  static char in_buf[1 << 18];
+  std::setvbuf(stdin, in_buf, _IOFBF, sizeof in_buf);
   if (std::setlocale(LC_ALL, "C.UTF-8") == nullptr) std::setlocale(LC_ALL, "");
   request_loop();
   return 0;
