@@ -25,8 +25,9 @@ Dfa::Dfa(Exec& ex, const CNfa& nfa, int backno, int bmin, int bmax, bool small)
   words_ = (static_cast<std::size_t>(nfa.nstates) + 63) / 64;
   if (words_ == 0) words_ = 1;
   ncol_ = nfa.ncolors;
+  while ((1 << shift_) < ncol_) ++shift_;
   std::size_t cap = small ? 7 : std::max<std::size_t>(2 * static_cast<std::size_t>(nfa.nstates), 16);
-  const std::size_t per = words_ * 8 + static_cast<std::size_t>(ncol_) * 4 + 48;
+  const std::size_t per = words_ * 8 + (std::size_t{1} << shift_) * 4 + 48;
   cap = std::min(cap, std::max<std::size_t>(kDfaBudget / per, 4));
   capacity_ = static_cast<int>(cap);
   work_.assign(words_, 0);
@@ -75,7 +76,7 @@ int Dfa::add_state(const std::uint64_t* bits, int pc, std::uint64_t h) {
   if (!any) f &= static_cast<std::uint8_t>(~kNoProgress);
   if (f & kPost) f &= static_cast<std::uint8_t>(~kNoProgress);
   flags_.push_back(f);
-  trans_.insert(trans_.end(), static_cast<std::size_t>(ncol_), kUnknown);
+  trans_.insert(trans_.end(), std::size_t{1} << shift_, kUnknown);
   std::size_t i = static_cast<std::size_t>(h) & table_mask_;
   while (table_[i] >= 0) i = (i + 1) & table_mask_;
   table_[i] = s;
@@ -126,9 +127,9 @@ bool Dfa::lacons_hold(int list, regoff_t pos) {
 }
 
 int Dfa::next(int s, int color, regoff_t pos) {
-  const std::size_t slot = static_cast<std::size_t>(s) * static_cast<std::size_t>(ncol_) + static_cast<std::size_t>(color);
+  const std::size_t slot = (static_cast<std::size_t>(s) << shift_) + static_cast<std::size_t>(color);
   const std::int32_t known = trans_[slot];
-  if (known != kUnknown) return known == kDead ? -1 : known;
+  if (known != kUnknown) return known == kDead ? -1 : known >> shift_;
   std::fill(work_.begin(), work_.end(), 0);
   bool evaluated = false;
   bool any = false;
@@ -173,10 +174,10 @@ int Dfa::next(int s, int color, regoff_t pos) {
   const int idx = find_or_add(work_.data(), nfa_.prevclass[static_cast<std::size_t>(color)], same_gen ? s : -1, &kept);
   if (!evaluated && gen == generation_) {
     // Still the same cache: record the transition.
-    trans_[slot] = idx;
+    trans_[slot] = idx << shift_;
   } else if (!evaluated && same_gen && kept >= 0) {
     // The cache was emptied to make room: the current state lives on as `kept`.
-    trans_[static_cast<std::size_t>(kept) * static_cast<std::size_t>(ncol_) + static_cast<std::size_t>(color)] = idx;
+    trans_[(static_cast<std::size_t>(kept) << shift_) + static_cast<std::size_t>(color)] = idx << shift_;
   }
   return idx;
 }
@@ -236,23 +237,27 @@ regoff_t Dfa::longest(regoff_t start, regoff_t stop, bool* hitstop) {
   const std::int32_t* low = ex_->low;
   const std::int32_t* trans = trans_.data();
   const std::uint8_t* flags = flags_.data();
-  const std::size_t ncol = static_cast<std::size_t>(ncol_);
+  const int shift = shift_;
+  std::size_t row = static_cast<std::size_t>(s) << shift;
   for (; p < limit; ++p) {
     const chr c = subj[p];
     const int col = c <= MAX_SIMPLE ? low[c] : ex_->color_of(c);
-    std::int32_t t = trans[static_cast<std::size_t>(s) * ncol + static_cast<std::size_t>(col)];
-    if (t < 0) {
-      t = t == kDead ? -1 : next(s, col, p);
+    const std::int32_t t = trans[row + static_cast<std::size_t>(col)];
+    if (t >= 0) {
+      row = static_cast<std::size_t>(t);
+    } else {
+      const int nx = t == kDead ? -1 : next(static_cast<int>(row >> shift), col, p);
       if (ex_->err) return -1;
       trans = trans_.data();
       flags = flags_.data();
-      if (t < 0) {
+      if (nx < 0) {
         s = -1;
         break;
       }
+      row = static_cast<std::size_t>(nx) << shift;
     }
-    s = t;
-    if (flags[s] & kPost) last = p;
+    s = static_cast<int>(row >> shift);
+    last = (flags[s] & kPost) ? p : last;
   }
   if (s >= 0 && p == ex_->n && stop == ex_->n) {
     if (hitstop) *hitstop = true;
@@ -275,22 +280,26 @@ bool Dfa::all_ends(regoff_t start, regoff_t stop, std::vector<regoff_t>& ends) {
   const std::int32_t* low = ex_->low;
   const std::int32_t* trans = trans_.data();
   const std::uint8_t* flags = flags_.data();
-  const std::size_t ncol = static_cast<std::size_t>(ncol_);
+  const int shift = shift_;
+  std::size_t row = static_cast<std::size_t>(s) << shift;
   for (; p < limit; ++p) {
     const chr c = subj[p];
     const int col = c <= MAX_SIMPLE ? low[c] : ex_->color_of(c);
-    std::int32_t t = trans[static_cast<std::size_t>(s) * ncol + static_cast<std::size_t>(col)];
-    if (t < 0) {
-      t = t == kDead ? -1 : next(s, col, p);
+    const std::int32_t t = trans[row + static_cast<std::size_t>(col)];
+    if (t >= 0) {
+      row = static_cast<std::size_t>(t);
+    } else {
+      const int nx = t == kDead ? -1 : next(static_cast<int>(row >> shift), col, p);
       if (ex_->err) return true;
       trans = trans_.data();
       flags = flags_.data();
-      if (t < 0) {
+      if (nx < 0) {
         s = -1;
         break;
       }
+      row = static_cast<std::size_t>(nx) << shift;
     }
-    s = t;
+    s = static_cast<int>(row >> shift);
     if (flags[s] & kPost) ends.push_back(p);
   }
   if (s >= 0 && p == n && stop == n) {
@@ -319,30 +328,34 @@ regoff_t Dfa::shortest(regoff_t start, regoff_t min, regoff_t max, regoff_t* col
   const std::int32_t* low = ex_->low;
   const std::int32_t* trans = trans_.data();
   const std::uint8_t* flags = flags_.data();
-  const std::size_t ncol = static_cast<std::size_t>(ncol_);
+  const int shift = shift_;
+  std::size_t row = static_cast<std::size_t>(s) << shift;
   for (; p < limit; ++p) {
     const chr c = subj[p];
     const int col = c <= MAX_SIMPLE ? low[c] : ex_->color_of(c);
-    std::int32_t t = trans[static_cast<std::size_t>(s) * ncol + static_cast<std::size_t>(col)];
-    if (t < 0) {
-      t = t == kDead ? -1 : next(s, col, p);
+    const std::int32_t t = trans[row + static_cast<std::size_t>(col)];
+    if (t >= 0) {
+      row = static_cast<std::size_t>(t);
+    } else {
+      const int nx = t == kDead ? -1 : next(static_cast<int>(row >> shift), col, p);
       if (ex_->err) return -1;
       trans = trans_.data();
       flags = flags_.data();
-      if (t < 0) {
+      if (nx < 0) {
         s = -1;
         break;
       }
+      row = static_cast<std::size_t>(nx) << shift;
     }
-    s = t;
+    s = static_cast<int>(row >> shift);
     const std::uint8_t f = flags[s];
-    if (f & (kPost | kNoProgress)) {
-      if ((f & kPost) && p >= min) {
-        found = p;
-        break;
-      }
-      if (f & kNoProgress) cold = p + 1;
+    if ((f & kPost) && p >= min) {
+      found = p;
+      break;
     }
+    // Without a branch: words and the gaps between them alternate too
+    // quickly for a prediction.
+    cold = (f & kNoProgress) ? p + 1 : cold;
   }
   if (coldstart) *coldstart = cold >= 0 ? cold : 0;
   if (found >= 0) return found;

@@ -98,8 +98,8 @@ class Dfa {
   int next(int s, int color, regoff_t pos);
   // Cached transitions without a call; misses go to next().
   int step(int s, int color, regoff_t pos) {
-    const std::int32_t t = trans_[static_cast<std::size_t>(s) * static_cast<std::size_t>(ncol_) + static_cast<std::size_t>(color)];
-    if (t >= 0) return t;
+    const std::int32_t t = trans_[(static_cast<std::size_t>(s) << shift_) + static_cast<std::size_t>(color)];
+    if (t >= 0) return t >> shift_;
     if (t == kDead) return -1;
     return next(s, color, pos);
   }
@@ -118,6 +118,10 @@ class Dfa {
   int backno_, bmin_, bmax_;
   std::size_t words_;
   int ncol_;
+  // Each state's row of transitions is 2^shift_ entries long, and a known
+  // transition holds the row offset of its target (its index << shift_), so
+  // that the step loops need no multiplication.
+  int shift_ = 0;
   int capacity_;
   int used_ = 0;
   std::uint64_t generation_ = 0;
