@@ -4,6 +4,9 @@
 
 #include <bit>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace are {
 
@@ -29,9 +32,26 @@ void decode_into(std::string_view s, std::vector<chr>& out, std::vector<Off>* of
       // first byte is the lowest; elsewhere whole blocks only).
       const std::uint64_t high = w & 0x8080808080808080ull;
       if (high == 0) {
+#if defined(__SSE2__)
+        // Widen the eight bytes to eight code points in two stores.
+        const __m128i zero = _mm_setzero_si128();
+        const __m128i w16 = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(d + i)), zero);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(o + k), _mm_unpacklo_epi16(w16, zero));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(o + k + 4), _mm_unpackhi_epi16(w16, zero));
+        if constexpr (sizeof(Off) == 4) {
+          if (t) {
+            const __m128i base = _mm_set1_epi32(static_cast<int>(i));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(t + k), _mm_add_epi32(base, _mm_setr_epi32(0, 1, 2, 3)));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(t + k + 4), _mm_add_epi32(base, _mm_setr_epi32(4, 5, 6, 7)));
+          }
+        } else if (t) {
+          for (std::size_t b = 0; b < 8; ++b) t[k + b] = static_cast<Off>(i + b);
+        }
+#else
         for (std::size_t b = 0; b < 8; ++b) o[k + b] = d[i + b];
         if (t)
           for (std::size_t b = 0; b < 8; ++b) t[k + b] = static_cast<Off>(i + b);
+#endif
         i += 8;
         k += 8;
         continue;
