@@ -14,6 +14,33 @@ namespace {
 
 constexpr std::size_t kDfaBudget = 64u << 20;
 
+// Whether taking the runs of a self-looping state at once pays. A run that
+// ends after a few characters costs mispredicted branches, so a short run
+// (words and the gaps between them alternating) turns the check off for the
+// next sixty-four characters, which then go step by step without it.
+inline bool runs_on(int& score) {
+  if (score >= 0) return true;
+  ++score;
+  return false;
+}
+inline void score_run(int& score, regoff_t len) {
+  score = len >= 4 ? std::min(score + 1, 32) : std::min(score, 0) - 64;
+}
+
+// The first position from q on whose character leads the state at `row` to
+// some other state (or to a transition not yet known), or `limit`. The state
+// stays the same throughout, so the loads do not wait on each other.
+inline regoff_t self_loop_end(const chr* subj, const std::int32_t* low, const std::int32_t* trans, std::size_t row,
+                              regoff_t q, regoff_t limit) {
+  const std::int32_t self = static_cast<std::int32_t>(row);
+  while (q < limit) {
+    const chr c = subj[q];
+    if (c > MAX_SIMPLE || trans[row + static_cast<std::size_t>(low[c])] != self) break;
+    ++q;
+  }
+  return q;
+}
+
 inline bool bit(const std::vector<std::uint64_t>& b, int c) {
   return (b[static_cast<std::size_t>(c) >> 6] >> (c & 63)) & 1;
 }
@@ -239,11 +266,20 @@ regoff_t Dfa::longest(regoff_t start, regoff_t stop, bool* hitstop) {
   const std::uint8_t* flags = flags_.data();
   const int shift = shift_;
   std::size_t row = static_cast<std::size_t>(s) << shift;
+  int skip = run_score_;
   for (; p < limit; ++p) {
     const chr c = subj[p];
     const int col = c <= MAX_SIMPLE ? low[c] : ex_->color_of(c);
     const std::int32_t t = trans[row + static_cast<std::size_t>(col)];
     if (t >= 0) {
+      if (runs_on(skip) && static_cast<std::size_t>(t) == row) {
+        // A state that keeps itself: take the whole run at once.
+        const regoff_t q = self_loop_end(subj, low, trans, row, p + 1, limit);
+        score_run(skip, q - p);
+        last = (flags[s] & kPost) ? q - 1 : last;
+        p = q - 1;
+        continue;
+      }
       row = static_cast<std::size_t>(t);
     } else {
       const int nx = t == kDead ? -1 : next(static_cast<int>(row >> shift), col, p);
@@ -259,6 +295,7 @@ regoff_t Dfa::longest(regoff_t start, regoff_t stop, bool* hitstop) {
     s = static_cast<int>(row >> shift);
     last = (flags[s] & kPost) ? p : last;
   }
+  run_score_ = skip;
   if (s >= 0 && p == ex_->n && stop == ex_->n) {
     if (hitstop) *hitstop = true;
     const int e = next(s, ex_->end_color(), p);
@@ -282,11 +319,18 @@ bool Dfa::all_ends(regoff_t start, regoff_t stop, std::vector<regoff_t>& ends) {
   const std::uint8_t* flags = flags_.data();
   const int shift = shift_;
   std::size_t row = static_cast<std::size_t>(s) << shift;
+  int skip = run_score_;
   for (; p < limit; ++p) {
     const chr c = subj[p];
     const int col = c <= MAX_SIMPLE ? low[c] : ex_->color_of(c);
     const std::int32_t t = trans[row + static_cast<std::size_t>(col)];
     if (t >= 0) {
+      if (runs_on(skip) && static_cast<std::size_t>(t) == row && !(flags[s] & kPost)) {
+        const regoff_t q = self_loop_end(subj, low, trans, row, p + 1, limit);
+        score_run(skip, q - p);
+        p = q - 1;
+        continue;
+      }
       row = static_cast<std::size_t>(t);
     } else {
       const int nx = t == kDead ? -1 : next(static_cast<int>(row >> shift), col, p);
@@ -302,6 +346,7 @@ bool Dfa::all_ends(regoff_t start, regoff_t stop, std::vector<regoff_t>& ends) {
     s = static_cast<int>(row >> shift);
     if (flags[s] & kPost) ends.push_back(p);
   }
+  run_score_ = skip;
   if (s >= 0 && p == n && stop == n) {
     const int e = next(s, ex_->end_color(), p);
     if (ex_->err) return true;
@@ -330,11 +375,19 @@ regoff_t Dfa::shortest(regoff_t start, regoff_t min, regoff_t max, regoff_t* col
   const std::uint8_t* flags = flags_.data();
   const int shift = shift_;
   std::size_t row = static_cast<std::size_t>(s) << shift;
+  int skip = run_score_;
   for (; p < limit; ++p) {
     const chr c = subj[p];
     const int col = c <= MAX_SIMPLE ? low[c] : ex_->color_of(c);
     const std::int32_t t = trans[row + static_cast<std::size_t>(col)];
     if (t >= 0) {
+      if (runs_on(skip) && static_cast<std::size_t>(t) == row && !(flags[s] & kPost)) {
+        const regoff_t q = self_loop_end(subj, low, trans, row, p + 1, limit);
+        score_run(skip, q - p);
+        cold = (flags[s] & kNoProgress) ? q : cold;
+        p = q - 1;
+        continue;
+      }
       row = static_cast<std::size_t>(t);
     } else {
       const int nx = t == kDead ? -1 : next(static_cast<int>(row >> shift), col, p);
@@ -357,6 +410,7 @@ regoff_t Dfa::shortest(regoff_t start, regoff_t min, regoff_t max, regoff_t* col
     // quickly for a prediction.
     cold = (f & kNoProgress) ? p + 1 : cold;
   }
+  run_score_ = skip;
   if (coldstart) *coldstart = cold >= 0 ? cold : 0;
   if (found >= 0) return found;
   if (s >= 0 && p == ex_->n && max == ex_->n) {

@@ -122,6 +122,7 @@ class Dfa {
   // transition holds the row offset of its target (its index << shift_), so
   // that the step loops need no multiplication.
   int shift_ = 0;
+  int run_score_ = 0;  // see SkipScore in are_dfa.cpp
   int capacity_;
   int used_ = 0;
   std::uint64_t generation_ = 0;
