@@ -2,7 +2,7 @@
 with tavelbrook-postgres-engine and with a PostgreSQL 15 server in a
 throw-away cluster (regexp_count on the same text held in a table, timed on
 the server with clock_timestamp), and prints engine/server time ratios. Each
-side's time is the best of three runs.
+side's time is the best of RUNS runs.
 
 Usage: python3 bench/postgres/run.py [build/bin/tavelbrook-postgres-engine]
 """
@@ -17,6 +17,8 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(os.path.dirname(HERE))
 sys.path.insert(0, os.path.join(ROOT, "sidecars", "postgres", "tests"))
 from differential import Cluster, sql_literal  # noqa: E402
+
+RUNS = 5
 
 PATTERNS = [
     ("literal", r"quick", ""),
@@ -72,9 +74,9 @@ def main():
     overhead = min(ask(line)[1] for _ in range(5))
     for name, pattern, flags in PATTERNS:
         line = encode(pattern, flags)
-        # The best of three runs, as the machine is shared and noisy.
+        # The best of RUNS runs, as the machine may be shared and noisy.
         best = None
-        for _ in range(3):
+        for _ in range(RUNS):
             reply, secs = ask(line)
             best = secs if best is None else min(best, secs)
         ours[name] = (len(json.loads(reply).get("matches", [])), best)
@@ -98,12 +100,12 @@ BEGIN
 END $fn$;
 """)
             for name, pattern, flags in PATTERNS:
-                for _ in range(3):
+                for _ in range(RUNS):
                     f.write("SELECT timed(%s, %s);\n" % (sql_literal(pattern), sql_literal(flags)))
         os.chmod(script, 0o644)
         lines = [l for l in cluster.psql(script).splitlines() if l.strip()]
         for k, (name, _, _) in enumerate(PATTERNS):
-            runs = [l.split() for l in lines[3 * k:3 * k + 3]]
+            runs = [l.split() for l in lines[RUNS * k:RUNS * (k + 1)]]
             server[name] = (int(runs[0][0]), min(float(secs) for _, secs in runs))
     finally:
         cluster.stop()
