@@ -78,12 +78,6 @@ void append_match(std::string& out, std::string_view text, const are::AreMatch& 
 
 }  // namespace
 
-std::string handle_request(const Request& req) {
-  std::string out;
-  handle_request(req, out);
-  return out;
-}
-
 void handle_request(const Request& req, std::string& out) {
   if (req.op != "test" && req.op != "replace") {
     out += errorResponse("unknown op: " + req.op);

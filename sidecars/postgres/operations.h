@@ -16,6 +16,5 @@ std::string errorResponse(std::string_view message);
 void expand_template(std::string& out, std::string_view tmpl, std::string_view text, const are::AreMatch& m);
 // Appends the reply line (without its line feed) for one request to `out`.
 void handle_request(const Request& req, std::string& out);
-std::string handle_request(const Request& req);
 
 }  // namespace tb::postgres
