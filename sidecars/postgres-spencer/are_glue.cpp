@@ -163,22 +163,6 @@ std::variant<CompiledAre, CompileError> compile_regex(std::string_view pattern, 
 
 namespace {
 
-// The subject's code points and byte offsets, kept between calls on one
-// thread so that a long subject does not fault in fresh pages every time.
-struct SubjectBuffers {
-  std::vector<chr> cps;
-  std::vector<std::uint32_t> offsets32;
-  std::vector<std::size_t> offsets64;
-  void trim(std::size_t need) {
-    // Give back what one unusually long subject left behind.
-    if (cps.capacity() > (std::size_t{16} << 20) && cps.capacity() > 4 * need) {
-      std::vector<chr>().swap(cps);
-      std::vector<std::uint32_t>().swap(offsets32);
-      std::vector<std::size_t>().swap(offsets64);
-    }
-  }
-};
-
 template <typename Off>
 std::variant<std::vector<AreMatch>, SearchError> find_all(const CompiledAre& re, std::string_view subject,
                                                           const std::vector<chr>& cps, const std::vector<Off>& table) {
@@ -230,14 +214,15 @@ std::variant<std::vector<AreMatch>, SearchError> find_all(const CompiledAre& re,
 }  // namespace
 
 std::variant<std::vector<AreMatch>, SearchError> find_all_matches(const CompiledAre& re, std::string_view subject) {
-  thread_local SubjectBuffers buf;
-  buf.trim(subject.size());
+  std::vector<chr> cps;
   if (subject.size() < 0xFFFFFFFFu) {
-    decode_into(subject, buf.cps, &buf.offsets32);
-    return find_all(re, subject, buf.cps, buf.offsets32);
+    std::vector<std::uint32_t> table;
+    decode_into(subject, cps, &table);
+    return find_all(re, subject, cps, table);
   }
-  decode_into(subject, buf.cps, &buf.offsets64);
-  return find_all(re, subject, buf.cps, buf.offsets64);
+  std::vector<std::size_t> table;
+  decode_into(subject, cps, &table);
+  return find_all(re, subject, cps, table);
 }
 
 }  // namespace are

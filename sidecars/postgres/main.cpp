@@ -6,6 +6,7 @@
 // a PostgreSQL database with a UTF-8 collation.
 #include <clocale>
 #include <csignal>
+#include <malloc.h>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -74,6 +75,11 @@ int main() {
   // Requests carry whole texts: read them in large pieces.
   static char in_buf[1 << 18];
   std::setvbuf(stdin, in_buf, _IOFBF, sizeof in_buf);
+  // Each request allocates and frees arrays of a few bytes per character of
+  // its text. Served from the heap and kept there after they are freed, the
+  // next request finds its pages in place instead of faulting in fresh ones.
+  mallopt(M_MMAP_THRESHOLD, 64 << 20);
+  mallopt(M_TRIM_THRESHOLD, 64 << 20);
   if (std::setlocale(LC_ALL, "C.UTF-8") == nullptr) std::setlocale(LC_ALL, "");
   request_loop();
   return 0;
