@@ -1,7 +1,8 @@
 """Benchmark (run by hand): counts the matches of ten patterns on a 1 MB text
 with tavelbrook-postgres-engine and with a PostgreSQL 15 server in a
 throw-away cluster (regexp_count on the same text held in a table, timed on
-the server with clock_timestamp), and prints engine/server time ratios.
+the server with clock_timestamp), and prints engine/server time ratios. Each
+side's time is the best of RUNS runs.
 
 Usage: python3 bench/postgres/run.py [build/bin/tavelbrook-postgres-engine]
 """
@@ -16,6 +17,8 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(os.path.dirname(HERE))
 sys.path.insert(0, os.path.join(ROOT, "sidecars", "postgres", "tests"))
 from differential import Cluster, sql_literal  # noqa: E402
+
+RUNS = 5
 
 PATTERNS = [
     ("literal", r"quick", ""),
@@ -51,22 +54,32 @@ def main():
     text = make_text()
     proc = subprocess.Popen([engine], stdin=subprocess.PIPE, stdout=subprocess.PIPE)
     ours = {}
-    def ask(pattern, flags):
+    # The request lines are encoded before the clock starts and the reply is
+    # decoded after it stops: Python's own JSON work on 1 MB is not the
+    # engine's, just as the server's time leaves out its client. What is
+    # timed is the pipe both ways and everything the program does.
+    def encode(pattern, flags):
         line = json.dumps({"op": "test", "pattern": pattern, "flags": flags, "text": text}, ensure_ascii=False)
-        proc.stdin.write(line.encode("utf-8") + b"\n")
+        return line.encode("utf-8") + b"\n"
+    def ask(line):
+        t0 = time.perf_counter()
+        proc.stdin.write(line)
         proc.stdin.flush()
-        return json.loads(proc.stdout.readline())
-    ask("warm", "")
+        reply = proc.stdout.readline()
+        return reply, time.perf_counter() - t0
+    ask(encode("warm", ""))
     # The fixed cost of one request (1 MB of JSON in, parsed, decoded): a
     # pattern anchored to a character the text lacks finds nothing at once.
-    t0 = time.perf_counter()
-    for _ in range(5):
-        ask(r"^\x01", "")
-    overhead = (time.perf_counter() - t0) / 5
+    line = encode(r"^\x01", "")
+    overhead = min(ask(line)[1] for _ in range(5))
     for name, pattern, flags in PATTERNS:
-        t0 = time.perf_counter()
-        reply = ask(pattern, flags)
-        ours[name] = (len(reply.get("matches", [])), time.perf_counter() - t0)
+        line = encode(pattern, flags)
+        # The best of RUNS runs, as the machine may be shared and noisy.
+        best = None
+        for _ in range(RUNS):
+            reply, secs = ask(line)
+            best = secs if best is None else min(best, secs)
+        ours[name] = (len(json.loads(reply).get("matches", [])), best)
     proc.stdin.close()
     proc.wait()
 
@@ -87,12 +100,13 @@ BEGIN
 END $fn$;
 """)
             for name, pattern, flags in PATTERNS:
-                f.write("SELECT timed(%s, %s);\n" % (sql_literal(pattern), sql_literal(flags)))
+                for _ in range(RUNS):
+                    f.write("SELECT timed(%s, %s);\n" % (sql_literal(pattern), sql_literal(flags)))
         os.chmod(script, 0o644)
         lines = [l for l in cluster.psql(script).splitlines() if l.strip()]
-        for (name, _, _), line in zip(PATTERNS, lines):
-            n, secs = line.split()
-            server[name] = (int(n), float(secs))
+        for k, (name, _, _) in enumerate(PATTERNS):
+            runs = [l.split() for l in lines[RUNS * k:RUNS * (k + 1)]]
+            server[name] = (int(runs[0][0]), min(float(secs) for _, secs in runs))
     finally:
         cluster.stop()
 

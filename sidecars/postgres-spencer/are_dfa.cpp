@@ -14,6 +14,33 @@ namespace {
 
 constexpr std::size_t kDfaBudget = 64u << 20;
 
+// Whether taking the runs of a self-looping state at once pays. A run that
+// ends after a few characters costs mispredicted branches, so a short run
+// (words and the gaps between them alternating) turns the check off for the
+// next sixty-four characters, which then go step by step without it.
+inline bool runs_on(int& score) {
+  if (score >= 0) return true;
+  ++score;
+  return false;
+}
+inline void score_run(int& score, regoff_t len) {
+  score = len >= 4 ? std::min(score + 1, 32) : std::min(score, 0) - 64;
+}
+
+// The first position from q on whose character leads the state at `row` to
+// some other state (or to a transition not yet known), or `limit`. The state
+// stays the same throughout, so the loads do not wait on each other.
+inline regoff_t self_loop_end(const chr* subj, const std::int32_t* low, const std::int32_t* trans, std::size_t row,
+                              regoff_t q, regoff_t limit) {
+  const std::int32_t self = static_cast<std::int32_t>(row);
+  while (q < limit) {
+    const chr c = subj[q];
+    if (c > MAX_SIMPLE || trans[row + static_cast<std::size_t>(low[c])] != self) break;
+    ++q;
+  }
+  return q;
+}
+
 inline bool bit(const std::vector<std::uint64_t>& b, int c) {
   return (b[static_cast<std::size_t>(c) >> 6] >> (c & 63)) & 1;
 }
@@ -25,48 +52,42 @@ Dfa::Dfa(Exec& ex, const CNfa& nfa, int backno, int bmin, int bmax, bool small)
   words_ = (static_cast<std::size_t>(nfa.nstates) + 63) / 64;
   if (words_ == 0) words_ = 1;
   ncol_ = nfa.ncolors;
+  while ((1 << shift_) < ncol_) ++shift_;
   std::size_t cap = small ? 7 : std::max<std::size_t>(2 * static_cast<std::size_t>(nfa.nstates), 16);
-  const std::size_t per = words_ * 8 + static_cast<std::size_t>(ncol_) * 4 + 48;
+  const std::size_t per = words_ * 8 + (std::size_t{1} << shift_) * 4 + 48;
   cap = std::min(cap, std::max<std::size_t>(kDfaBudget / per, 4));
   capacity_ = static_cast<int>(cap);
   work_.assign(words_, 0);
+  keep_.assign(words_, 0);
+  std::size_t slots = 8;
+  while (slots < cap * 2) slots <<= 1;
+  table_.assign(slots, -1);
+  table_mask_ = slots - 1;
 }
 
-int Dfa::find_or_add(const std::vector<std::uint64_t>& bits, int pc, int keep, int* kept) {
+std::uint64_t Dfa::hash_of(const std::uint64_t* bits, int pc) const {
   std::uint64_t h = static_cast<std::uint64_t>(pc) * 0x9E3779B97F4A7C15ull;
-  for (std::uint64_t w : bits) h = (h ^ w) * 0x100000001B3ull + (h >> 31);
-  auto range = index_.equal_range(h);
-  for (auto it = range.first; it != range.second; ++it) {
-    const int s = it->second;
-    if (pc_[static_cast<std::size_t>(s)] == pc &&
-        std::equal(bits.begin(), bits.end(), bits_.begin() + static_cast<std::ptrdiff_t>(static_cast<std::size_t>(s) * words_)))
-      return s;
-  }
-  if (used_ >= capacity_) {
-    // Empty the cache, keeping the state in use.
-    std::vector<std::uint64_t> keep_bits;
-    int keep_pc = 0;
-    if (keep >= 0) {
-      keep_bits.assign(bits_.begin() + static_cast<std::ptrdiff_t>(static_cast<std::size_t>(keep) * words_),
-                       bits_.begin() + static_cast<std::ptrdiff_t>(static_cast<std::size_t>(keep + 1) * words_));
-      keep_pc = pc_[static_cast<std::size_t>(keep)];
-    }
-    used_ = 0;
-    ++generation_;
-    bits_.clear();
-    pc_.clear();
-    flags_.clear();
-    trans_.clear();
-    index_.clear();
-    if (keep >= 0) {
-      int dummy = -1;
-      *kept = find_or_add(keep_bits, keep_pc, -1, &dummy);
-    }
-    return find_or_add(bits, pc, -1, kept == nullptr ? nullptr : kept);
-  }
+  for (std::size_t w = 0; w < words_; ++w) h = (h ^ bits[w]) * 0x100000001B3ull + (h >> 31);
+  return h ^ (h >> 29);
+}
+
+void Dfa::flush() {
+  used_ = 0;
+  ++generation_;
+  start_ = -1;
+  bits_.clear();
+  pc_.clear();
+  flags_.clear();
+  trans_.clear();
+  hash_.clear();
+  std::fill(table_.begin(), table_.end(), -1);
+}
+
+int Dfa::add_state(const std::uint64_t* bits, int pc, std::uint64_t h) {
   const int s = used_++;
-  bits_.insert(bits_.end(), bits.begin(), bits.end());
+  bits_.insert(bits_.end(), bits, bits + words_);
   pc_.push_back(pc);
+  hash_.push_back(h);
   std::uint8_t f = kNoProgress;
   bool any = false;
   for (std::size_t w = 0; w < words_; ++w) {
@@ -82,16 +103,48 @@ int Dfa::find_or_add(const std::vector<std::uint64_t>& bits, int pc, int keep, i
   if (!any) f &= static_cast<std::uint8_t>(~kNoProgress);
   if (f & kPost) f &= static_cast<std::uint8_t>(~kNoProgress);
   flags_.push_back(f);
-  trans_.insert(trans_.end(), static_cast<std::size_t>(ncol_), kUnknown);
-  index_.emplace(h, s);
+  trans_.insert(trans_.end(), std::size_t{1} << shift_, kUnknown);
+  std::size_t i = static_cast<std::size_t>(h) & table_mask_;
+  while (table_[i] >= 0) i = (i + 1) & table_mask_;
+  table_[i] = s;
   return s;
 }
 
+int Dfa::find_or_add(const std::uint64_t* bits, int pc, int keep, int* kept) {
+  const std::uint64_t h = hash_of(bits, pc);
+  for (std::size_t i = static_cast<std::size_t>(h) & table_mask_;; i = (i + 1) & table_mask_) {
+    const int s = table_[i];
+    if (s < 0) break;
+    const std::size_t su = static_cast<std::size_t>(s);
+    if (hash_[su] == h && pc_[su] == pc && std::equal(bits, bits + words_, bits_.data() + su * words_)) return s;
+  }
+  if (used_ < capacity_) return add_state(bits, pc, h);
+  // Empty the cache, keeping the state in use.
+  int keep_pc = 0;
+  if (keep >= 0) {
+    std::copy(bits_.data() + static_cast<std::size_t>(keep) * words_,
+              bits_.data() + static_cast<std::size_t>(keep + 1) * words_, keep_.begin());
+    keep_pc = pc_[static_cast<std::size_t>(keep)];
+  }
+  flush();
+  if (keep >= 0) *kept = add_state(keep_.data(), keep_pc, hash_of(keep_.data(), keep_pc));
+  if (keep >= 0 && keep_pc == pc && std::equal(bits, bits + words_, keep_.begin())) return *kept;
+  return add_state(bits, pc, h);
+}
+
 int Dfa::start_state() {
-  std::vector<std::uint64_t> b(words_, 0);
-  b[static_cast<std::size_t>(nfa_.pre) >> 6] |= 1ull << (nfa_.pre & 63);
+  if (start_ >= 0) return start_;
+  std::fill(keep_.begin(), keep_.end(), 0);
+  keep_[static_cast<std::size_t>(nfa_.pre) >> 6] |= 1ull << (nfa_.pre & 63);
   int dummy = -1;
-  return find_or_add(b, 0, -1, &dummy);
+  const int s = find_or_add(keep_.data(), 0, -1, &dummy);
+  start_ = s;
+  return s;
+}
+
+int Dfa::first_state(regoff_t start) {
+  const int s = start_state();
+  return step(s, start == 0 ? ex_->begin_color() : ex_->color_at(start - 1), start);
 }
 
 bool Dfa::lacons_hold(int list, regoff_t pos) {
@@ -101,19 +154,18 @@ bool Dfa::lacons_hold(int list, regoff_t pos) {
 }
 
 int Dfa::next(int s, int color, regoff_t pos) {
-  const std::size_t slot = static_cast<std::size_t>(s) * static_cast<std::size_t>(ncol_) + static_cast<std::size_t>(color);
+  const std::size_t slot = (static_cast<std::size_t>(s) << shift_) + static_cast<std::size_t>(color);
   const std::int32_t known = trans_[slot];
-  if (known != kUnknown) return known == kDead ? -1 : known;
+  if (known != kUnknown) return known == kDead ? -1 : known >> shift_;
   std::fill(work_.begin(), work_.end(), 0);
   bool evaluated = false;
   bool any = false;
   const int rep = nfa_.class_rep[static_cast<std::size_t>(pc_[static_cast<std::size_t>(s)])];
   const std::uint64_t gen = generation_;
-  std::vector<std::uint64_t> cur(bits_.begin() + static_cast<std::ptrdiff_t>(static_cast<std::size_t>(s) * words_),
-                                 bits_.begin() + static_cast<std::ptrdiff_t>(static_cast<std::size_t>(s + 1) * words_));
-  const int cur_pc = pc_[static_cast<std::size_t>(s)];
+  // The current set is read word by word from the cache: nothing below adds
+  // states to this DFA before the loop ends (lookarounds run other DFAs).
   for (std::size_t w = 0; w < words_; ++w) {
-    std::uint64_t x = cur[w];
+    std::uint64_t x = bits_[static_cast<std::size_t>(s) * words_ + w];
     while (x) {
       const int q = static_cast<int>(w * 64 + static_cast<std::size_t>(__builtin_ctzll(x)));
       x &= x - 1;
@@ -144,13 +196,16 @@ int Dfa::next(int s, int color, regoff_t pos) {
     if (!evaluated && gen == generation_) trans_[slot] = kDead;
     return -1;
   }
-  // The cache may have been emptied by nested lookaround runs of other DFAs
-  // only; this DFA's indices stay valid unless find_or_add empties it.
   int kept = -1;
-  const int idx = find_or_add(std::vector<std::uint64_t>(work_), nfa_.prevclass[static_cast<std::size_t>(color)],
-                              gen == generation_ ? s : -1, &kept);
-  (void)cur_pc;
-  if (!evaluated && gen == generation_) trans_[static_cast<std::size_t>(s) * static_cast<std::size_t>(ncol_) + static_cast<std::size_t>(color)] = idx;
+  const bool same_gen = gen == generation_;
+  const int idx = find_or_add(work_.data(), nfa_.prevclass[static_cast<std::size_t>(color)], same_gen ? s : -1, &kept);
+  if (!evaluated && gen == generation_) {
+    // Still the same cache: record the transition.
+    trans_[slot] = idx << shift_;
+  } else if (!evaluated && same_gen && kept >= 0) {
+    // The cache was emptied to make room: the current state lives on as `kept`.
+    trans_[(static_cast<std::size_t>(kept) << shift_) + static_cast<std::size_t>(color)] = idx << shift_;
+  }
   return idx;
 }
 
@@ -185,26 +240,62 @@ bool Dfa::backref_shortcut(regoff_t start, regoff_t min, regoff_t max, bool shor
   return true;
 }
 
+bool Dfa::backref_bound() const {
+  return backno_ > 0 && static_cast<std::size_t>(backno_) < ex_->slots.size() &&
+         ex_->slots[static_cast<std::size_t>(backno_)].rm_so >= 0;
+}
+
+// The step loops below keep the tables in locals and take the call to next()
+// only on a transition not yet known; next() may grow the tables, so their
+// addresses are fetched again after it.
 regoff_t Dfa::longest(regoff_t start, regoff_t stop, bool* hitstop) {
   if (hitstop) *hitstop = false;
-  if (backno_ > 0 && static_cast<std::size_t>(backno_) < ex_->slots.size() &&
-      ex_->slots[static_cast<std::size_t>(backno_)].rm_so >= 0) {
+  if (backref_bound()) {
     regoff_t out = -1;
     backref_shortcut(start, start, stop, false, &out);
     return out;
   }
-  int s = start_state();
-  s = next(s, start == 0 ? ex_->begin_color() : ex_->color_at(start - 1), start);
+  int s = first_state(start);
   if (s < 0 || ex_->err) return -1;
   regoff_t last = -1;
   const regoff_t limit = stop == ex_->n ? ex_->n : stop + 1;
   regoff_t p = start;
+  const chr* subj = ex_->s;
+  const std::int32_t* low = ex_->low;
+  const std::int32_t* trans = trans_.data();
+  const std::uint8_t* flags = flags_.data();
+  const int shift = shift_;
+  std::size_t row = static_cast<std::size_t>(s) << shift;
+  int skip = run_score_;
   for (; p < limit; ++p) {
-    s = step(s, ex_->color_at(p), p);
-    if (ex_->err) return -1;
-    if (s < 0) break;
-    if (flags_[static_cast<std::size_t>(s)] & kPost) last = p;
+    const chr c = subj[p];
+    const int col = c <= MAX_SIMPLE ? low[c] : ex_->color_of(c);
+    const std::int32_t t = trans[row + static_cast<std::size_t>(col)];
+    if (t >= 0) {
+      if (runs_on(skip) && static_cast<std::size_t>(t) == row) {
+        // A state that keeps itself: take the whole run at once.
+        const regoff_t q = self_loop_end(subj, low, trans, row, p + 1, limit);
+        score_run(skip, q - p);
+        last = (flags[s] & kPost) ? q - 1 : last;
+        p = q - 1;
+        continue;
+      }
+      row = static_cast<std::size_t>(t);
+    } else {
+      const int nx = t == kDead ? -1 : next(static_cast<int>(row >> shift), col, p);
+      if (ex_->err) return -1;
+      trans = trans_.data();
+      flags = flags_.data();
+      if (nx < 0) {
+        s = -1;
+        break;
+      }
+      row = static_cast<std::size_t>(nx) << shift;
+    }
+    s = static_cast<int>(row >> shift);
+    last = (flags[s] & kPost) ? p : last;
   }
+  run_score_ = skip;
   if (s >= 0 && p == ex_->n && stop == ex_->n) {
     if (hitstop) *hitstop = true;
     const int e = next(s, ex_->end_color(), p);
@@ -214,33 +305,112 @@ regoff_t Dfa::longest(regoff_t start, regoff_t stop, bool* hitstop) {
   return last;
 }
 
+bool Dfa::all_ends(regoff_t start, regoff_t stop, std::vector<regoff_t>& ends) {
+  ends.clear();
+  if (backno_ > 0) return false;
+  int s = first_state(start);
+  if (s < 0 || ex_->err) return true;
+  const regoff_t n = ex_->n;
+  const regoff_t limit = stop == n ? n : stop + 1;
+  regoff_t p = start;
+  const chr* subj = ex_->s;
+  const std::int32_t* low = ex_->low;
+  const std::int32_t* trans = trans_.data();
+  const std::uint8_t* flags = flags_.data();
+  const int shift = shift_;
+  std::size_t row = static_cast<std::size_t>(s) << shift;
+  int skip = run_score_;
+  for (; p < limit; ++p) {
+    const chr c = subj[p];
+    const int col = c <= MAX_SIMPLE ? low[c] : ex_->color_of(c);
+    const std::int32_t t = trans[row + static_cast<std::size_t>(col)];
+    if (t >= 0) {
+      if (runs_on(skip) && static_cast<std::size_t>(t) == row && !(flags[s] & kPost)) {
+        const regoff_t q = self_loop_end(subj, low, trans, row, p + 1, limit);
+        score_run(skip, q - p);
+        p = q - 1;
+        continue;
+      }
+      row = static_cast<std::size_t>(t);
+    } else {
+      const int nx = t == kDead ? -1 : next(static_cast<int>(row >> shift), col, p);
+      if (ex_->err) return true;
+      trans = trans_.data();
+      flags = flags_.data();
+      if (nx < 0) {
+        s = -1;
+        break;
+      }
+      row = static_cast<std::size_t>(nx) << shift;
+    }
+    s = static_cast<int>(row >> shift);
+    if (flags[s] & kPost) ends.push_back(p);
+  }
+  run_score_ = skip;
+  if (s >= 0 && p == n && stop == n) {
+    const int e = next(s, ex_->end_color(), p);
+    if (ex_->err) return true;
+    if (e >= 0 && (flags_[static_cast<std::size_t>(e)] & kPost)) ends.push_back(n);
+  }
+  return true;
+}
+
 regoff_t Dfa::shortest(regoff_t start, regoff_t min, regoff_t max, regoff_t* coldstart, bool* hitstop) {
   if (hitstop) *hitstop = false;
   if (coldstart) *coldstart = start;
-  if (backno_ > 0 && static_cast<std::size_t>(backno_) < ex_->slots.size() &&
-      ex_->slots[static_cast<std::size_t>(backno_)].rm_so >= 0) {
+  if (backref_bound()) {
     regoff_t out = -1;
     backref_shortcut(start, min, max, true, &out);
     return out;
   }
-  int s = start_state();
-  s = next(s, start == 0 ? ex_->begin_color() : ex_->color_at(start - 1), start);
+  int s = first_state(start);
   if (s < 0 || ex_->err) return -1;
   regoff_t cold = (flags_[static_cast<std::size_t>(s)] & kNoProgress) ? start : -1;
   const regoff_t limit = max == ex_->n ? ex_->n : max + 1;
   regoff_t p = start;
   regoff_t found = -1;
+  const chr* subj = ex_->s;
+  const std::int32_t* low = ex_->low;
+  const std::int32_t* trans = trans_.data();
+  const std::uint8_t* flags = flags_.data();
+  const int shift = shift_;
+  std::size_t row = static_cast<std::size_t>(s) << shift;
+  int skip = run_score_;
   for (; p < limit; ++p) {
-    s = step(s, ex_->color_at(p), p);
-    if (ex_->err) return -1;
-    if (s < 0) break;
-    const std::uint8_t f = flags_[static_cast<std::size_t>(s)];
+    const chr c = subj[p];
+    const int col = c <= MAX_SIMPLE ? low[c] : ex_->color_of(c);
+    const std::int32_t t = trans[row + static_cast<std::size_t>(col)];
+    if (t >= 0) {
+      if (runs_on(skip) && static_cast<std::size_t>(t) == row && !(flags[s] & kPost)) {
+        const regoff_t q = self_loop_end(subj, low, trans, row, p + 1, limit);
+        score_run(skip, q - p);
+        cold = (flags[s] & kNoProgress) ? q : cold;
+        p = q - 1;
+        continue;
+      }
+      row = static_cast<std::size_t>(t);
+    } else {
+      const int nx = t == kDead ? -1 : next(static_cast<int>(row >> shift), col, p);
+      if (ex_->err) return -1;
+      trans = trans_.data();
+      flags = flags_.data();
+      if (nx < 0) {
+        s = -1;
+        break;
+      }
+      row = static_cast<std::size_t>(nx) << shift;
+    }
+    s = static_cast<int>(row >> shift);
+    const std::uint8_t f = flags[s];
     if ((f & kPost) && p >= min) {
       found = p;
       break;
     }
-    if (f & kNoProgress) cold = p + 1;
+    // Without a branch: words and the gaps between them alternate too
+    // quickly for a prediction.
+    cold = (f & kNoProgress) ? p + 1 : cold;
   }
+  run_score_ = skip;
   if (coldstart) *coldstart = cold >= 0 ? cold : 0;
   if (found >= 0) return found;
   if (s >= 0 && p == ex_->n && max == ex_->n) {
@@ -261,7 +431,7 @@ bool Dfa::ends_at(regoff_t pos) {
     p = lb_pos_;
   } else {
     s = start_state();
-    s = next(s, ex_->begin_color(), 0);
+    s = step(s, ex_->begin_color(), 0);
     p = 0;
     if (ex_->err) return false;
   }

@@ -20,6 +20,29 @@ int split_concat(Exec& ex, const Subre* t, regoff_t begin, regoff_t end) {
   Dfa& ld = ex.node(left);
   Dfa& rd = ex.node(right);
   const bool shortest = (left->flags & SF_SHORTER) != 0;
+  if (!shortest) {
+    // The left part's candidate ends, longest first, from one run.
+    EndsList list(ex.cache);
+    if (ld.all_ends(begin, end, list.get())) {
+      if (ex.err) return ex.err;
+      const std::vector<regoff_t>& mids = list.get();
+      for (std::size_t i = mids.size(); i-- > 0;) {
+        const regoff_t mid = mids[i];
+        if (rd.longest(mid, end, nullptr) == end) {
+          if (ex.err) return ex.err;
+          int er = dissect(ex, left, begin, mid);
+          if (er == REG_OKAY) {
+            er = dissect(ex, right, mid, end);
+            if (er == REG_OKAY) return REG_OKAY;
+          }
+          if (er != REG_NOMATCH) return er;
+          clear_captures(ex, left);
+        }
+        if (ex.err) return ex.err;
+      }
+      return REG_NOMATCH;
+    }
+  }
   regoff_t mid = shortest ? ld.shortest(begin, begin, end, nullptr, nullptr) : ld.longest(begin, end, nullptr);
   if (ex.err) return ex.err;
   for (;;) {

@@ -119,6 +119,25 @@ int search_with_backrefs(Exec& ex, regoff_t from, rm_detail_t* details) {
       details->rm_extend.rm_eo = ex.n;
     }
     for (regoff_t b = open; b <= close; ++b) {
+      // Greedy: the candidate ends, longest first, come from one run.
+      EndsList list(ex.cache);
+      if (!shortest && top.all_ends(b, ex.n, list.get())) {
+        if (ex.err) return ex.err;
+        const std::vector<regoff_t>& ends = list.get();
+        for (std::size_t i = ends.size(); i-- > 0;) {
+          const regoff_t e = ends[i];
+          for (std::size_t k = 1; k < ex.slots.size(); ++k) ex.slots[k] = regmatch_t{-1, -1};
+          const int r = split_match(ex, g.top, b, e);
+          if (r == REG_OKAY) {
+            ex.slots[0].rm_so = b;
+            ex.slots[0].rm_eo = e;
+            return REG_OKAY;
+          }
+          if (r != REG_NOMATCH) return r;
+          if (e == b) break;
+        }
+        continue;
+      }
       regoff_t lo = b, hi = ex.n;
       for (;;) {
         const regoff_t e = shortest ? top.shortest(b, lo, ex.n, nullptr, nullptr) : top.longest(b, hi, nullptr);
@@ -167,7 +186,9 @@ int execute(regex_t* re, const chr* subject, std::size_t len, std::size_t search
     cache.node_dfa.clear();
     cache.lacon_dfa.clear();
     cache.search.reset();
+    cache.high.clear();
   }
+  cache.ends_used = 0;
   if (g.info & REG_UIMPOSSIBLE) return REG_NOMATCH;
   stack_set_base();
 

@@ -2,29 +2,81 @@
 // and the find-all loop with its rule for empty matches right after a match.
 #include "are_glue.h"
 
+#include <bit>
+#include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace are {
 
 namespace {
 
-// Decodes UTF-8; a malformed sequence yields U+FFFD for its first byte.
-std::vector<chr> decode(std::string_view s, std::vector<std::size_t>* offsets) {
-  std::vector<chr> out;
-  out.reserve(s.size() < 4 ? 4 : s.size());
-  if (offsets) offsets->reserve(s.size() + 1);
-  std::size_t i = 0;
-  while (i < s.size()) {
-    const unsigned char c = static_cast<unsigned char>(s[i]);
+// Decodes UTF-8 into `out` (and the byte offset of every code point, then
+// the length, into `offsets` when given); a malformed sequence yields U+FFFD
+// for its first byte. Runs of ASCII go eight bytes at a time.
+template <typename Off>
+void decode_into(std::string_view s, std::vector<chr>& out, std::vector<Off>* offsets) {
+  out.resize(s.size());
+  if (offsets) offsets->resize(s.size() + 1);
+  chr* o = out.data();
+  Off* t = offsets ? offsets->data() : nullptr;
+  const unsigned char* d = reinterpret_cast<const unsigned char*>(s.data());
+  const std::size_t n = s.size();
+  std::size_t i = 0, k = 0;
+  while (i < n) {
+    if (i + 8 <= n) {
+      std::uint64_t w;
+      std::memcpy(&w, d + i, 8);
+      // The ASCII bytes at the block's start (on a little-endian machine the
+      // first byte is the lowest; elsewhere whole blocks only).
+      const std::uint64_t high = w & 0x8080808080808080ull;
+      if (high == 0) {
+#if defined(__SSE2__)
+        // Widen the eight bytes to eight code points in two stores.
+        const __m128i zero = _mm_setzero_si128();
+        const __m128i w16 = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(d + i)), zero);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(o + k), _mm_unpacklo_epi16(w16, zero));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(o + k + 4), _mm_unpackhi_epi16(w16, zero));
+        if constexpr (sizeof(Off) == 4) {
+          if (t) {
+            const __m128i base = _mm_set1_epi32(static_cast<int>(i));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(t + k), _mm_add_epi32(base, _mm_setr_epi32(0, 1, 2, 3)));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(t + k + 4), _mm_add_epi32(base, _mm_setr_epi32(4, 5, 6, 7)));
+          }
+        } else if (t) {
+          for (std::size_t b = 0; b < 8; ++b) t[k + b] = static_cast<Off>(i + b);
+        }
+#else
+        for (std::size_t b = 0; b < 8; ++b) o[k + b] = d[i + b];
+        if (t)
+          for (std::size_t b = 0; b < 8; ++b) t[k + b] = static_cast<Off>(i + b);
+#endif
+        i += 8;
+        k += 8;
+        continue;
+      }
+      const std::size_t run =
+          std::endian::native == std::endian::little ? static_cast<std::size_t>(std::countr_zero(high)) / 8 : 0;
+      for (std::size_t b = 0; b < run; ++b) {
+        o[k + b] = d[i + b];
+        if (t) t[k + b] = static_cast<Off>(i + b);
+      }
+      i += run;
+      k += run;
+    }
+    const unsigned char c = d[i];
     std::size_t len = 1;
     chr cp = 0xFFFD;
     if (c < 0x80) {
       cp = c;
     } else {
       std::size_t need = c >= 0xF0 && c <= 0xF4 ? 4 : c >= 0xE0 ? 3 : c >= 0xC2 && c < 0xE0 ? 2 : 0;
-      if (need > 0 && i + need <= s.size()) {
+      if (need > 0 && i + need <= n) {
         chr v = c & (need == 2 ? 0x1F : need == 3 ? 0x0F : 0x07);
         bool good = true;
-        for (std::size_t k = 1; k < need; ++k) {
-          const unsigned char cc = static_cast<unsigned char>(s[i + k]);
+        for (std::size_t j = 1; j < need; ++j) {
+          const unsigned char cc = d[i + j];
           if ((cc & 0xC0) != 0x80) {
             good = false;
             break;
@@ -37,11 +89,21 @@ std::vector<chr> decode(std::string_view s, std::vector<std::size_t>* offsets) {
         }
       }
     }
-    if (offsets) offsets->push_back(i);
-    out.push_back(cp);
+    if (t) t[k] = static_cast<Off>(i);
+    o[k++] = cp;
     i += len;
   }
-  if (offsets) offsets->push_back(s.size());
+  out.resize(k);
+  if (offsets) {
+    (*offsets)[k] = static_cast<Off>(n);
+    offsets->resize(k + 1);
+  }
+}
+
+std::vector<chr> decode(std::string_view s, std::vector<std::size_t>* offsets) {
+  std::vector<chr> out;
+  decode_into(s, out, offsets);
+  if (out.capacity() < 4) out.reserve(4);
   return out;
 }
 
@@ -99,14 +161,17 @@ std::variant<CompiledAre, CompileError> compile_regex(std::string_view pattern, 
   return CompileError{error_message(code), code};
 }
 
-std::variant<std::vector<AreMatch>, SearchError> find_all_matches(const CompiledAre& re, std::string_view subject) {
-  std::vector<std::size_t> table;
-  const std::vector<chr> cps = decode(subject, &table);
+namespace {
+
+template <typename Off>
+std::variant<std::vector<AreMatch>, SearchError> find_all(const CompiledAre& re, std::string_view subject,
+                                                          const std::vector<chr>& cps, const std::vector<Off>& table) {
   const std::size_t n = cps.size();
   const std::size_t ngroups = re.group_count();
   std::vector<regmatch_t> slots(ngroups + 1, regmatch_t{0, 0});
   auto byte_at = [&](regoff_t k) {
-    return static_cast<std::size_t>(k) < table.size() ? table[static_cast<std::size_t>(k)] : subject.size();
+    return static_cast<std::size_t>(k) < table.size() ? static_cast<std::size_t>(table[static_cast<std::size_t>(k)])
+                                                      : subject.size();
   };
   std::vector<AreMatch> out;
   // The DFAs built by one search serve the next ones on the same subject.
@@ -125,23 +190,39 @@ std::variant<std::vector<AreMatch>, SearchError> find_all_matches(const Compiled
       ++j;
       continue;
     }
-    AreMatch m;
+    AreMatch& m = out.emplace_back();
     m.start = byte_at(s);
     m.end = byte_at(e);
-    for (std::size_t k = 1; k <= ngroups; ++k) {
-      if (slots[k].rm_so < 0 || slots[k].rm_eo < 0) {
-        m.groups.emplace_back(std::nullopt);
-      } else {
-        m.groups.emplace_back(std::make_pair(byte_at(slots[k].rm_so), byte_at(slots[k].rm_eo)));
+    if (ngroups > 0) {
+      m.groups.reserve(ngroups);
+      for (std::size_t k = 1; k <= ngroups; ++k) {
+        if (slots[k].rm_so < 0 || slots[k].rm_eo < 0) {
+          m.groups.emplace_back(std::nullopt);
+        } else {
+          m.groups.emplace_back(std::make_pair(byte_at(slots[k].rm_so), byte_at(slots[k].rm_eo)));
+        }
       }
     }
-    out.push_back(std::move(m));
     j = std::max<std::size_t>(j + 1, static_cast<std::size_t>(e));
     prev_end = e;
     have_prev = true;
     if (j > n) break;
   }
   return out;
+}
+
+}  // namespace
+
+std::variant<std::vector<AreMatch>, SearchError> find_all_matches(const CompiledAre& re, std::string_view subject) {
+  std::vector<chr> cps;
+  if (subject.size() < 0xFFFFFFFFu) {
+    std::vector<std::uint32_t> table;
+    decode_into(subject, cps, &table);
+    return find_all(re, subject, cps, table);
+  }
+  std::vector<std::size_t> table;
+  decode_into(subject, cps, &table);
+  return find_all(re, subject, cps, table);
 }
 
 }  // namespace are

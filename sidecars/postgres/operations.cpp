@@ -5,11 +5,11 @@
 // never a quietly shortened list.
 #include "operations.h"
 
-#include "tavelbrook/line_protocol.h"
+#include <charconv>
+
+#include "fast_text.h"
 
 namespace tb::postgres {
-
-using tb::sidecar::append_json_quoted;
 
 are::AreFlags parse_flags(std::string_view flags) {
   are::AreFlags f;
@@ -50,45 +50,60 @@ void expand_template(std::string& out, std::string_view tmpl, std::string_view t
 
 namespace {
 
-std::string match_object(std::string_view text, const are::AreMatch& m) {
-  std::string out = "{\"captures\":[";
+void append_match(std::string& out, std::string_view text, const are::AreMatch& m) {
+  out += "{\"captures\":[";
   for (std::size_t k = 0; k < m.groups.size(); ++k) {
     if (k) out.push_back(',');
     if (m.groups[k]) {
-      append_json_quoted(out, text.substr(m.groups[k]->first, m.groups[k]->second - m.groups[k]->first));
+      append_quoted(out, text.substr(m.groups[k]->first, m.groups[k]->second - m.groups[k]->first));
     } else {
       out += "null";
     }
   }
   out += "],\"groups\":{},\"index\":";
-  out += std::to_string(m.start);
+  char digits[24];
+  const auto done = std::to_chars(digits, digits + sizeof digits, m.start);
+  out.append(digits, done.ptr);
   out += ",\"match\":";
-  append_json_quoted(out, text.substr(m.start, m.end - m.start));
+  append_quoted(out, text.substr(m.start, m.end - m.start));
   out.push_back('}');
-  return out;
 }
 
 }  // namespace
 
-std::string handle_request(const Request& req) {
-  if (req.op != "test" && req.op != "replace") return errorResponse("unknown op: " + req.op);
+void handle_request(const Request& req, std::string& out) {
+  if (req.op != "test" && req.op != "replace") {
+    out += errorResponse("unknown op: " + req.op);
+    return;
+  }
   auto compiled = are::compile_regex(req.pattern, parse_flags(req.flags));
-  if (auto* err = std::get_if<are::CompileError>(&compiled)) return errorResponse("Spencer compile: " + err->text());
+  if (auto* err = std::get_if<are::CompileError>(&compiled)) {
+    out += errorResponse("Spencer compile: " + err->text());
+    return;
+  }
   const are::CompiledAre& re = std::get<are::CompiledAre>(compiled);
   auto found = are::find_all_matches(re, req.text);
-  if (auto* err = std::get_if<are::SearchError>(&found)) return errorResponse("Spencer search: " + err->text());
+  if (auto* err = std::get_if<are::SearchError>(&found)) {
+    out += errorResponse("Spencer search: " + err->text());
+    return;
+  }
   const std::vector<are::AreMatch>& matches = std::get<std::vector<are::AreMatch>>(found);
-  std::string out = "{\"engine\":\"spencer\",";
+  out += "{\"engine\":\"spencer\",";
   if (req.op == "test") {
+    // Room for the usual match object: its fixed keys, an index and the text.
+    std::size_t guess = 32;
+    for (const are::AreMatch& m : matches) guess += 56 + (m.end - m.start);
+    out.reserve(out.size() + guess);
     out += "\"matches\":[";
     for (std::size_t i = 0; i < matches.size(); ++i) {
       if (i) out.push_back(',');
-      out += match_object(req.text, matches[i]);
+      append_match(out, req.text, matches[i]);
     }
     out += "],\"status\":\"ok\"}";
-    return out;
+    return;
   }
   std::string result;
+  result.reserve(req.text.size());
   std::size_t pos = 0;
   for (const are::AreMatch& m : matches) {
     result.append(req.text, pos, m.start - pos);
@@ -96,10 +111,10 @@ std::string handle_request(const Request& req) {
     pos = m.end;
   }
   result.append(req.text, pos, std::string::npos);
+  out.reserve(out.size() + result.size() + 64);
   out += "\"replacements\":[],\"result\":";
-  append_json_quoted(out, result);
+  append_quoted(out, result);
   out += ",\"status\":\"ok_replace\"}";
-  return out;
 }
 
 }  // namespace tb::postgres

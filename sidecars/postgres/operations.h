@@ -14,7 +14,7 @@ are::AreFlags parse_flags(std::string_view flags);
 using sidecar::errorResponse;
 // Appends the expansion of a replacement template for one match.
 void expand_template(std::string& out, std::string_view tmpl, std::string_view text, const are::AreMatch& m);
-// The reply line (without its line feed) for one request.
-std::string handle_request(const Request& req);
+// Appends the reply line (without its line feed) for one request to `out`.
+void handle_request(const Request& req, std::string& out);
 
 }  // namespace tb::postgres

@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+#include "fast_text.h"
+
 namespace tb::postgres {
 
 namespace {
@@ -130,14 +132,9 @@ class Reader {
       if (c < 0x20) return fail("control character (\\u0000-\\u001F) found while parsing a string");
       if (c != '\\') {
         // Copy the run of plain bytes up to the next quote, backslash or control.
-        std::size_t end = pos_ + 1;
-        while (end < s_.size()) {
-          const unsigned char d = static_cast<unsigned char>(s_[end]);
-          if (d == '"' || d == '\\' || d < 0x20) break;
-          ++end;
-        }
-        out.append(s_.data() + pos_, end - pos_);
-        pos_ = end;
+        const std::size_t run = 1 + plain_run(s_.data() + pos_ + 1, s_.size() - pos_ - 1);
+        out.append(s_.data() + pos_, run);
+        pos_ += run;
         continue;
       }
       ++pos_;

@@ -269,3 +269,42 @@ TEST(ColorMap, SplitsAndHighRanges) {
 }
 
 }  // namespace
+
+TEST(Glue, CodePointsAndOffsetsAroundAsciiRuns) {
+  // Each insertion lands at every place of an eight-byte block, between
+  // runs of ASCII: the code points and the byte offsets of the matches must
+  // not depend on where it falls. Malformed bytes give U+FFFD each.
+  struct Insert {
+    const char* bytes;
+    std::vector<chr> cps;
+  };
+  const Insert inserts[] = {
+      {"\xC3\xA9", {0xE9}},       {"\xE6\x97\xA5", {0x65E5}}, {"\xF0\x9D\x84\x9E", {0x1D11E}},
+      {"\xC3" "A", {0xFFFD, 'A'}}, {"\x80", {0xFFFD}},         {"\xE6\x97", {0xFFFD, 0xFFFD}},
+  };
+  for (const Insert& ins : inserts) {
+    for (std::size_t lead = 0; lead < 18; ++lead) {
+      const std::string subject = std::string(lead, 'a') + ins.bytes + std::string(11, 'b') + ins.bytes;
+      std::vector<chr> want(lead, 'a');
+      want.insert(want.end(), ins.cps.begin(), ins.cps.end());
+      want.insert(want.end(), 11, 'b');
+      want.insert(want.end(), ins.cps.begin(), ins.cps.end());
+      EXPECT_EQ(are::to_code_points(subject), want) << lead;
+      auto c = are::compile_regex("[^ab]+", are::AreFlags{});
+      auto found = are::find_all_matches(std::get<are::CompiledAre>(c), subject);
+      const auto& m = std::get<std::vector<are::AreMatch>>(found);
+      const std::size_t len = std::strlen(ins.bytes);
+      ASSERT_EQ(m.size(), 2u) << lead;
+      EXPECT_EQ(m[0].start, lead) << lead;
+      EXPECT_EQ(m[0].end, lead + len) << lead;
+      EXPECT_EQ(m[1].start, lead + len + 11) << lead;
+      EXPECT_EQ(m[1].end, subject.size()) << lead;
+      // Every b, whichever place of a block it decodes from.
+      auto cb = are::compile_regex("b", are::AreFlags{});
+      auto bs = are::find_all_matches(std::get<are::CompiledAre>(cb), subject);
+      const auto& mb = std::get<std::vector<are::AreMatch>>(bs);
+      ASSERT_EQ(mb.size(), 11u) << lead;
+      for (std::size_t k = 0; k < mb.size(); ++k) EXPECT_EQ(mb[k].start, lead + len + k) << lead;
+    }
+  }
+}

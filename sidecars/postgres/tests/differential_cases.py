@@ -88,4 +88,15 @@ GROUPS = [
                      r"[^\x00-\x7F]+", r"\u00FC", r"[[:alpha:]]"],
         "texts": UNI + ["éa", "😀"], "flags": [""], "replacements": ["<\\0>"],
     },
+    {   # splits that back off over many candidate ends; words long enough to
+        # fill several DFA states, multi-byte characters at every place in a
+        # run of ASCII
+        "patterns": [r"(\w+) \1", r"(\w+) (\w+) \1", r"(\w+?) \1", r"((\w)\w*) \2", r"(.*)(\d+)(.*)",
+                     r"(.*)-(.*)", r"([a-z]+)([a-z]*)\2", r"(x*)(x*)(x*)y", r"(\w+)(\w+)(\w)",
+                     r"((a|ab)(c|bcd))+(d*)", r"(\w*)\s(\w*)$", r"([^ ]+) ([^ ]+)"],
+        "texts": ["that that is is the quick quick brown 12-34-56 abcd abcbcd xxxy xxy",
+                  "ab cd ab " * 6 + "x" * 40 + "y", "aé bb日 ccc😀 dddd€ eeeee é fffffffé ééé éé",
+                  "".join("a" * k + "é" for k in range(18))],
+        "flags": ["", "i"], "replacements": ["[\\1|\\2]"],
+    },
 ]
