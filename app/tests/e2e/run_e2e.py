@@ -196,36 +196,41 @@ def suite_menu(s, env, binary):
 
 
 def suite_responsive(s, env, binary):
-    # Frames are counted for two seconds with nothing pending, then for two
-    # seconds while a command is blocked. A frozen page paints no frames at
-    # all; a busy machine paints fewer of both, so the two are compared.
-    script = """
-const done = arguments[arguments.length - 1];
+    # One command sleeps for six seconds on its worker. Meanwhile another
+    # command must answer, and the window must keep painting: the page is
+    # changed twice and the window's picture, taken by the program itself,
+    # must show each change while the first command is still blocked.
+    s.execute("""
 const post = m => window.webkit.messageHandlers.tavelbrook.postMessage(JSON.stringify(m));
-let frames = 0;
-const tick = () => { frames++; requestAnimationFrame(tick); };
-requestAnimationFrame(tick);
-setTimeout(() => {
-  const idleFrames = frames;
-  const t0 = performance.now();
-  const slow = post({kind: 'command', name: 'test_hook_sleep', args: {ms: 4000}})
-    .then(() => performance.now() - t0);
-  post({kind: 'command', name: 'engine_available_for_flavor', args: {flavor: 'rust'}}).then(fast => {
-    const fastMs = performance.now() - t0;
-    const before = frames;
-    setTimeout(() => {
-      const framesWhileBlocked = frames - before;
-      slow.then(slowMs => done({fast, fastMs, slowMs, idleFrames, framesWhileBlocked}));
-    }, 2000);
-  });
-}, 2000);
-"""
-    out = s.execute_async(script)
+const t0 = performance.now();
+window.__slow = post({kind: 'command', name: 'test_hook_sleep', args: {ms: 6000}}).then(() => performance.now() - t0);
+window.__fast = post({kind: 'command', name: 'engine_available_for_flavor', args: {flavor: 'rust'}})
+  .then(r => ({r, ms: performance.now() - t0}));
+""")
+    started = time.monotonic()
+    fast = s.execute_async("const done = arguments[arguments.length - 1]; window.__fast.then(done);")
     check("a second call answers while the first is blocked",
-          json.loads(out["fast"]) == {"ok": True, "value": True} and out["fastMs"] < 1500, out)
-    check("the blocked call answers after its sleep", out["slowMs"] >= 3900, out)
-    check("the page keeps repainting while a call is blocked",
-          out["framesWhileBlocked"] >= max(3, out["idleFrames"] // 2), out)
+          json.loads(fast["r"]) == {"ok": True, "value": True} and fast["ms"] < 1500, fast)
+    shots = []
+    for colour in ("rgb(200, 30, 30)", "rgb(30, 30, 200)"):
+        s.execute(f"""
+let mark = document.getElementById('tb-e2e-mark');
+if (!mark) {{
+  mark = document.createElement('div');
+  mark.id = 'tb-e2e-mark';
+  mark.style.cssText = 'position:fixed;left:0;top:0;width:200px;height:200px;z-index:2147483647';
+  document.body.appendChild(mark);
+}}
+mark.style.background = '{colour}';""")
+        time.sleep(0.3)
+        shots.append(s.cmd("GET", "/screenshot"))
+    painted_while_blocked = time.monotonic() - started < 5.5
+    check("the window repaints while a call is blocked",
+          painted_while_blocked and shots[0] and shots[1] and shots[0] != shots[1],
+          {"seconds": round(time.monotonic() - started, 2), "same": shots[0] == shots[1]})
+    slow_ms = s.execute_async("const done = arguments[arguments.length - 1]; window.__slow.then(done);")
+    check("the blocked call answers after its sleep", slow_ms >= 5900, slow_ms)
+    s.execute("document.getElementById('tb-e2e-mark')?.remove();")
 
 
 class _Pages(http.server.BaseHTTPRequestHandler):
