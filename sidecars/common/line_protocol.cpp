@@ -1,11 +1,50 @@
 #include "tavelbrook/line_protocol.h"
 
+#include <bit>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 
 #include "tavelbrook/system_text.h"
 
 namespace tb::sidecar {
+
+// Texts are mostly ASCII and can be long (a request carries up to 10 MB):
+// the UTF-8 check and the JSON string scan look at eight bytes at a time
+// where they can, and byte by byte around anything that needs a closer look.
+namespace {
+
+constexpr std::uint64_t kOnes = 0x0101010101010101ull;
+constexpr std::uint64_t kHighs = 0x8080808080808080ull;
+
+inline std::uint64_t load8(const char* p) {
+  std::uint64_t w;
+  std::memcpy(&w, p, 8);
+  return w;
+}
+
+// Non-zero when some byte of w is zero.
+inline std::uint64_t has_zero(std::uint64_t w) { return (w - kOnes) & ~w & kHighs; }
+
+// Non-zero when some byte of w needs escaping in a JSON string (a quote, a
+// backslash or a byte below 0x20); bytes from 0x80 up never count.
+inline std::uint64_t needs_escape(std::uint64_t w) {
+  const std::uint64_t below_space = (w - kOnes * 0x20) & ~w & kHighs;
+  return below_space | has_zero(w ^ (kOnes * '"')) | has_zero(w ^ (kOnes * '\\'));
+}
+
+// How many leading bytes of a block are clear of `mask`'s flags: the lowest
+// flagged byte is always a true one (borrows only run towards higher bytes).
+inline std::size_t clear_prefix(std::uint64_t mask) {
+  if constexpr (std::endian::native == std::endian::little) {
+    return static_cast<std::size_t>(std::countr_zero(mask)) / 8;
+  } else {
+    return 0;  // the byte-by-byte loops take over
+  }
+}
+
+}  // namespace
+
 
 ReadStatus read_line(std::FILE* in, std::string& line, std::size_t max_bytes) {
   line.clear();
@@ -28,12 +67,21 @@ ReadStatus read_line(std::FILE* in, std::string& line, std::size_t max_bytes) {
 }
 
 bool is_valid_utf8(std::string_view s) {
-  std::size_t i = 0;
+  const char* d = s.data();
   const std::size_t n = s.size();
+  std::size_t i = 0;
   while (i < n) {
-    const unsigned char c = static_cast<unsigned char>(s[i]);
+    const unsigned char c = static_cast<unsigned char>(d[i]);
     if (c < 0x80) {
       ++i;
+      while (i + 8 <= n) {
+        const std::uint64_t high = load8(d + i) & kHighs;
+        if (high != 0) {
+          i += clear_prefix(high);
+          break;
+        }
+        i += 8;
+      }
       continue;
     }
     std::size_t len;
@@ -52,11 +100,10 @@ bool is_valid_utf8(std::string_view s) {
     }
     if (i + len > n) return false;
     for (std::size_t k = 1; k < len; ++k) {
-      const unsigned char cc = static_cast<unsigned char>(s[i + k]);
+      const unsigned char cc = static_cast<unsigned char>(d[i + k]);
       if ((cc & 0xC0) != 0x80) return false;
       cp = (cp << 6) | (cc & 0x3F);
     }
-    // Overlong forms, surrogates and values past U+10FFFF are not UTF-8.
     if ((len == 3 && cp < 0x800) || (len == 4 && (cp < 0x10000 || cp > 0x10FFFF)) ||
         (cp >= 0xD800 && cp <= 0xDFFF))
       return false;
@@ -65,11 +112,36 @@ bool is_valid_utf8(std::string_view s) {
   return true;
 }
 
+std::size_t plain_json_run(const char* p, std::size_t n) {
+  std::size_t i = 0;
+  while (i + 8 <= n) {
+    const std::uint64_t hit = needs_escape(load8(p + i));
+    if (hit != 0) {
+      i += clear_prefix(hit);
+      break;
+    }
+    i += 8;
+  }
+  while (i < n) {
+    const unsigned char c = static_cast<unsigned char>(p[i]);
+    if (c == '"' || c == '\\' || c < 0x20) break;
+    ++i;
+  }
+  return i;
+}
+
 void append_json_quoted(std::string& out, std::string_view text) {
   static constexpr char kHex[] = "0123456789abcdef";
   out.push_back('"');
-  for (const char ch : text) {
-    const unsigned char c = static_cast<unsigned char>(ch);
+  const char* p = text.data();
+  std::size_t n = text.size();
+  while (n > 0) {
+    const std::size_t run = plain_json_run(p, n);
+    out.append(p, run);
+    p += run;
+    n -= run;
+    if (n == 0) break;
+    const unsigned char c = static_cast<unsigned char>(*p);
     switch (c) {
       case '"': out += "\\\""; break;
       case '\\': out += "\\\\"; break;
@@ -79,14 +151,12 @@ void append_json_quoted(std::string& out, std::string_view text) {
       case '\r': out += "\\r"; break;
       case '\t': out += "\\t"; break;
       default:
-        if (c < 0x20) {
-          out += "\\u00";
-          out.push_back(kHex[c >> 4]);
-          out.push_back(kHex[c & 0xF]);
-        } else {
-          out.push_back(ch);
-        }
+        out += "\\u00";
+        out.push_back(kHex[c >> 4]);
+        out.push_back(kHex[c & 0xF]);
     }
+    ++p;
+    --n;
   }
   out.push_back('"');
 }

@@ -14,7 +14,6 @@
 #include <string>
 #include <string_view>
 
-#include "fast_text.h"
 #include "operations.h"
 #include "request_reader.h"
 #include "tavelbrook/line_protocol.h"
@@ -43,7 +42,7 @@ void request_loop() {
   std::string reply;
   for (;;) {
     if (!next_line(line)) return;
-    if (!tb::postgres::valid_utf8(line)) return;
+    if (!tb::sidecar::is_valid_utf8(line)) return;
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
     if (line.empty()) continue;
     std::string error;

@@ -7,7 +7,6 @@
 
 #include <charconv>
 
-#include "fast_text.h"
 
 namespace tb::postgres {
 
@@ -55,7 +54,7 @@ void append_match(std::string& out, std::string_view text, const are::AreMatch& 
   for (std::size_t k = 0; k < m.groups.size(); ++k) {
     if (k) out.push_back(',');
     if (m.groups[k]) {
-      append_quoted(out, text.substr(m.groups[k]->first, m.groups[k]->second - m.groups[k]->first));
+      sidecar::append_json_quoted(out, text.substr(m.groups[k]->first, m.groups[k]->second - m.groups[k]->first));
     } else {
       out += "null";
     }
@@ -65,7 +64,7 @@ void append_match(std::string& out, std::string_view text, const are::AreMatch& 
   const auto done = std::to_chars(digits, digits + sizeof digits, m.start);
   out.append(digits, done.ptr);
   out += ",\"match\":";
-  append_quoted(out, text.substr(m.start, m.end - m.start));
+  sidecar::append_json_quoted(out, text.substr(m.start, m.end - m.start));
   out.push_back('}');
 }
 
@@ -113,7 +112,7 @@ void handle_request(const Request& req, std::string& out) {
   result.append(req.text, pos, std::string::npos);
   out.reserve(out.size() + result.size() + 64);
   out += "\"replacements\":[],\"result\":";
-  append_quoted(out, result);
+  sidecar::append_json_quoted(out, result);
   out += ",\"status\":\"ok_replace\"}";
 }
 

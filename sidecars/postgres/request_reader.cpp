@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "fast_text.h"
+#include "tavelbrook/line_protocol.h"
 
 namespace tb::postgres {
 
@@ -132,7 +132,7 @@ class Reader {
       if (c < 0x20) return fail("control character (\\u0000-\\u001F) found while parsing a string");
       if (c != '\\') {
         // Copy the run of plain bytes up to the next quote, backslash or control.
-        const std::size_t run = 1 + plain_run(s_.data() + pos_ + 1, s_.size() - pos_ - 1);
+        const std::size_t run = 1 + sidecar::plain_json_run(s_.data() + pos_ + 1, s_.size() - pos_ - 1);
         out.append(s_.data() + pos_, run);
         pos_ += run;
         continue;

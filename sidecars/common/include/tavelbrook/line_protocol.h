@@ -29,6 +29,10 @@ ReadStatus read_line(std::FILE* in, std::string& line,
 
 bool is_valid_utf8(std::string_view text);
 
+// Length of the leading run of bytes that a JSON string holds as they are:
+// no quote, no backslash, no control character.
+std::size_t plain_json_run(const char* p, std::size_t n);
+
 // A JSON string literal with its quotes: `"` and `\` escaped, \b \f \n \r \t
 // by name, other control characters as \u00 and two lower-case hex digits,
 // everything else (non-ASCII included) copied as it is.
