@@ -13,9 +13,12 @@
 // that stops reading its input cannot hold the kind's lock for ever.
 #include "engine_host/exchange.h"
 
+#include <fcntl.h>
 #include <poll.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -37,12 +40,37 @@ RegexError poisoned_error(const SidecarProcess& process) {
 
 std::string seconds_text(std::chrono::seconds s) { return std::to_string(s.count()) + "s"; }
 
+// The most one write hands the pipe. A pipe write keeps the reader out until
+// it has copied everything it was given, so a megabyte written in one go
+// reaches the engine only once its last byte is in; in slices, the engine
+// takes in the front of the line while the rest is being written.
+constexpr std::size_t kWriteSlice = 64 * 1024;
+
 // Writes all of `data` to the non-blocking pipe, or returns why it could not.
+//
+// With `lend`, the pipe is given references to the pages that hold `data`
+// (vmsplice) instead of a copy of them: for a text of megabytes, copying into
+// the pipe's own pages cost several times what the engine's read of them
+// does. This is sound only for bytes that stay unchanged until the engine has
+// read them: the long runs of the request's own texts. The request outlives
+// the exchange, and the exchange ends only with the engine's answer, which
+// an engine gives once it has read the whole line, or with the engine killed.
 std::optional<std::string> write_all(int fd, std::string_view data, Clock::time_point deadline,
-                                     std::chrono::seconds timeout) {
+                                     std::chrono::seconds timeout, bool lend = false) {
   std::size_t done = 0;
   while (done < data.size()) {
-    const ssize_t n = ::write(fd, data.data() + done, data.size() - done);
+    const std::size_t size = std::min(data.size() - done, kWriteSlice);
+    ssize_t n;
+    if (lend) {
+      iovec piece{const_cast<char*>(data.data() + done), size};
+      n = ::vmsplice(fd, &piece, 1, SPLICE_F_NONBLOCK);
+      if (n < 0 && (errno == EINVAL || errno == ENOSYS || errno == EPERM)) {
+        lend = false;  // not a pipe, or vmsplice not allowed here: copy instead
+        continue;
+      }
+    } else {
+      n = ::write(fd, data.data() + done, size);
+    }
     if (n > 0) {
       done += static_cast<std::size_t>(n);
       continue;
@@ -66,9 +94,10 @@ Result<SidecarResponse, RegexError> exchange(const SidecarProcess& process, Side
     return Err{sidecar_error_with_tail(process.name, context, detail, child.tail())};
   };
 
-  const std::string line = write_sidecar_request(request);
   const auto write_deadline = Clock::now() + process.timeout;
-  if (auto e = write_all(child.input(), line, write_deadline, process.timeout)) {
+  if (auto e = write_sidecar_request(request, [&](std::string_view piece, bool lasting) {
+        return write_all(child.input(), piece, write_deadline, process.timeout, lasting);
+      })) {
     return failure("write request", *e);
   }
   if (auto e = write_all(child.input(), "\n", write_deadline, process.timeout)) {

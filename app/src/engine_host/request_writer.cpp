@@ -7,12 +7,16 @@
 // included). No raw line feed can therefore appear inside a request line.
 #include "engine_host/request_writer.h"
 
+#include <cstddef>
+
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
 namespace tb {
 namespace {
+
+constexpr std::ptrdiff_t kScanWindow = 64 * 1024;
 
 bool needs_escape(unsigned char c) { return c < 0x20 || c == '"' || c == '\\'; }
 
@@ -38,59 +42,133 @@ const char* find_escape(const char* p, const char* const end) {
   return p;
 }
 
-void append_quoted(std::string& out, const std::string& text) {
+// Gathers the small parts of a request line (keys, escapes, short values)
+// and hands them on in pieces of some kilobytes; a long run of text that
+// needs no escape goes to the sink as it stands, without a copy.
+class LineOut {
+ public:
+  explicit LineOut(const RequestSink& sink) : sink_(sink) {
+    pending_.reserve(kPiece + kPassThrough);
+  }
+
+  void put(char c) {
+    if (failed_) return;
+    pending_ += c;
+    if (pending_.size() >= kPiece) flush();
+  }
+
+  void put(std::string_view s) {
+    if (failed_) return;
+    pending_.append(s);
+    if (pending_.size() >= kPiece) flush();
+  }
+
+  // A run of one of the request's own texts.
+  void put_run(std::string_view s) {
+    if (s.size() < kPassThrough) return put(s);
+    flush();
+    if (!failed_) failed_ = sink_(s, true);
+  }
+
+  std::optional<std::string> finish() {
+    flush();
+    return failed_;
+  }
+
+ private:
+  static constexpr std::size_t kPiece = 16 * 1024;
+  static constexpr std::size_t kPassThrough = 4 * 1024;
+
+  void flush() {
+    if (!failed_ && !pending_.empty()) failed_ = sink_(pending_, false);
+    pending_.clear();
+  }
+
+  const RequestSink& sink_;
+  std::string pending_;
+  std::optional<std::string> failed_;
+};
+
+void put_quoted(LineOut& out, const std::string& text) {
   static constexpr char kHex[] = "0123456789abcdef";
-  out += '"';
+  out.put('"');
   const char* p = text.data();
   const char* const end = p + text.size();
   while (p < end) {
-    // Copy the run of bytes that need no escape in one go: subject texts are
-    // large and mostly plain.
+    // Subject texts are large and mostly plain: the run of bytes that need
+    // no escape goes on in one piece. The look-ahead is bounded, so that the
+    // front of a long text is on its way before its end has been scanned.
     const char* run = p;
-    p = find_escape(p, end);
-    out.append(run, p);
-    if (p == end) break;
+    const char* const window = end - p > kScanWindow ? p + kScanWindow : end;
+    p = find_escape(p, window);
+    out.put_run(std::string_view(run, static_cast<std::size_t>(p - run)));
+    if (p == window) continue;
     const auto c = static_cast<unsigned char>(*p++);
     switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\b': out += "\\b"; break;
-      case '\t': out += "\\t"; break;
-      case '\n': out += "\\n"; break;
-      case '\f': out += "\\f"; break;
-      case '\r': out += "\\r"; break;
-      default:
-        out += "\\u00";
-        out += kHex[c >> 4];
-        out += kHex[c & 0xF];
+      case '"':
+        out.put("\\\"");
+        break;
+      case '\\':
+        out.put("\\\\");
+        break;
+      case '\b':
+        out.put("\\b");
+        break;
+      case '\t':
+        out.put("\\t");
+        break;
+      case '\n':
+        out.put("\\n");
+        break;
+      case '\f':
+        out.put("\\f");
+        break;
+      case '\r':
+        out.put("\\r");
+        break;
+      default: {
+        const char escape[] = {'\\', 'u', '0', '0', kHex[c >> 4], kHex[c & 0xF]};
+        out.put(std::string_view(escape, sizeof escape));
+      }
     }
   }
-  out += '"';
+  out.put('"');
 }
 
-void append_field(std::string& out, const char* key, const std::string& value) {
-  if (out.size() > 1) out += ',';
-  out += '"';
-  out += key;
-  out += "\":";
-  append_quoted(out, value);
+void put_field(LineOut& out, bool first, const char* key, const std::string& value) {
+  if (!first) out.put(',');
+  out.put('"');
+  out.put(key);
+  out.put("\":");
+  put_quoted(out, value);
 }
 
 }  // namespace
 
+std::optional<std::string> write_sidecar_request(const SidecarRequest& request,
+                                                 const RequestSink& sink) {
+  LineOut out(sink);
+  out.put('{');
+  put_field(out, true, "op", request.op);
+  put_field(out, false, "pattern", request.pattern);
+  put_field(out, false, "flags", request.flags);
+  put_field(out, false, "text", request.text);
+  if (request.replacement) put_field(out, false, "replacement", *request.replacement);
+  if (request.flavor) put_field(out, false, "flavor", *request.flavor);
+  out.put('}');
+  return out.finish();
+}
+
 std::string write_sidecar_request(const SidecarRequest& request) {
-  std::string out;
-  out.reserve(128 + request.pattern.size() + request.text.size() +
-              (request.replacement ? request.replacement->size() : 0));
-  out += '{';
-  append_field(out, "op", request.op);
-  append_field(out, "pattern", request.pattern);
-  append_field(out, "flags", request.flags);
-  append_field(out, "text", request.text);
-  if (request.replacement) append_field(out, "replacement", *request.replacement);
-  if (request.flavor) append_field(out, "flavor", *request.flavor);
-  out += '}';
-  return out;
+  std::string line;
+  line.reserve(128 + request.pattern.size() + request.text.size() +
+               (request.replacement ? request.replacement->size() : 0));
+  write_sidecar_request(request,
+                        [&line](std::string_view piece, bool) -> std::optional<std::string> {
+                          line.append(piece);
+                          return std::nullopt;
+                        });
+  return line;
 }
 
 }  // namespace tb

@@ -63,6 +63,37 @@ TEST(Exchange, RequestReachesTheEngineIntact) {
   EXPECT_EQ(m.captures, (std::vector<std::optional<std::string>>{"Shell", std::nullopt}));
 }
 
+// A large text goes out in pieces: long plain runs straight from the
+// request, escapes and short runs gathered between them. Runs of every length
+// around the piece sizes, with escapes and multi-byte characters between
+// them, must arrive exactly; and a second request built in the same buffer
+// must arrive as itself, not with bytes of the first.
+TEST(Exchange, ALargeTextArrivesWholeInPieces) {
+  auto p = testing::standin_process();
+  std::string text;
+  const std::size_t runs[] = {0, 1, 4095, 4096, 4097, 16383, 16384, 65535, 65536, 65537, 300000, 7};
+  const char* separators[] = {"\n", "\"", "\\", "\x01", "é", "😀", "\t\r"};
+  for (int round = 0; round < 2; ++round) {
+    for (std::size_t i = 0; i < std::size(runs); ++i) {
+      for (std::size_t k = 0; k < runs[i]; ++k) text += static_cast<char>('a' + (i + k) % 26);
+      text += separators[i % std::size(separators)];
+    }
+  }
+  const std::string first = text;
+  SidecarRequest req{"test", "echo", "", text, std::nullopt, "Shell"};
+  auto r = sidecar_call(*p, req);
+  ASSERT_TRUE(r.ok()) << r.error().message;
+  EXPECT_TRUE(r.value().matches.at(0).match == first) << "first text changed on the way";
+
+  for (char& c : req.text) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>('A' + (c - 'a'));
+  }
+  const std::string second = req.text;
+  r = sidecar_call(*p, req);
+  ASSERT_TRUE(r.ok()) << r.error().message;
+  EXPECT_TRUE(r.value().matches.at(0).match == second) << "second text changed on the way";
+}
+
 // Every transport failure: its message, and a fresh process afterwards.
 TEST(Exchange, ALastReplyWithoutLineFeedIsStillAReply) {
   auto p = testing::standin_process();
