@@ -12,7 +12,7 @@ import java.util.Random;
  * The engine's line reader against the plainest reading of the same bytes:
  * split at LF, CR and CR LF, then decode each line as UTF-8. Every input is
  * fed in pieces of several sizes, so that line ends, CR LF pairs, multi-byte
- * characters and the reader's eight-byte steps fall on every side of a read.
+ * characters and the reader's 32-byte blocks fall on every side of a read.
  *
  *     java -cp ENGINE_JAR:THIS_JAR tavelbrook.LineReaderCheck
  */
@@ -40,6 +40,13 @@ public final class LineReaderCheck {
         }
         add(cases, "lines longer than the first buffer",
                 longLine + "\n" + longLine + "\u00e9\r\n" + "short\n" + longLine);
+        // A control byte that is no line end makes the reader look at its
+        // block byte by byte; the line end may then lie in that block, in the
+        // next, or at any offset of either.
+        for (int at = 0; at < 70; at++) {
+            add(cases, "tab then a line end " + at + " bytes on",
+                    "x".repeat(at % 33) + "\t" + "y".repeat(at) + "\n" + "z".repeat(at) + "\u0001\r\n" + "w");
+        }
         Random random = new Random(42);
         for (int n = 0; n < 40; n++) {
             cases.add(new Object[] {"random bytes " + n, randomBytes(random, 1 + random.nextInt(5000))});

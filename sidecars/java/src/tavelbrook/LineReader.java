@@ -15,7 +15,7 @@ import java.util.Arrays;
  *
  * A request carries the whole subject text, often megabytes, so the bytes
  * are read straight into one buffer that grows to the longest line, the line
- * end is looked for eight bytes at a time, and each line is decoded in one
+ * end is looked for 32 bytes at a time, and each line is decoded in one
  * step. A line of ASCII alone, the common case, is decoded as a plain copy:
  * for those bytes UTF-8 and Latin-1 agree, and the UTF-8 decoder would only
  * scan the line once more to find that out.
@@ -94,12 +94,19 @@ final class LineReader {
         byte[] b = buf;
         int i = scanned;
         long seen = 0;
-        for (; i + 8 <= len; i += 8) {
-            long w = (long) LONGS.get(b, i);
-            seen |= w;
-            // Some byte of w is below 0x0e, so it may be one of the two line ends.
-            if (((w - BELOW_CR) & ~w & HIGH_BITS) != 0) {
-                for (int k = i; k < i + 8; k++) {
+        // Four words a step: one test for the four, so that the loop is not
+        // held up by a branch per word.
+        for (; i + 32 <= len; i += 32) {
+            long w0 = (long) LONGS.get(b, i);
+            long w1 = (long) LONGS.get(b, i + 8);
+            long w2 = (long) LONGS.get(b, i + 16);
+            long w3 = (long) LONGS.get(b, i + 24);
+            seen |= w0 | w1 | w2 | w3;
+            // Some byte of a word is below 0x0e, so it may be one of the two line ends.
+            long low = ((w0 - BELOW_CR) & ~w0) | ((w1 - BELOW_CR) & ~w1)
+                    | ((w2 - BELOW_CR) & ~w2) | ((w3 - BELOW_CR) & ~w3);
+            if ((low & HIGH_BITS) != 0) {
+                for (int k = i; k < i + 32; k++) {
                     if (b[k] == '\n' || b[k] == '\r') {
                         return lineEndAt(k, seen);
                     }
