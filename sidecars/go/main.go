@@ -66,10 +66,9 @@ func main() {
 		if len(line) == 0 {
 			continue
 		}
-		var req request
 		// A syntax error leaves every field empty; a field of the wrong type
 		// stays empty while the others are still filled.
-		_ = json.Unmarshal(line, &req)
+		req := decodeRequest(line)
 		var reply interface{} = badRequest
 		if req.Op != "" {
 			reply = handle(req.Op, req.Pattern, req.Flags, req.Text, req.Replacement, req.Flavor)

@@ -1,0 +1,174 @@
+package main
+
+import (
+	"encoding/binary"
+	"encoding/json"
+	"unicode/utf16"
+	"unicode/utf8"
+)
+
+// decodeRequest reads one request line. encoding/json sets the rules (keys
+// matched without regard to case, unknown keys ignored, a syntax error leaves
+// every field empty, a field of the wrong type stays empty), but it reads a
+// megabyte of text several times over, one byte at a time. A line in the
+// compact form the desktop program writes is therefore read by one direct
+// scan; readCompact gives up on anything outside that form, and such a line
+// goes to encoding/json, so the outcome is the same either way.
+func decodeRequest(line []byte) request {
+	if req, ok := readCompact(line); ok {
+		return req
+	}
+	var req request
+	_ = json.Unmarshal(line, &req)
+	return req
+}
+
+// readCompact reads {"key":"value",...} with no white space, string values
+// only and keys spelt as the fields' own names. It gives up (false) on
+// anything else: other keys or spellings, other value types, white space,
+// text after the closing brace, bytes that are not UTF-8, and \u escapes of
+// surrogates, whose pairing rules it leaves to encoding/json.
+func readCompact(line []byte) (request, bool) {
+	var req request
+	if len(line) < 2 || line[0] != '{' || line[len(line)-1] != '}' || !utf8.Valid(line) {
+		return req, false
+	}
+	pos := 1
+	if line[pos] == '}' {
+		return req, pos+1 == len(line)
+	}
+	for {
+		key, next, ok := readString(line, pos)
+		if !ok || next >= len(line) || line[next] != ':' {
+			return req, false
+		}
+		value, after, ok := readString(line, next+1)
+		if !ok || after >= len(line) {
+			return req, false
+		}
+		switch string(key) {
+		case "op":
+			req.Op = string(value)
+		case "pattern":
+			req.Pattern = string(value)
+		case "flags":
+			req.Flags = string(value)
+		case "text":
+			req.Text = string(value)
+		case "replacement":
+			req.Replacement = string(value)
+		case "flavor":
+			req.Flavor = string(value)
+		default:
+			return req, false
+		}
+		switch line[after] {
+		case ',':
+			pos = after + 1
+		case '}':
+			return req, after+1 == len(line)
+		default:
+			return req, false
+		}
+	}
+}
+
+// readString reads the JSON string that starts at line[pos] and returns its
+// content and the position after its closing quote. The content is a slice
+// of line when the string holds no escape.
+func readString(line []byte, pos int) ([]byte, int, bool) {
+	if pos >= len(line) || line[pos] != '"' {
+		return nil, 0, false
+	}
+	pos++
+	end := pos + plainRun(line[pos:])
+	if end < len(line) && line[end] == '"' {
+		return line[pos:end], end + 1, true
+	}
+	out := make([]byte, 0, end-pos+64)
+	for {
+		out = append(out, line[pos:end]...)
+		if end >= len(line) || line[end] < 0x20 {
+			return nil, 0, false // unterminated, or a raw control character
+		}
+		if line[end] == '"' {
+			return out, end + 1, true
+		}
+		// A backslash.
+		if end+1 >= len(line) {
+			return nil, 0, false
+		}
+		switch line[end+1] {
+		case '"', '\\', '/':
+			out = append(out, line[end+1])
+		case 'b':
+			out = append(out, '\b')
+		case 'f':
+			out = append(out, '\f')
+		case 'n':
+			out = append(out, '\n')
+		case 'r':
+			out = append(out, '\r')
+		case 't':
+			out = append(out, '\t')
+		case 'u':
+			r, ok := hex4(line, end+2)
+			if !ok || utf16.IsSurrogate(r) {
+				return nil, 0, false
+			}
+			out = utf8.AppendRune(out, r)
+			end += 4
+		default:
+			return nil, 0, false
+		}
+		pos = end + 2
+		end = pos + plainRun(line[pos:])
+	}
+}
+
+func hex4(line []byte, pos int) (rune, bool) {
+	if pos+4 > len(line) {
+		return 0, false
+	}
+	var r rune
+	for _, c := range line[pos : pos+4] {
+		switch {
+		case c >= '0' && c <= '9':
+			r = r<<4 | rune(c-'0')
+		case c >= 'a' && c <= 'f':
+			r = r<<4 | rune(c-'a'+10)
+		case c >= 'A' && c <= 'F':
+			r = r<<4 | rune(c-'A'+10)
+		default:
+			return 0, false
+		}
+	}
+	return r, true
+}
+
+const (
+	ones      = 0x0101010101010101
+	highBits  = 0x8080808080808080
+	quotes    = '"' * ones
+	backslash = '\\' * ones
+)
+
+// plainRun is the length of the front of b that needs no decoding: no
+// quote, backslash or control character. Eight bytes a step: a word has
+// such a byte exactly when one of the three tests below finds one.
+func plainRun(b []byte) int {
+	i := 0
+	for ; i+8 <= len(b); i += 8 {
+		w := binary.LittleEndian.Uint64(b[i:])
+		q, s := w^quotes, w^backslash
+		if ((w-0x20*ones)&^w|(q-ones)&^q|(s-ones)&^s)&highBits != 0 {
+			break
+		}
+	}
+	for ; i < len(b); i++ {
+		if c := b[i]; c < 0x20 || c == '"' || c == '\\' {
+			return i
+		}
+	}
+	return i
+}
