@@ -15,12 +15,15 @@ use strict;
 use warnings;
 use utf8;
 use Encode ();
-use JSON::PP ();
 
 # Runtime-interpolated patterns must not run code blocks: `use re 'eval'` is
 # deliberately absent, so (?{ ... }) in a pattern is a compile error.
 
-my $json = JSON::PP->new->utf8(0)->canonical(1)->allow_nonref(1);
+# JSON::XS reads and writes a text of a megabyte in milliseconds; JSON::PP,
+# the pure-Perl module with the same interface and output, takes half a
+# second to read it. JSON::PP stands in where JSON::XS is not installed.
+my $json_class = eval { require JSON::XS; 'JSON::XS' } // do { require JSON::PP; 'JSON::PP' };
+my $json = $json_class->new->utf8(0)->canonical(1)->allow_nonref(1);
 
 binmode STDIN, ':raw';
 binmode STDOUT, ':raw';
@@ -66,13 +69,10 @@ sub byte_offsets {
 }
 
 # The groups of the last successful match: captures by number, named groups
-# that took part.
+# that took part. Read as strings: @- and @+ on a text of wide characters
+# count its characters from the start again at every use.
 sub last_groups {
-    my ($text) = @_;
-    my @captures;
-    for my $i (1 .. $#+) {
-        push @captures, defined $-[$i] ? substr($text, $-[$i], $+[$i] - $-[$i]) : undef;
-    }
+    my @captures = map { ${^CAPTURE}[$_] } 0 .. $#+ - 1;
     my %groups;
     for my $name (keys %+) {
         $groups{$name} = $+{$name} if defined $+{$name};
@@ -87,10 +87,14 @@ sub run_test {
     my $offset = byte_offsets($text);
     my @matches;
     while ($text =~ /$re/g) {
-        my ($captures, $groups) = last_groups($text);
+        # The match's start in characters from pos(), which keeps its place
+        # from one match to the next.
+        my $whole = $&;
+        my $start = pos($text) - length $whole;
+        my ($captures, $groups) = last_groups();
         push @matches, {
-            match    => substr($text, $-[0], $+[0] - $-[0]),
-            index    => $offset->($-[0]),
+            match    => $whole,
+            index    => $offset->($start),
             captures => $captures,
             groups   => $groups,
         };
@@ -99,8 +103,7 @@ sub run_test {
 }
 
 sub expand {
-    my ($template, $text, $captures, $groups) = @_;
-    my $whole = substr($text, $-[0], $+[0] - $-[0]);
+    my ($template, $whole, $captures, $groups) = @_;
     my $out = '';
     my %escapes = (n => "\n", t => "\t", r => "\r", '\\' => '\\', '$' => '$', '@' => '@');
     pos($template) = 0;
@@ -130,9 +133,11 @@ sub run_replace {
     my $offset = byte_offsets($text);
     my ($result, $last, @replacements) = ('', 0);
     while ($text =~ /$re/g) {
-        my ($start, $end) = ($-[0], $+[0]);
-        my ($captures, $groups) = last_groups($text);
-        my $inserted = expand($template, $text, $captures, $groups);
+        my $whole = $&;
+        my $end = pos($text);
+        my $start = $end - length $whole;
+        my ($captures, $groups) = last_groups();
+        my $inserted = expand($template, $whole, $captures, $groups);
         $result .= substr($text, $last, $start - $last) . $inserted;
         $last = $end;
         my $byte_start = $offset->($start);
