@@ -55,17 +55,30 @@ sub compile_pattern {
     return $re;
 }
 
-# Increasing character offsets to UTF-8 byte offsets in one pass.
-sub byte_offsets {
+# A text's UTF-8 bytes, and a function from increasing character offsets of
+# the text to byte offsets. Every place in a text is worked out on its bytes:
+# substr with a character offset, and @- and @+, count a text of wide
+# characters from its start at every use, which made a long text with many
+# matches take minutes.
+sub text_bytes {
     my ($text) = @_;
+    my $bytes = Encode::encode('UTF-8', $text);
     my ($char, $byte) = (0, 0);
-    return sub {
+    my $offset = sub {
         my ($to) = @_;
         ($char, $byte) = (0, 0) if $to < $char;
-        $byte += length Encode::encode('UTF-8', substr($text, $char, $to - $char));
-        $char = $to;
+        while ($char < $to && $byte < length $bytes) {
+            # The next (to - char) bytes hold at most that many characters;
+            # each character starts with a byte outside 0x80..0xBF.
+            my $stretch = substr($bytes, $byte, $to - $char);
+            $char += ($stretch =~ tr/\x80-\xBF//c);
+            $byte += length $stretch;
+            # The stretch may end inside a character it has counted.
+            $byte++ while $byte < length $bytes && (vec($bytes, $byte, 8) & 0xC0) == 0x80;
+        }
         return $byte;
     };
+    return ($bytes, $offset);
 }
 
 # The groups of the last successful match: captures by number, named groups
@@ -84,7 +97,7 @@ sub run_test {
     my ($request) = @_;
     my $re = compile_pattern(field($request, 'pattern'), field($request, 'flags'));
     my $text = field($request, 'text');
-    my $offset = byte_offsets($text);
+    my (undef, $offset) = text_bytes($text);
     my @matches;
     while ($text =~ /$re/g) {
         # The match's start in characters from pos(), which keeps its place
@@ -130,7 +143,8 @@ sub run_replace {
     my $re = compile_pattern(field($request, 'pattern'), field($request, 'flags'));
     my $text = field($request, 'text');
     my $template = field($request, 'replacement');
-    my $offset = byte_offsets($text);
+    my ($bytes, $offset) = text_bytes($text);
+    # The result is put together in UTF-8 from the text's own bytes.
     my ($result, $last, @replacements) = ('', 0);
     while ($text =~ /$re/g) {
         my $whole = $&;
@@ -138,13 +152,18 @@ sub run_replace {
         my $start = $end - length $whole;
         my ($captures, $groups) = last_groups();
         my $inserted = expand($template, $whole, $captures, $groups);
-        $result .= substr($text, $last, $start - $last) . $inserted;
-        $last = $end;
         my $byte_start = $offset->($start);
-        push @replacements, [$byte_start, $offset->($end), $inserted];
+        my $byte_end = $offset->($end);
+        $result .= substr($bytes, $last, $byte_start - $last) . Encode::encode('UTF-8', $inserted);
+        $last = $byte_end;
+        push @replacements, [$byte_start, $byte_end, $inserted];
     }
-    $result .= substr($text, $last);
-    return { status => 'ok_replace', result => $result, replacements => \@replacements };
+    $result .= substr($bytes, $last);
+    return {
+        status       => 'ok_replace',
+        result       => Encode::decode('UTF-8', $result),
+        replacements => \@replacements,
+    };
 }
 
 sub answer {
