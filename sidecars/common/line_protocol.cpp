@@ -5,13 +5,18 @@
 #include <cstdint>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "tavelbrook/system_text.h"
 
 namespace tb::sidecar {
 
 // Texts are mostly ASCII and can be long (a request carries up to 10 MB):
 // the UTF-8 check and the JSON string scan look at eight bytes at a time
-// where they can, and byte by byte around anything that needs a closer look.
+// (the string scan sixteen, where SSE2 is there) where they can, and byte by
+// byte around anything that needs a closer look.
 namespace {
 
 constexpr std::uint64_t kOnes = 0x0101010101010101ull;
@@ -114,6 +119,22 @@ bool is_valid_utf8(std::string_view s) {
 
 std::size_t plain_json_run(const char* p, std::size_t n) {
   std::size_t i = 0;
+#if defined(__SSE2__)
+  // Sixteen bytes a step: a byte needs escaping when it is a quote or a
+  // backslash, or when the unsigned minimum with 0x1f leaves it unchanged.
+  const __m128i quote = _mm_set1_epi8('"');
+  const __m128i backslash = _mm_set1_epi8('\\');
+  const __m128i below_space = _mm_set1_epi8(0x1f);
+  for (; i + 16 <= n; i += 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+    const __m128i control = _mm_cmpeq_epi8(_mm_min_epu8(v, below_space), v);
+    const __m128i special =
+        _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, quote), _mm_cmpeq_epi8(v, backslash)), control);
+    if (const int mask = _mm_movemask_epi8(special)) {
+      return i + static_cast<std::size_t>(std::countr_zero(static_cast<unsigned>(mask)));
+    }
+  }
+#endif
   while (i + 8 <= n) {
     const std::uint64_t hit = needs_escape(load8(p + i));
     if (hit != 0) {
@@ -130,31 +151,39 @@ std::size_t plain_json_run(const char* p, std::size_t n) {
   return i;
 }
 
-void append_json_quoted(std::string& out, std::string_view text) {
+std::string_view json_escape(unsigned char c, char (&buf)[6]) {
   static constexpr char kHex[] = "0123456789abcdef";
+  switch (c) {
+    case '"': return "\\\"";
+    case '\\': return "\\\\";
+    case '\b': return "\\b";
+    case '\f': return "\\f";
+    case '\n': return "\\n";
+    case '\r': return "\\r";
+    case '\t': return "\\t";
+    default:
+      buf[0] = '\\';
+      buf[1] = 'u';
+      buf[2] = '0';
+      buf[3] = '0';
+      buf[4] = kHex[c >> 4];
+      buf[5] = kHex[c & 0xF];
+      return std::string_view(buf, 6);
+  }
+}
+
+void append_json_quoted(std::string& out, std::string_view text) {
   out.push_back('"');
   const char* p = text.data();
   std::size_t n = text.size();
+  char buf[6];
   while (n > 0) {
     const std::size_t run = plain_json_run(p, n);
     out.append(p, run);
     p += run;
     n -= run;
     if (n == 0) break;
-    const unsigned char c = static_cast<unsigned char>(*p);
-    switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\b': out += "\\b"; break;
-      case '\f': out += "\\f"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
-      default:
-        out += "\\u00";
-        out.push_back(kHex[c >> 4]);
-        out.push_back(kHex[c & 0xF]);
-    }
+    out += json_escape(static_cast<unsigned char>(*p), buf);
     ++p;
     --n;
   }

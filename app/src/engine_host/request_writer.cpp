@@ -4,43 +4,20 @@
 // of the protocol, and the escapes are exactly the ones JSON requires (short
 // escapes where JSON has them, \u00xx with lower-case digits for the other
 // control characters, every other byte copied raw, DEL and non-ASCII
-// included). No raw line feed can therefore appear inside a request line.
+// included), the same the engine programs write with the line protocol's
+// own scan and escapes. No raw line feed can therefore appear inside a
+// request line.
 #include "engine_host/request_writer.h"
 
+#include <algorithm>
 #include <cstddef>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
+#include "tavelbrook/line_protocol.h"
 
 namespace tb {
 namespace {
 
-constexpr std::ptrdiff_t kScanWindow = 64 * 1024;
-
-bool needs_escape(unsigned char c) { return c < 0x20 || c == '"' || c == '\\'; }
-
-// The first byte at or after `p` that needs an escape, or `end`. Subject
-// texts run to megabytes with hardly an escape in them, and a byte-at-a-time
-// scan was most of the cost of sending one; SSE2 looks at 16 bytes a step.
-const char* find_escape(const char* p, const char* const end) {
-#if defined(__SSE2__)
-  const __m128i quote = _mm_set1_epi8('"');
-  const __m128i backslash = _mm_set1_epi8('\\');
-  const __m128i below_space = _mm_set1_epi8(0x1f);
-  while (end - p >= 16) {
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    // A byte is a control character when the unsigned minimum with 0x1f leaves it unchanged.
-    const __m128i control = _mm_cmpeq_epi8(_mm_min_epu8(v, below_space), v);
-    const __m128i special =
-        _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, quote), _mm_cmpeq_epi8(v, backslash)), control);
-    if (const int mask = _mm_movemask_epi8(special)) return p + __builtin_ctz(mask);
-    p += 16;
-  }
-#endif
-  while (p < end && !needs_escape(static_cast<unsigned char>(*p))) ++p;
-  return p;
-}
+constexpr std::size_t kScanWindow = 64 * 1024;
 
 // Gathers the small parts of a request line (keys, escapes, short values)
 // and hands them on in pieces of some kilobytes; a long run of text that
@@ -90,47 +67,20 @@ class LineOut {
 };
 
 void put_quoted(LineOut& out, const std::string& text) {
-  static constexpr char kHex[] = "0123456789abcdef";
   out.put('"');
   const char* p = text.data();
   const char* const end = p + text.size();
+  char buf[6];
   while (p < end) {
     // Subject texts are large and mostly plain: the run of bytes that need
     // no escape goes on in one piece. The look-ahead is bounded, so that the
     // front of a long text is on its way before its end has been scanned.
-    const char* run = p;
-    const char* const window = end - p > kScanWindow ? p + kScanWindow : end;
-    p = find_escape(p, window);
-    out.put_run(std::string_view(run, static_cast<std::size_t>(p - run)));
-    if (p == window) continue;
-    const auto c = static_cast<unsigned char>(*p++);
-    switch (c) {
-      case '"':
-        out.put("\\\"");
-        break;
-      case '\\':
-        out.put("\\\\");
-        break;
-      case '\b':
-        out.put("\\b");
-        break;
-      case '\t':
-        out.put("\\t");
-        break;
-      case '\n':
-        out.put("\\n");
-        break;
-      case '\f':
-        out.put("\\f");
-        break;
-      case '\r':
-        out.put("\\r");
-        break;
-      default: {
-        const char escape[] = {'\\', 'u', '0', '0', kHex[c >> 4], kHex[c & 0xF]};
-        out.put(std::string_view(escape, sizeof escape));
-      }
-    }
+    const std::size_t window = std::min<std::size_t>(end - p, kScanWindow);
+    const std::size_t run = sidecar::plain_json_run(p, window);
+    out.put_run(std::string_view(p, run));
+    p += run;
+    if (run == window) continue;
+    out.put(sidecar::json_escape(static_cast<unsigned char>(*p++), buf));
   }
   out.put('"');
 }

@@ -33,6 +33,11 @@ bool is_valid_utf8(std::string_view text);
 // no quote, no backslash, no control character.
 std::size_t plain_json_run(const char* p, std::size_t n);
 
+// What stands in a JSON string for a byte that plain_json_run stops at:
+// \" \\ \b \f \n \r \t by name, other control characters as \u00 and two
+// lower-case hex digits. The text may lie in `buf`.
+std::string_view json_escape(unsigned char c, char (&buf)[6]);
+
 // A JSON string literal with its quotes: `"` and `\` escaped, \b \f \n \r \t
 // by name, other control characters as \u00 and two lower-case hex digits,
 // everything else (non-ASCII included) copied as it is.
