@@ -1,4 +1,4 @@
-#!/usr/bin/env python3
+#!/usr/bin/python3
 """A stand-in engine program for the host's tests.
 
 It answers the line protocol and misbehaves on request: the pattern of each
