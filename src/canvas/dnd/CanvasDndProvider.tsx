@@ -56,8 +56,7 @@ function previewFor(event: DragStartEvent): Preview {
   if (data?.isReplaceBlockSort) return { kind: 'replace', label: String(data.label ?? '') };
   if (data?.isLibraryPattern) return { kind: 'pattern', text: String(data.pattern ?? '') };
   if (data?.isFolderSort) {
-    const folders = (useInterfaceStore.getState() as unknown as { folders?: { id: string; name?: string }[] }).folders ?? [];
-    const name = folders.find((f) => f.id === data.folderId)?.name;
+    const name = useInterfaceStore.getState().folders.find((f) => f.id === data.folderId)?.name;
     return { kind: 'folder', name: name || 'Folder' };
   }
   const node = findNode(useInterfaceStore.getState().regex.body, String(event.active.id))?.node;
