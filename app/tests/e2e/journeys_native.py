@@ -319,9 +319,12 @@ def journey_shortcut(j):
                              env=j.env.vars, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     try:
         other = wait_for("the covering window", lambda: (j.x.windows_named("xmessage") or [None])[-1], 20)
-        j.x.xdo("windowfocus", str(other), check=False)
-        wait_for("the covering window to have the focus and be on top",
-                 lambda: j.x.focused_window() == other and j.x.is_top(other), 15)
+
+        def cover_on_top():
+            j.x.xdo("windowraise", str(other), check=False)
+            j.x.xdo("windowfocus", str(other), check=False)
+            return j.x.focused_window() == other and j.x.is_top(other)
+        wait_for("the covering window to have the focus and be on top", cover_on_top, 15, 0.2)
         check("our window starts out behind and unfocused", not j.x.is_top(j.window.id))
         j.x.key("ctrl+alt+r")
         try:
