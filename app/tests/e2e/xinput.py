@@ -146,13 +146,14 @@ class X:
         return [int(w) for w in out.split()]
 
     def stacking(self):
-        """Top-level windows of the root, lowest first, as X stacks them."""
+        """Top-level windows of the root, lowest first, as X stacks them
+        (xwininfo lists them highest first)."""
         ids = []
         for line in self.run("xwininfo", "-root", "-children").splitlines():
             line = line.strip()
             if line.startswith("0x"):
                 ids.append(int(line.split()[0], 16))
-        return ids
+        return ids[::-1]
 
     def is_top(self, window):
         """True when `window` (or its frame) is the highest mapped top-level."""
