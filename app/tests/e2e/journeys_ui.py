@@ -1,0 +1,191 @@
+"""User journeys through the interface, with real input.
+
+Each journey starts the real program on an Xvfb display of its own (the
+harness of journeys_native.py), drags and clicks with XTest (`xdotool`),
+reads the page through WebDriver and checks what a person would see, plus
+the native effect where there is one (the file the save dialog wrote). The
+store is never set from the test: everything goes through the window.
+
+usage: journeys_ui.py --binary PATH --journey NAME
+"""
+import argparse
+import os
+import shutil
+import sys
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, HERE)
+from run_e2e import FAILURES, SKIP, check, command  # noqa: E402
+from webdriver import WebDriverError  # noqa: E402
+from xinput import XInputError, available, wait_for  # noqa: E402
+from journeys_native import PATTERN_FIELD, TEST_TEXT, Journey, select_option  # noqa: E402
+
+
+def index_of(j, css, text):
+    """Index among the elements matching `css` of the first whose text is `text`."""
+    return j.wait_js(f"{css} reading {text!r}", """
+const i = [...document.querySelectorAll(arguments[0])].findIndex(e => e.textContent.trim() === arguments[1]);
+return i < 0 ? null : i + 1;""", css, text) - 1
+
+
+def click_text(j, css, text):
+    j.window.click(css, index_of(j, css, text))
+
+
+def wait_file(path, check_bytes, what):
+    def ready():
+        if not os.path.exists(path):
+            return False
+        with open(path, "rb") as f:
+            data = f.read()
+        return data if check_bytes(data) else False
+    return wait_for(what, ready, 30, 0.2)
+
+
+def save_through_dialog(j, path):
+    """Waits for the program's save dialog, types the full path into its
+    name field and presses Enter, as a person would."""
+    dialog = wait_for("the save dialog", lambda: (j.x.windows_named("^Save$") or [None])[-1], 30, 0.2)
+
+    def focused():
+        if j.x.focused_window() == dialog:
+            return True
+        j.x.xdo("windowfocus", str(dialog), check=False)
+        return False
+    wait_for("the save dialog to take the focus", focused, 15, 0.2)
+    j.x.key("ctrl+a")
+    j.x.type(path)
+    j.x.key("Return")
+    wait_for("the save dialog to close", lambda: not j.x.windows_named("^Save$"), 30, 0.2)
+    j.window.focus()
+
+
+# ---------------------------------------------------------------- journeys
+
+def journey_replace(j):
+    """Builds a replacement from blocks and moves one by dragging its pill."""
+    j.open_panel("Test")
+    j.wait_js("the test panel", f"return !!document.querySelector('{TEST_TEXT}')")
+    j.commit_pattern("(\\w+)")
+    j.click_and_type(TEST_TEXT, "ab")
+    click_text(j, "[role=group] button, .test-mode button", "Replace")
+    j.wait_js("the block builder", "return !!document.querySelector('.replace-builder')")
+    click_text(j, ".replace-bar .bar-pill", "match")
+    click_text(j, ".replace-bar .bar-pill", "-")
+    # The group pill is the last pill of the groups bar.
+    n = j.wait_js("the group pill", "return document.querySelectorAll('.replace-bar')[0].querySelectorAll('.bar-pill').length")
+    j.window.click(".replace-bar:first-of-type .bar-pill, .replace-bar .bar-pill", n - 1)
+    pills = "return [...document.querySelectorAll('.block-row .block-pill-label')].map(e => e.textContent)"
+    built = j.wait_js("three pills", f"const p = ({pills.replace('return ', '')}); return p.length === 3 && p")
+    check("the bars build three pills in order", built[:2] == ["match", "-"], built)
+    field = "return (document.querySelector('.replace-field') || {}).textContent || ''"
+    before = j.wait_js("the replacement text", field)
+
+    # Drag the group pill in front of the first one: real pointer travel.
+    j.x.drag(j.window.element_center(".block-row .block-pill", 2),
+             j.window.element_center(".block-row .insert-zone", 0), steps=20)
+    try:
+        moved = j.wait_js("the pills to move", f"const p = ({pills.replace('return ', '')}); "
+                          "return p[0] !== 'match' && p", timeout=15)
+    except XInputError:
+        moved = j.js(pills)
+    check("dragging a pill onto the first insert zone moves it there", moved == [built[2], "match", "-"], moved)
+    after = j.js(field)
+    check("the replacement text follows the new order", after != before and after.endswith("-"), [before, after])
+    result = j.wait_js("the result to show the new order", "const t = document.body.innerText; "
+                       "return t.includes('abab-') && t", timeout=15)
+    check("the result shows the text built in the new order", bool(result))
+
+
+def journey_canvas(j):
+    """Palette block onto the canvas, context menu, inline editor with the type
+    picker, and SVG and PNG export through the real save dialog."""
+    home = j.env.vars["HOME"]
+    j.wait_js("the palette", "return !!document.querySelector('[data-palette-item=digit]')")
+    j.x.drag(j.window.element_center("[data-palette-item=digit]"),
+             j.window.element_center("[data-railroad-canvas]"), steps=20)
+    j.wait_js("the dropped block in the pattern", f"return document.querySelector('{PATTERN_FIELD}').value === '\\\\d'")
+    check("a digit block dragged from the palette is on the canvas and in the pattern", j.pattern() == "\\d", j.pattern())
+    status = j.js("return document.querySelector('.status-bar').textContent")
+    check("the status bar says what the pattern holds", "1 element" in status, status)
+
+    block = "[data-railroad-canvas] [data-node-id]"
+    j.window.click(block, button=3)
+    menu = j.wait_js("the context menu", "const m = document.querySelector('[role=menu][aria-label]'); "
+                     "return m && m.getAttribute('aria-label')")
+    check("a right-click opens the node's context menu", menu == "Digit", menu)
+    click_text(j, "[role=menuitem] .menu-item-label", "Edit value…")
+    j.wait_js("the inline editor", "return !!document.querySelector('.inline-editor select[aria-label=\"Element type\"]')")
+    check("the inline editor offers the type picker", True)
+    select_option(j, ".inline-editor select[aria-label='Element type']", "word")
+    j.wait_js("the new type in the pattern", f"return document.querySelector('{PATTERN_FIELD}').value === '\\\\w'")
+    check("choosing a type in the inline editor changes the node", j.pattern() == "\\w", j.pattern())
+    j.x.key("Escape")
+    j.wait_js("the inline editor to close", "return !document.querySelector('.inline-editor')")
+
+    for kind, magic in (("SVG", lambda b: b.startswith(b"<svg")), ("PNG", lambda b: b.startswith(b"\x89PNG"))):
+        path = os.path.join(home, f"diagram-{kind.lower()}.{kind.lower()}")
+        j.window.click("button[aria-label='Export diagram']")
+        click_text(j, ".canvas-export-popup [role=menuitem], .canvas-export-popup button", f"Export as {kind}")
+        save_through_dialog(j, path)
+        data = wait_file(path, magic, f"the {kind} file")
+        check(f"the {kind} export wrote a whole {kind} file where the dialog said", bool(data), path)
+
+
+def journey_settings(j):
+    """Each of the four languages, in the page and in the native menus."""
+    expect = {"nl": ("Instellingen", "Handige tips"), "fr": ("Réglages", None), "de": ("Einstellungen", "Tipps"),
+              "en": ("Settings", "Tips")}
+    j.window.click("button[aria-label='Settings']")
+    j.wait_js("the settings overlay", "return !!document.querySelector('#settings-locale')")
+    for locale in ("nl", "fr", "de", "en"):
+        select_option(j, "#settings-locale", locale)
+        j.wait_js(f"the page in {locale}", "return document.documentElement.lang === arguments[0] || "
+                  "document.querySelector('#settings-locale').value === arguments[0]", locale)
+        bar = wait_for(f"the menus in {locale}", lambda: (lambda b: b if b[1]["title"] != "File" or locale == "en"
+                                                          else None)(command(j.session, "test_hook_menu")["value"]), 20)
+        tips = next((i["label"] for m in bar for i in m["items"] if isinstance(i, dict) and i["id"] == "help_tips"), None)
+        if expect[locale][1]:
+            check(f"the Help menu's tips item reads {expect[locale][1]!r} in {locale}", tips == expect[locale][1], tips)
+        check(f"the native menus follow the language {locale}", (bar[1]["title"] == "File") == (locale == "en"),
+              [m["title"] for m in bar])
+        # Element names stay English in every language.
+        palette = j.js("return [...document.querySelectorAll('[data-palette-item=digit]')].map(e => e.textContent).join()")
+        check(f"the palette's element names stay English in {locale}", "Digit" in palette, palette)
+
+
+JOURNEYS = {"replace": journey_replace, "canvas": journey_canvas, "settings": journey_settings}
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("--binary", required=True)
+    ap.add_argument("--journey", required=True, choices=sorted(JOURNEYS))
+    a = ap.parse_args()
+    missing = available()
+    if missing or not shutil.which("WebKitWebDriver"):
+        print(f"SKIP: {missing or 'WebKitWebDriver'} is not installed")
+        return SKIP
+    j = Journey(a.binary, False)
+    # A home of its own: the native writer only writes under the home folder,
+    # and the journey's files are thrown away with it.
+    home = os.path.join(j.root, "home")
+    os.makedirs(home)
+    j.env.vars["HOME"] = home
+    try:
+        j.start()
+        JOURNEYS[a.journey](j)
+    except (XInputError, WebDriverError) as e:
+        check(f"journey {a.journey} ran to its end", False, e)
+        tail = j.log()[-1500:]
+        if tail:
+            print("program output (end):\n" + tail)
+    finally:
+        j.close()
+        j.env.cleanup()
+    print(f"{len(FAILURES)} failure(s)" if FAILURES else "all passed")
+    return 1 if FAILURES else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
