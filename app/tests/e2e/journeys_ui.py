@@ -11,6 +11,7 @@ usage: journeys_ui.py --binary PATH --journey NAME
 import argparse
 import os
 import shutil
+import subprocess
 import sys
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -30,6 +31,43 @@ return i < 0 ? null : i + 1;""", css, text) - 1
 
 def click_text(j, css, text):
     j.window.click(css, index_of(j, css, text))
+
+
+def drag(j, start, end, steps=16):
+    """Presses at `start`, moves to `end` in steps and lets go. The page
+    coalesces pointer moves that come faster than it paints, and the
+    drag-and-drop code needs to see the pointer travel: each step waits until
+    the page has seen it, and the pointer rests on the target for one more
+    seen move before the button goes up."""
+    j.js("""window.__tbMoves = 0;
+if (!window.__tbMoveHooked) {
+  window.__tbMoveHooked = true;
+  addEventListener('pointermove', () => { window.__tbMoves += 1; }, true);
+}""")
+    (x0, y0), (x1, y1) = start, end
+    points = [(x0 + (x1 - x0) * i / steps, y0 + (y1 - y0) * i / steps) for i in range(1, steps + 1)]
+    points.append((x1 + 1, y1 + 1))
+    j.x.move(x0, y0)
+    j.x.xdo("mousedown", "1")
+    try:
+        for x, y in points:
+            seen = j.js("return window.__tbMoves")
+            j.x.move(x, y)
+            wait_for("the page to see the pointer move", lambda: j.js("return window.__tbMoves") > seen, 10, 0.02)
+    finally:
+        j.x.xdo("mouseup", "1")
+
+
+def open_popup(j, button, opened, tries=3):
+    """Clicks `button` until `opened` shows; a first click can go to closing
+    a pop-up list the window still had open."""
+    for attempt in range(tries):
+        j.window.click(button)
+        try:
+            return j.wait_js(f"{opened} to show", f"return !!document.querySelector('{opened}')", timeout=5)
+        except XInputError:
+            if attempt == tries - 1:
+                raise
 
 
 def wait_file(path, check_bytes, what):
@@ -82,8 +120,7 @@ def journey_replace(j):
     before = j.wait_js("the replacement text", field)
 
     # Drag the group pill in front of the first one: real pointer travel.
-    j.x.drag(j.window.element_center(".block-row .block-pill", 2),
-             j.window.element_center(".block-row .insert-zone", 0), steps=20)
+    drag(j, j.window.element_center(".block-row .block-pill", 2), j.window.element_center(".block-row .insert-zone", 0))
     try:
         moved = j.wait_js("the pills to move", f"const p = ({pills.replace('return ', '')}); "
                           "return p[0] !== 'match' && p", timeout=15)
@@ -102,8 +139,7 @@ def journey_canvas(j):
     picker, and SVG and PNG export through the real save dialog."""
     home = j.env.vars["HOME"]
     j.wait_js("the palette", "return !!document.querySelector('[data-palette-item=digit]')")
-    j.x.drag(j.window.element_center("[data-palette-item=digit]"),
-             j.window.element_center("[data-railroad-canvas]"), steps=20)
+    drag(j, j.window.element_center("[data-palette-item=digit]"), j.window.element_center("[data-railroad-canvas]"))
     j.wait_js("the dropped block in the pattern", f"return document.querySelector('{PATTERN_FIELD}').value === '\\\\d'")
     check("a digit block dragged from the palette is on the canvas and in the pattern", j.pattern() == "\\d", j.pattern())
     status = j.js("return document.querySelector('.status-bar').textContent")
@@ -111,7 +147,7 @@ def journey_canvas(j):
 
     block = "[data-railroad-canvas] [data-node-id]"
     j.window.click(block, button=3)
-    menu = j.wait_js("the context menu", "const m = document.querySelector('[role=menu][aria-label]'); "
+    menu = j.wait_js("the context menu", "const m = document.querySelector('.node-context-menu'); "
                      "return m && m.getAttribute('aria-label')")
     check("a right-click opens the node's context menu", menu == "Digit", menu)
     click_text(j, "[role=menuitem] .menu-item-label", "Edit value…")
@@ -120,13 +156,14 @@ def journey_canvas(j):
     select_option(j, ".inline-editor select[aria-label='Element type']", "word")
     j.wait_js("the new type in the pattern", f"return document.querySelector('{PATTERN_FIELD}').value === '\\\\w'")
     check("choosing a type in the inline editor changes the node", j.pattern() == "\\w", j.pattern())
-    j.x.key("Escape")
+    # A press outside the popover closes it.
+    j.window.click(".status-bar")
     j.wait_js("the inline editor to close", "return !document.querySelector('.inline-editor')")
 
     for kind, magic in (("SVG", lambda b: b.startswith(b"<svg")), ("PNG", lambda b: b.startswith(b"\x89PNG"))):
         path = os.path.join(home, f"diagram-{kind.lower()}.{kind.lower()}")
-        j.window.click("button[aria-label='Export diagram']")
-        click_text(j, ".canvas-export-popup [role=menuitem], .canvas-export-popup button", f"Export as {kind}")
+        open_popup(j, "button[aria-label='Export diagram']", ".canvas-export-popup.is-open")
+        j.window.click(f"[data-export-{kind.lower()}]")
         save_through_dialog(j, path)
         data = wait_file(path, magic, f"the {kind} file")
         check(f"the {kind} export wrote a whole {kind} file where the dialog said", bool(data), path)
@@ -177,6 +214,9 @@ def main():
         JOURNEYS[a.journey](j)
     except (XInputError, WebDriverError) as e:
         check(f"journey {a.journey} ran to its end", False, e)
+        keep = os.environ.get("TB_E2E_SCREENSHOT")
+        if keep:
+            subprocess.run(["import", "-window", "root", keep], env=j.display.env(os.environ), check=False, timeout=30)
         tail = j.log()[-1500:]
         if tail:
             print("program output (end):\n" + tail)
