@@ -175,8 +175,13 @@ def journey_settings(j):
               "en": ("Settings", "Tips")}
     j.window.click("button[aria-label='Settings']")
     j.wait_js("the settings overlay", "return !!document.querySelector('#settings-locale')")
+    order = j.js("return [...document.querySelector('#settings-locale').options].map(o => o.value)")
     for locale in ("nl", "fr", "de", "en"):
-        select_option(j, "#settings-locale", locale)
+        # A new language draws the page afresh and the list loses the focus,
+        # so a person steps one language at a time.
+        while j.js("return document.querySelector('#settings-locale').value") != locale:
+            here = order.index(j.js("return document.querySelector('#settings-locale').value"))
+            select_option(j, "#settings-locale", order[here + (1 if order.index(locale) > here else -1)])
         j.wait_js(f"the page in {locale}", "return document.documentElement.lang === arguments[0] || "
                   "document.querySelector('#settings-locale').value === arguments[0]", locale)
         bar = wait_for(f"the menus in {locale}", lambda: (lambda b: b if b[1]["title"] != "File" or locale == "en"
