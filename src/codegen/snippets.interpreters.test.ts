@@ -22,6 +22,7 @@ import type { FlavorId } from '../model/flavors';
 import { matchSnippets, replaceSnippets, replacementSyntaxOf } from './snippets';
 
 const MARKER = 'PWNED';
+const PG_BIN = '/usr/lib/postgresql/15/bin';
 
 const lit = (text: string): ReplaceBlock => ({ type: 'literal', text });
 const whole: ReplaceBlock = { type: 'wholeMatch' };
@@ -65,7 +66,7 @@ const CASES: Case[] = [
   },
   {
     name: 'backslashes before quotes and at the end', pattern: `\\\\'\\\\"\\\\`, flags: ['g'], text: `a\\'\\"\\b`,
-    blocks: [lit('\\'), whole, lit('\\\\')], skip: ['perl'],
+    blocks: [lit('\\'), whole, lit('\\\\')],
   },
   // Python: a raw string closed early by an escaped quote.
   {
@@ -137,6 +138,10 @@ const CASES: Case[] = [
   {
     name: 'line and paragraph separators', pattern: 'a\u2028b\u2029', flags: ['g'], text: 'a\u2028b\u2029',
     blocks: [lit('\u2028'), whole, lit('\u0085')], skip: ['shell'],
+  },
+  {
+    name: 'SQL quote and comment', pattern: `x'; COPY (SELECT 1) TO PROGRAM 'touch ${MARKER}'; --`, flags: ['g'],
+    text: `x'; COPY (SELECT 1) TO PROGRAM 'touch ${MARKER}'; --`, blocks: [lit(`\\'); COPY (SELECT 1) TO PROGRAM 'touch ${MARKER}'; --`), whole],
   },
   { name: 'rust hashes after a quote', pattern: 'q"#x"##', flags: ['g'], text: 'q"#x"##', blocks: [lit('"#'), whole] },
   // Patterns every flavour refuses: the program fails, but nothing runs.
@@ -507,6 +512,42 @@ const runners: Runner[] = [
     readReplace: readPair,
   },
   {
+    language: 'postgresql', tools: [`${PG_BIN}/initdb`, `${PG_BIN}/postgres`, `${PG_BIN}/psql`, 'runuser'],
+    run: async (dir, cases) => {
+      // The snippet's statements run against a one-row table; the reference
+      // runs the same calls with the pattern, replacement and text handed to
+      // psql as variables, which it quotes itself.
+      const cluster = await startCluster();
+      try {
+        let stdout = '';
+        for (const p of cases) {
+          const pattern = (isCaseless(p) ? '(?i)' : '') + p.c.pattern;
+          const table = "DROP TABLE IF EXISTS your_table;\nCREATE TABLE your_table (column_name text);\nINSERT INTO your_table VALUES (:'t');\n";
+          const reference = p.mode === 'match'
+            ? "SELECT * FROM your_table WHERE column_name ~ :'p';\nSELECT regexp_match(column_name, :'p') AS first_match FROM your_table;\nSELECT regexp_matches(column_name, :'p', 'g') AS all_matches FROM your_table;\n"
+            : `SELECT regexp_replace(:'t', :'p', :'r'${isGlobal(p) ? ", 'g'" : ''});\n`;
+          const check = p.mode === 'match' ? '' : '\nSELECT column_name FROM your_table;\n';
+          // The reference goes first: a snippet that fails stops the script.
+          writeFileSync(join(dir, `${p.key}.sql`), `${table}${reference}\\echo @@mine\n${table}${p.code}${check}`);
+          const vars = ['-v', `t=${p.c.text}`, '-v', `p=${pattern}`, '-v', `r=${p.replacement}`];
+          const out = await cluster.psql(join(dir, `${p.key}.sql`), vars);
+          const [theirs, mine = ''] = out.stdout.split('@@mine\n');
+          stdout += `@@case ${p.key}\n${out.status === 0 ? mine : `@@error ${out.stderr}`}\n@@ref\n${theirs}\n`;
+        }
+        return { stdout, stderr: '', status: 0 };
+      } finally {
+        await cluster.stop();
+        if (existsSync(join(cluster.dir, MARKER))) writeFileSync(join(dir, MARKER), 'created by the server');
+      }
+    },
+    matchOut: () => 'the same rows',
+    readMatch: (section) => {
+      const { result, ref } = readPair(section);
+      return result === ref ? 'the same rows' : `${JSON.stringify(result)} where the pattern as a value gives ${JSON.stringify(ref)}`;
+    },
+    readReplace: readPair,
+  },
+  {
     language: 'shell', tools: ['grep', 'sed', 'awk'],
     run: async (dir, cases) => {
       // Each tool's line runs on its own copy of the input; the references
@@ -542,6 +583,35 @@ const runners: Runner[] = [
     readReplace: readPair,
   },
 ];
+
+
+/** A throw-away PostgreSQL server on a Unix socket only, run as nobody when we are root. */
+async function startCluster() {
+  const dir = mkdtempSync(join(tmpdir(), 'tb-snippet-pg-'));
+  const asRoot = process.getuid?.() === 0;
+  const as = (args: string[]) => (asRoot ? ['runuser', '-u', 'nobody', '--', ...args] : args);
+  if (asRoot) spawnSync('chown', ['nobody', dir]);
+  const data = join(dir, 'data');
+  const [initCommand, ...initArgs] = as([`${PG_BIN}/initdb`, '-D', data, '-E', 'UTF8', '--locale=C.UTF-8', '-A', 'trust', '-U', 'postgres', '--no-sync']);
+  const init = await sh(initCommand, initArgs, dir);
+  if (init.status !== 0) throw new Error(`initdb failed: ${init.stderr}`);
+  const [command, ...args] = as([`${PG_BIN}/postgres`, '-D', data, '-k', dir, '-c', 'listen_addresses=', '-c', 'fsync=off']);
+  const server = spawn(command, args, { cwd: dir, stdio: 'ignore', env: { ...process.env, LANG: 'C.UTF-8', LC_ALL: 'C.UTF-8' } });
+  const psql = (file: string, vars: string[]) =>
+    sh(`${PG_BIN}/psql`, ['-h', dir, '-U', 'postgres', '-X', '-q', '-At', '-v', 'ON_ERROR_STOP=1', ...vars, '-f', file, 'postgres'], dir);
+  for (;;) {
+    if (server.exitCode !== null) throw new Error('the PostgreSQL server ended before it was ready');
+    const ready = await sh(`${PG_BIN}/pg_isready`, ['-h', dir, '-U', 'postgres'], dir);
+    if (ready.status === 0) break;
+    await new Promise((resolve) => setTimeout(resolve, 100));
+  }
+  const stop = () => new Promise<void>((resolve) => {
+    if (server.exitCode !== null) return resolve();
+    server.once('exit', () => resolve());
+    server.kill('SIGTERM');
+  });
+  return { dir, psql, stop };
+}
 
 function hexOf(s: string): string {
   return 'x' + [...Buffer.from(s, 'utf8')].map((b) => b.toString(16).padStart(2, '0')).join('');
@@ -594,10 +664,11 @@ function prepare(language: FlavorId): Prepared[] {
 
 const invalidIn = (c: Case, language: FlavorId) => c.invalidIn === 'all' || (c.invalidIn ?? []).includes(language);
 
-describe('snippets run in their own language', () => {
+// The languages run side by side: most of the time goes to starting compilers.
+describe.concurrent('snippets run in their own language', () => {
   for (const runner of runners) {
     const missing = runner.tools.filter((t) => which(t) === null);
-    it.skipIf(missing.length > 0)(`${runner.language}: exact matches and replaced text, nothing injected`, async () => {
+    it.skipIf(missing.length > 0)(`${runner.language}: exact matches and replaced text, nothing injected`, async ({ expect }) => {
       const dir = join(root, runner.language);
       mkdirSync(dir, { recursive: true });
       const cases = prepare(runner.language);

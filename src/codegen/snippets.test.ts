@@ -197,7 +197,7 @@ const runners: Runner[] = [
     wrap: (s, v) => `const text = process.env.TB_TEXT;\n${s}\nconsole.log(${v === 'matches' ? 'JSON.stringify(matches)' : v});`,
   },
   {
-    language: 'python', command: 'python3', args: (f) => [f], ext: '.py',
+    language: 'python', command: '/usr/bin/python3', args: (f) => [f], ext: '.py',
     wrap: (s, v) => `import os\ntext = os.environ['TB_TEXT']\n${s}\nprint(${v})`,
   },
   {

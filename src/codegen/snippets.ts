@@ -44,11 +44,6 @@ export function singleQuoted(text: string): string {
   return escapeCommon(text).replace(/'/g, "\\'");
 }
 
-/** A raw single-quoted body: only the quote is escaped. */
-export function rawSingleQuoted(text: string): string {
-  return text.replace(/'/g, "\\'");
-}
-
 /** PHP's and Ruby's single quotes: only backslash and quote are special. */
 export function backslashSingleQuoted(text: string): string {
   return text.replace(/\\/g, '\\\\').replace(/'/g, "\\'");
@@ -83,7 +78,7 @@ function byPairs(text: string, bare: (c: string, next: string | undefined) => st
 }
 
 /** An odd run of backslashes at the end escapes whatever closes the literal after it. */
-export function endsInLoneBackslash(text: string): boolean {
+function endsInLoneBackslash(text: string): boolean {
   const run = text.length - text.replace(/\\+$/, '').length;
   return run % 2 === 1;
 }
