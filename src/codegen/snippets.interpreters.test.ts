@@ -150,6 +150,11 @@ const CASES: Case[] = [
     flags: ['g'], text: 'x', blocks: [whole], invalidIn: 'all',
   },
   {
+    name: 'a group name that is code', pattern: '(?<n>a)', flags: ['g'], text: 'a',
+    blocks: [{ type: 'group', index: 0, name: `system "touch ${MARKER}"` }, { type: 'group', index: 0, name: `{[system("touch ${MARKER}")]` }],
+    invalidIn: 'all',
+  },
+  {
     name: 'a trailing lone backslash', pattern: 'x\\', flags: ['g'], text: 'x',
     blocks: [lit(`/)+system("touch ${MARKER}")#`)], invalidIn: 'all',
   },

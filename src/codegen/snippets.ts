@@ -63,7 +63,11 @@ function escapeBare(text: string, quote: string): string {
  * Walks a pattern by backslash pairs: `pair` gets each "\\x" (the escape
  * stays as the regex wrote it), `bare` every other character.
  */
-function byPairs(text: string, bare: (c: string, next: string | undefined) => string, pair = (p: string) => p): string {
+function byPairs(
+  text: string,
+  bare: (c: string, next: string | undefined, rest: string) => string,
+  pair = (p: string) => p,
+): string {
   let out = '';
   for (let i = 0; i < text.length; i++) {
     const c = text[i];
@@ -71,7 +75,7 @@ function byPairs(text: string, bare: (c: string, next: string | undefined) => st
       out += pair(c + text[i + 1]);
       i++;
     } else {
-      out += bare(c, text[i + 1]);
+      out += bare(c, text[i + 1], text.slice(i));
     }
   }
   return out;
@@ -566,9 +570,15 @@ const perlLetters = (f: readonly string[]) => f.filter((l) => 'gimsx'.includes(l
 
 // The replacement is already in Perl's own syntax ("$1", "\$" for a dollar);
 // only the delimiter, control characters and "@" (array interpolation) need escaping.
+// Perl evaluates what stands between the braces of "$+{…}" or "${…}", so a
+// group name that is not a plain word (it comes with the replacement, from
+// outside) loses its "$" and stays text.
 const PERL_REPLACEMENT_ESCAPES: Record<string, string> = { '/': '\\/', '@': '\\@', '\n': '\\n', '\t': '\\t', '\r': '\\r' };
 function perlReplacement(r: string): string {
-  return byPairs(r, (c) => PERL_REPLACEMENT_ESCAPES[c] ?? c);
+  return byPairs(r, (c, next, rest) => {
+    if (c === '$' && (next === '{' || next === '+') && !/^\$\+?\{\w+\}/.test(rest) && /^\$\+?\{/.test(rest)) return '\\$';
+    return PERL_REPLACEMENT_ESCAPES[c] ?? c;
+  });
 }
 
 // Perl interpolates "$name", "@name" and "@{[ … ]}" in a regex literal and
