@@ -108,6 +108,10 @@ const CASES: Case[] = [
     text: `x/;"touch ${MARKER}".execute();/`, blocks: [whole],
     invalidIn: ['php', 'r', 'elixir', 'go', 'shell'], skip: ['perl'],
   },
+  {
+    name: 'unicode escapes in the replacement', pattern: 'a', flags: ['g'], text: 'xay',
+    blocks: [lit('\\u0022\\u002F"""'), whole], invalidIn: ['python'],
+  },
   // sed and awk: the delimiter ends the pattern and the rest runs.
   {
     name: 'sed commands after a slash', pattern: `x/p;e touch ${MARKER};/y`, flags: ['g'], text: `x/p;e touch ${MARKER};/y`,

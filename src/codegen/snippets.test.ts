@@ -146,6 +146,7 @@ describe('hostile input keeps its safe form', () => {
     ['go spells a carriage return outside the raw string', 'go', 'a\rb', [], null, ['re := regexp.MustCompile(`a`+"\\r"+`b`)']],
     ['rust spells a carriage return in a plain string', 'rust', 'a\r"', [], null, ['let re = Regex::new("a\\r\\"").unwrap();']],
     ['dart spells a line feed in a plain string', 'dart', 'a\n$', [], null, ["final regex = RegExp('a\\n\\$');"]],
+    ['swift spells control characters as escapes', 'swift', '%\x01\x7f"', [], null, ['let pattern = "%\\u{1}\\u{7f}\\""']],
     ['csharp escapes a line separator in the replacement', 'csharp', 'a', ['g'], [lit('\u2028')], ['var result = regex.Replace(text, "\\u2028");']],
     ['grep takes a leading dash after -e', 'shell', '-x', [], null, ["grep -E -e '-x' input.txt"]],
     ['sed and awk escape a slash after an escaped one', 'shell', 'a\\/b/;e x', [], null,

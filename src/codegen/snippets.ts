@@ -434,7 +434,7 @@ const REPLACE: Record<FlavorId, ReplaceTemplate> = {
   ],
   swift: (p, f, r) => [
     ...swiftHead(p, f),
-    `let result = regex.stringByReplacingMatches(in: text, range: range, withTemplate: "${doubleQuoted(r)}")`,
+    `let result = regex.stringByReplacingMatches(in: text, range: range, withTemplate: "${swiftQuoted(r)}")`,
     'print(result)',
   ],
   kotlin: (p, f, r) => [
@@ -523,12 +523,16 @@ function goCompileLine(p: string, f: readonly string[]): string {
   return `re := regexp.MustCompile(\`${goRaw(inlinePrefix(f, 'ims') + p)}\`)`;
 }
 
+// Swift refuses control characters written as they are inside a string.
+const swiftQuoted = (text: string) =>
+  doubleQuoted(text).replace(/[\x00-\x08\x0b\x0c\x0e-\x1f\x7f]/g, (c) => `\\u{${c.charCodeAt(0).toString(16)}}`);
+
 function swiftHead(p: string, f: readonly string[]): string[] {
   const opts = mappedOptions('swift', f);
   return [
     'import Foundation',
     '',
-    `let pattern = "${doubleQuoted(p)}"`,
+    `let pattern = "${swiftQuoted(p)}"`,
     `let regex = try! NSRegularExpression(pattern: pattern${opts.length ? `, options: [${opts.join(', ')}]` : ''})`,
     'let range = NSRange(text.startIndex..., in: text)',
   ];
