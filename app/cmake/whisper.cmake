@@ -35,3 +35,10 @@ target_link_libraries(tavelbrook_core PRIVATE tavelbrook_whisper)
 # and the bench write it themselves from the same header).
 add_executable(tavelbrook-tiny-whisper-model ${CMAKE_CURRENT_SOURCE_DIR}/tests/whisper/make_tiny_model.cpp)
 set_target_properties(tavelbrook-tiny-whisper-model PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+
+# The dictation journey in the real window (its own script: the shared
+# end-to-end runner is left to the other journeys).
+add_test(NAME e2e_dictation
+         COMMAND /usr/bin/python3 ${CMAKE_CURRENT_SOURCE_DIR}/tests/e2e/dictation_e2e.py
+                 --binary $<TARGET_FILE:tavelbrook> --model-tool $<TARGET_FILE:tavelbrook-tiny-whisper-model>)
+set_tests_properties(e2e_dictation PROPERTIES LABELS e2e TIMEOUT 600 SKIP_RETURN_CODE 77 RESOURCE_LOCK x_display)
