@@ -483,13 +483,13 @@ class WhisperDictation : public ::testing::Test {
     ASSERT_TRUE(test::write_tiny_whisper_model(model_, test::TinyModelScript::Words));
     CPU_ZERO(&saved_);
     ASSERT_EQ(::sched_getaffinity(0, sizeof saved_, &saved_), 0);
+    // The processor the test runs on now, so that tests run side by side
+    // do not all crowd onto the first one.
+    int cpu = ::sched_getcpu();
+    for (int i = 0; cpu < 0 || !CPU_ISSET(cpu, &saved_); ++i) cpu = i;
     cpu_set_t one;
     CPU_ZERO(&one);
-    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
-      if (CPU_ISSET(cpu, &saved_)) {
-        CPU_SET(cpu, &one);
-        break;
-      }
+    CPU_SET(cpu, &one);
     ASSERT_EQ(::sched_setaffinity(0, sizeof one, &one), 0);
   }
   void TearDown() override {
