@@ -389,10 +389,14 @@ TEST(TranscribeAudio, ThreadCount) {
 
 TEST(TranscribeAudio, ThroughTheDispatcher) {
   auto call = [](const Json& args) { return invoke_blocking(InvokeCall{"transcribe_audio", args, nullptr}).value(); };
-  // The build tree's resource folder holds no model.
-  Reply no_model = call(Json{{"audioBase64", one_second()}, {"language", nullptr}});
-  EXPECT_FALSE(no_model.ok);
-  EXPECT_EQ(no_model.value, Json("Whisper model could not be loaded \u2014 check app install integrity"));
+  // The build tree's resource folder holds no model, unless someone put one there to try dictation.
+  auto dir = application_resource_dir();
+  ASSERT_TRUE(dir.ok());
+  if (!std::filesystem::exists(dir.value() + "/" + kSpeechModelPath)) {
+    Reply no_model = call(Json{{"audioBase64", one_second()}, {"language", nullptr}});
+    EXPECT_FALSE(no_model.ok);
+    EXPECT_EQ(no_model.value, Json("Whisper model could not be loaded \u2014 check app install integrity"));
+  }
 
   Reply big = call(Json{{"audioBase64", std::string(kMaxAudioBase64Chars + 1, 'A')}});
   EXPECT_EQ(big.value, Json("Audio payload exceeds the 25 MB limit"));
