@@ -78,6 +78,10 @@ WebKitWebView* create_web_view(WebKitWebContext* context, WebKitUserContentManag
   webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
   // Dictation records from the microphone; media streams are off by default.
   webkit_settings_set_enable_media_stream(settings, TRUE);
+  // Under the test hooks the page gets WebKit's mock microphone, which plays
+  // a steady tone, so a dictation journey runs on a machine with no sound card.
+  if (g_strcmp0(g_getenv("TAVELBROOK_TEST_HOOKS"), "1") == 0)
+    webkit_settings_set_enable_mock_capture_devices(settings, TRUE);
   g_signal_connect(view, "decide-policy", G_CALLBACK(decide_policy), nullptr);
   g_signal_connect(view, "permission-request", G_CALLBACK(decide_permission), nullptr);
   return view;
