@@ -80,21 +80,27 @@ def wait_file(path, check_bytes, what):
     return wait_for(what, ready, 30, 0.2)
 
 
+def dialogs(j):
+    """Visible named top-level windows other than the program's main window:
+    the file dialogs, whatever the toolkit titles them."""
+    return [w for w in j.x.windows_named(".") if w != j.window.id]
+
+
 def save_through_dialog(j, path):
     """Waits for the program's save dialog, types the full path into its
     name field and presses Enter, as a person would."""
-    dialog = wait_for("the save dialog", lambda: (j.x.windows_named("^Save$") or [None])[-1], 30, 0.2)
+    dialog = wait_for("the file dialog", lambda: (dialogs(j) or [None])[-1], 30, 0.2)
 
     def focused():
         if j.x.focused_window() == dialog:
             return True
         j.x.xdo("windowfocus", str(dialog), check=False)
         return False
-    wait_for("the save dialog to take the focus", focused, 15, 0.2)
+    wait_for("the file dialog to take the focus", focused, 15, 0.2)
     j.x.key("ctrl+a")
     j.x.type(path)
     j.x.key("Return")
-    wait_for("the save dialog to close", lambda: not j.x.windows_named("^Save$"), 30, 0.2)
+    wait_for("the file dialog to close", lambda: dialog not in dialogs(j), 30, 0.2)
     j.window.focus()
 
 
@@ -196,7 +202,90 @@ def journey_settings(j):
         check(f"the palette's element names stay English in {locale}", "Digit" in palette, palette)
 
 
-JOURNEYS = {"replace": journey_replace, "canvas": journey_canvas, "settings": journey_settings}
+def journey_inspect(j):
+    """A node selected on the canvas: the Inspector tab's dot, the inspector,
+    the breakdown and help panels all speak of it."""
+    j.commit_pattern("a\\d+")
+    j.window.click("[data-railroad-canvas] [data-node-id]", 1)
+    j.wait_js("the inspector", "return [...document.querySelectorAll('.ins-type-name')].some(e => e.textContent === 'Digit')")
+    check("a click on a block opens the inspector on that node", True)
+    dot = j.js("return !!document.querySelector('[role=tab][aria-label=Inspector] [data-node-selected]')")
+    check("the Inspector tab shows its node-selected dot", dot)
+    j.open_panel("Breakdown")
+    text = j.wait_js("the breakdown", "const p = document.querySelector('#side-panel[data-panel=breakdown]'); "
+                     "return p && p.innerText")
+    check("the breakdown lists the pattern's parts", "\\d" in text or "Digit" in text, text[:200])
+    j.open_panel("Help")
+    help_text = j.wait_js("the help panel", "const p = document.querySelector('#side-panel[data-panel=help]'); "
+                          "return p && p.innerText")
+    check("the help panel shows", len(help_text) > 20, help_text[:200])
+
+
+def library_count(j):
+    """The number of patterns the library's header line names."""
+    text = j.js("return document.querySelector('[data-library-count]').textContent")
+    return int(text.split()[0])
+
+
+def journey_library(j):
+    """Load a built-in, save the current pattern, make a folder, drag a card
+    into it, export the library and import the file again."""
+    home = j.env.vars["HOME"]
+    j.open_panel("Library")
+    j.wait_js("the built-in patterns", "return document.querySelectorAll('.lib-card').length > 0")
+    builtin = j.js("return document.querySelector('.lib-card .lib-card-pattern').textContent")
+    j.window.click(".lib-card .lib-card-pattern")
+    j.x.xdo("click", "--repeat", "2", "--delay", "80", "1")
+    j.wait_js("the built-in in the pattern field", f"return document.querySelector('{PATTERN_FIELD}').value !== ''")
+    check("a double-click loads a built-in into the pattern field", j.pattern() in builtin, [j.pattern(), builtin])
+
+    j.commit_pattern("saved\\d+")
+    before = library_count(j)
+    j.window.click(".lib-save")
+    wait_for("the saved pattern to be counted", lambda: library_count(j) == before + 1, 15)
+    saved_idx = j.js("return [...document.querySelectorAll('.lib-card .lib-card-pattern')]"
+                     ".findIndex(e => e.textContent.includes('saved'))")
+    check("Save Current adds a card for the pattern", saved_idx >= 0, saved_idx)
+
+    j.window.click("button[aria-label='Create new folder']")
+    j.wait_js("the new folder field", "return document.activeElement && document.activeElement.tagName === 'INPUT'")
+    j.x.type("Mine")
+    j.x.key("Return")
+    row = "[role=treeitem][data-folder-id]"
+    mine = index_of(j, row + " .lib-folder-name", "Mine")
+    check("a new folder is listed", mine >= 0, mine)
+
+    drag(j, j.window.element_center(".lib-card .lib-card-pattern", saved_idx), j.window.element_center(row, mine))
+    filed = j.wait_js("the card to be filed", """
+const rows = [...document.querySelectorAll(arguments[0])];
+const r = rows.find(x => x.querySelector('.lib-folder-name')?.textContent === 'Mine');
+return r && r.querySelector('.lib-count-badge').textContent === '1' && r.textContent;""", row, timeout=15)
+    check("dragging a card onto a folder files it there", bool(filed), filed)
+
+    # Export and import live in the settings overlay.
+    total = library_count(j)
+    j.window.click("button[aria-label='Settings']")
+    j.wait_js("the import/export section", "return !!document.querySelector('.lib-io')")
+    export_path = os.path.join(home, "library.json")
+    click_text(j, ".lib-io button", "SnippetsLab")
+    save_through_dialog(j, export_path)
+    data = wait_file(export_path, lambda b: b.strip().startswith((b"{", b"[")), "the exported library")
+    check("the export wrote the library file", b"saved" in data, data[:200])
+    # The program runs under WebDriver, which takes over the page's file
+    # chooser: the file is handed to the import field the WebDriver way.
+    if not j.js("return !!document.querySelector('.lib-io')"):
+        j.window.click("button[aria-label='Settings']")
+    j.wait_js("the import field", "return !!document.querySelector('.lib-io input[type=file]')")
+    field = j.session.cmd("POST", "/element", {"using": "css selector", "value": ".lib-io input[type=file]"})
+    j.session.cmd("POST", f"/element/{next(iter(field.values()))}/value", {"text": export_path})
+    try:
+        wait_for("the imported patterns", lambda: library_count(j) > total, 30)
+    except XInputError:
+        pass
+    check("importing the exported file adds its patterns", library_count(j) > total, [total, library_count(j)])
+
+
+JOURNEYS = {"library": journey_library, "inspect": journey_inspect, "replace": journey_replace, "canvas": journey_canvas, "settings": journey_settings}
 
 
 def main():
