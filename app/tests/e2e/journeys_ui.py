@@ -9,6 +9,7 @@ store is never set from the test: everything goes through the window.
 usage: journeys_ui.py --binary PATH --journey NAME
 """
 import argparse
+import json
 import os
 import shutil
 import subprocess
@@ -221,6 +222,15 @@ def journey_inspect(j):
     check("the help panel shows", len(help_text) > 20, help_text[:200])
 
 
+def hand_file(j, css, path):
+    """Gives a file to a page's file field. The program runs under WebDriver,
+    which takes over the page's file chooser, so the file goes in the
+    WebDriver way instead of through a dialog."""
+    j.wait_js(f"the file field {css}", f"return !!document.querySelector('{css}')")
+    field = j.session.cmd("POST", "/element", {"using": "css selector", "value": css})
+    j.session.cmd("POST", f"/element/{next(iter(field.values()))}/value", {"text": path})
+
+
 def library_count(j):
     """The number of patterns the library's header line names."""
     text = j.js("return document.querySelector('[data-library-count]').textContent")
@@ -271,13 +281,9 @@ return r && r.querySelector('.lib-count-badge').textContent === '1' && r.textCon
     save_through_dialog(j, export_path)
     data = wait_file(export_path, lambda b: b.strip().startswith((b"{", b"[")), "the exported library")
     check("the export wrote the library file", b"saved" in data, data[:200])
-    # The program runs under WebDriver, which takes over the page's file
-    # chooser: the file is handed to the import field the WebDriver way.
     if not j.js("return !!document.querySelector('.lib-io')"):
         j.window.click("button[aria-label='Settings']")
-    j.wait_js("the import field", "return !!document.querySelector('.lib-io input[type=file]')")
-    field = j.session.cmd("POST", "/element", {"using": "css selector", "value": ".lib-io input[type=file]"})
-    j.session.cmd("POST", f"/element/{next(iter(field.values()))}/value", {"text": export_path})
+    hand_file(j, ".lib-io input[type=file]", export_path)
     try:
         wait_for("the imported patterns", lambda: library_count(j) > total, 30)
     except XInputError:
@@ -285,7 +291,36 @@ return r && r.querySelector('.lib-count-badge').textContent === '1' && r.textCon
     check("importing the exported file adds its patterns", library_count(j) > total, [total, library_count(j)])
 
 
-JOURNEYS = {"library": journey_library, "inspect": journey_inspect, "replace": journey_replace, "canvas": journey_canvas, "settings": journey_settings}
+def journey_imports(j):
+    """A palette file and a translation file imported in the settings."""
+    home = j.env.vars["HOME"]
+    palette = os.path.join(home, "sea.json")
+    with open(palette, "w") as f:
+        json.dump({"id": "journey-sea", "name": "Journey Sea", "supports": "both",
+                   "light": {"--bg-main": "#a0c0e0"}, "dark": {"--bg-main": "#102030"}}, f)
+    words = os.path.join(home, "nl.json")
+    with open(words, "w") as f:
+        json.dump({"locale": "nl", "name": "Journey NL", "messages": {"ui.activity.settings": "Voorkeuren"}}, f)
+    j.window.click("button[aria-label='Settings']")
+    j.wait_js("the settings overlay", "return !!document.querySelector('#settings-locale')")
+    hand_file(j, "[data-testid=palette-file]", palette)
+    applied = j.wait_js("the imported palette to apply", "const v = document.documentElement.style"
+                        ".getPropertyValue('--bg-main').trim(); return ['#a0c0e0', '#102030'].includes(v) && v")
+    check("an imported palette becomes the active one", bool(applied), applied)
+    listed = j.wait_js("the palette in the list", "return [...document.querySelectorAll('option')]"
+                       ".some(o => o.textContent.startsWith('Journey Sea'))", timeout=15)
+    check("the imported palette is listed among the custom ones", listed)
+    hand_file(j, "[data-testid=translation-file]", words)
+    # The import switches to the imported language and marks it as custom.
+    label = j.wait_js("the override in the page", "const b = document.querySelector('.activity-bar button[aria-label=Voorkeuren]');"
+                      " return b && b.getAttribute('aria-label')")
+    marked = j.wait_js("the language marked custom", "const o = document.querySelector('#settings-locale option[value=nl]');"
+                       " return o && o.textContent.includes(' · ') && o.textContent")
+    check("the imported language is marked as having an override", bool(marked), marked)
+    check("the imported translation shows in Dutch", label == "Voorkeuren", label)
+
+
+JOURNEYS = {"imports": journey_imports, "library": journey_library, "inspect": journey_inspect, "replace": journey_replace, "canvas": journey_canvas, "settings": journey_settings}
 
 
 def main():
