@@ -320,7 +320,25 @@ def journey_imports(j):
     check("the imported translation shows in Dutch", label == "Voorkeuren", label)
 
 
-JOURNEYS = {"imports": journey_imports, "library": journey_library, "inspect": journey_inspect, "replace": journey_replace, "canvas": journey_canvas, "settings": journey_settings}
+def journey_code(j):
+    """The code panel's copy reaches the system clipboard: the snippet is
+    pasted back into the test text with a real Ctrl+V."""
+    j.commit_pattern("needle\\d+")
+    j.open_panel("Code")
+    button = j.wait_js("the copy button", "const b = document.querySelector('.code-copy'); return b && b.getAttribute('title')")
+    code = j.js("return document.querySelector('.code-panel pre, pre').innerText")
+    j.window.click(".code-copy")
+    j.wait_js("the copy to be confirmed", "return document.querySelector('.code-copy').textContent === 'Copied'")
+    j.open_panel("Test")
+    j.click_and_type(TEST_TEXT, "x")
+    j.x.key("ctrl+a", "ctrl+v")
+    pasted = j.wait_js("the pasted code", "const v = document.querySelector(arguments[0]).value; return v.length > 20 && v",
+                       TEST_TEXT)
+    check(f"{button} puts the snippet on the system clipboard", "needle" in pasted and pasted.strip() == code.strip(),
+          [pasted[:120], code[:120]])
+
+
+JOURNEYS = {"code": journey_code, "imports": journey_imports, "library": journey_library, "inspect": journey_inspect, "replace": journey_replace, "canvas": journey_canvas, "settings": journey_settings}
 
 
 def main():
