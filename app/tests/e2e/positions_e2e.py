@@ -15,7 +15,7 @@ import sys
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from run_e2e import FAILURES, SKIP, Env, check, command, find  # noqa: E402
+from run_e2e import FAILURES, SKIP, Env, can_run, check, command, find  # noqa: E402
 
 TEXT = "café latte — über Straße tat 😀 tt"
 
@@ -100,11 +100,7 @@ def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--binary", required=True)
     a = ap.parse_args()
-    if not os.environ.get("DISPLAY"):
-        print("SKIP: no X display; run under scripts/with-test-services.sh")
-        return SKIP
-    if not shutil.which("WebKitWebDriver"):
-        print("SKIP: WebKitWebDriver is not installed (package webkit2gtk-driver)")
+    if not can_run():
         return SKIP
     env = Env()
     s = None
