@@ -122,7 +122,8 @@ describe('hostile input keeps its safe form', () => {
     ['python: a trailing backslash cannot end a raw string', 'python', 'x\\', [], null, ["pattern = re.compile('x\\\\' )"]],
     ['python replacement with a quote takes the other quote', 'python', 'a', ['g'], [lit("it's")], [`result = re.sub(r'a', r"it's", text)`]],
     ['python replacement with both quotes is an ordinary string', 'python', 'a', ['g'], [lit(`'"\\`)],
-      [`result = re.sub(r'a', '\\'"\\\\', text)`]],
+      // re.sub reads the template's backslash pair as one backslash.
+      [`result = re.sub(r'a', '\\'"\\\\\\\\', text)`]],
     ['ruby escapes interpolation openers only', 'ruby', '#{x}#$y#@z#a\\#{', [], null, ['regex = /\\#{x}\\#$y\\#@z#a\\#{/']],
     ['ruby: a trailing backslash goes through Regexp.new', 'ruby', 'x\\', ['i'], null, ["regex = Regexp.new('x\\\\', Regexp::IGNORECASE)"]],
     ['perl keeps an end anchor in the literal', 'perl', '^a$|b$', ['g'], null, ['my @matches = ($text =~ /^a$|b$/g);']],
