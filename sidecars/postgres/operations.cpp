@@ -34,7 +34,8 @@ void expand_template(std::string& out, std::string_view tmpl, std::string_view t
     const char d = tmpl[++i];
     if (d == '\\') {
       out.push_back('\\');
-    } else if (d == '0') {
+    } else if (d == '0' || d == '&') {
+      // "\&" is PostgreSQL's own form of the whole match; "\0" is kept for templates written before.
       out.append(text.substr(m.start, m.end - m.start));
     } else if (d >= '1' && d <= '9') {
       const std::size_t g = static_cast<std::size_t>(d - '0');
