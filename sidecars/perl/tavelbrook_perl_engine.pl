@@ -157,8 +157,13 @@ sub parse_template {
     my ($t) = @_;
     my (@steps, @open);    # @open: [letter, whether the level holds anything]
     my $content = sub { $open[-1][1] = 1 if @open };
-    my $literal = sub { $content->(); push @steps, [lit => $_[0]] };
+    # A run of literal text is one step, so a long template costs one copy.
+    my $literal = sub {
+        $content->();
+        if (@steps && $steps[-1][0] eq 'lit') { $steps[-1][1] .= $_[0] } else { push @steps, [lit => $_[0]] }
+    };
     my $close = sub { pop @open; push @steps, ['pop']; $content->() };
+    # Each step looks at a bounded stretch ahead, never at a copy of the rest.
     my $i = 0;
     my $n = length $t;
     while ($i < $n) {
@@ -193,24 +198,24 @@ sub parse_template {
                 $content->();
                 push @steps, [group => $d];
                 $i += 2;
-            } elsif (substr($t, $i + 1) =~ /^([0-7]{1,3})/) {
+            } elsif (substr($t, $i + 1, 256) =~ /^([0-7]{1,3})/) {
                 $literal->(chr oct $1);
                 $i += 1 + length $1;
-            } elsif (substr($t, $i + 1) =~ /^([xoN])\{/ && index($t, '}', $i) < 0) {
+            } elsif (substr($t, $i + 1, 256) =~ /^([xoN])\{/ && index($t, '}', $i) < 0) {
                 template_error("Missing right brace on \\$1\{\}");
-            } elsif (substr($t, $i + 1) =~ /^o\{([0-7_]*)\}/) {
+            } elsif (substr($t, $i + 1, 256) =~ /^o\{([0-7_]*)\}/) {
                 $literal->(chr oct "0$1");
                 $i += 1 + length $&;
-            } elsif (substr($t, $i + 1) =~ /^x(?:\{([0-9A-Fa-f_]*)[^}]*\}|([0-9A-Fa-f]{0,2}))/) {
+            } elsif (substr($t, $i + 1, 256) =~ /^x(?:\{([0-9A-Fa-f_]*)[^}]*\}|([0-9A-Fa-f]{0,2}))/) {
                 my $hex = defined $1 ? $1 : $2;
                 $hex =~ tr/_//d;
                 $literal->(chr hex($hex eq '' ? '0' : $hex));
                 $i += 1 + length $&;
-            } elsif (substr($t, $i + 1) =~ /^N\{U\+([0-9A-Fa-f_]+)\}/) {
+            } elsif (substr($t, $i + 1, 256) =~ /^N\{U\+([0-9A-Fa-f_]+)\}/) {
                 (my $hex = $1) =~ tr/_//d;
                 $literal->(chr hex $hex);
                 $i += 1 + length $&;
-            } elsif (substr($t, $i + 1) =~ /^N\{([^}]*)\}/) {
+            } elsif (substr($t, $i + 1, 256) =~ /^N\{([^}]*)\}/) {
                 my $name = $1;
                 my $char = charnames::string_vianame($name);
                 template_error("Unknown charname '$name'") unless defined $char;
@@ -225,7 +230,7 @@ sub parse_template {
                 $i += 2;
             }
         } elsif ($c eq '$') {
-            my $rest = substr($t, $i + 1);
+            my $rest = substr($t, $i + 1, 256);
             if ($rest eq '') {
                 template_error('Final $ should be \$ or $name');
             } elsif ($rest =~ /^(\d+)/ || $rest =~ /^\{(\d+)\}/) {
@@ -244,7 +249,7 @@ sub parse_template {
                 # ${ ... } around anything else is a block of code to Perl;
                 # it stays text here, but an unclosed one is refused as Perl
                 # refuses it.
-                template_error('Missing right curly or square bracket') if index($rest, '}') < 0;
+                template_error('Missing right curly or square bracket') if index($t, '}', $i) < 0;
                 $literal->('$');
                 $i += 1;
             } else {
@@ -252,8 +257,10 @@ sub parse_template {
                 $i += 1;
             }
         } else {
-            $literal->($c);
-            $i += 1;
+            pos($t) = $i;
+            my $run = $t =~ /\G[^\\\$]+/gc ? $& : $c;
+            $literal->($run);
+            $i += length $run;
         }
     }
     return \@steps;

@@ -119,6 +119,13 @@ function expand(string $template, array $set): string {
     $out = '';
     $n = strlen($template);
     for ($i = 0; $i < $n; $i++) {
+        // Plain text up to the next backslash or dollar in one piece.
+        $plain = strcspn($template, '\\$', $i);
+        if ($plain > 0) {
+            $out .= substr($template, $i, $plain);
+            $i += $plain - 1;
+            continue;
+        }
         $c = $template[$i];
         if (($c === '\\' || $c === '$') && $i + 1 < $n) {
             $next = $template[$i + 1];
