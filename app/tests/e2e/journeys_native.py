@@ -214,7 +214,7 @@ class Journey:
 
     def open_panel(self, name):
         """Opens a side panel by clicking its tab in the activity bar."""
-        self.window.click(f"[role=tab][aria-label='{name}'], [role=tab][title^='{name}']")
+        self.window.click(f"[role=tab][aria-label='{name}']")
 
     def log(self):
         try:
@@ -432,13 +432,16 @@ def close_settings(j):
     j.wait_js("the settings to close", "return !document.querySelector('#ai-provider')")
 
 
-def choose_model(j, name):
-    kind = j.wait_js("the model field", "const m = document.querySelector('#ai-model'); return m && m.tagName")
-    if kind == "SELECT":
-        j.wait_js("the model list", "return [...document.querySelector('#ai-model').options].some(o => o.value === arguments[0])",
-                  name)
+def choose_model(j, name, listed):
+    """Picks the model from the server's own list, or types it where the
+    server gives none."""
+    if listed:
+        j.wait_js("the server's model list", "const m = document.querySelector('#ai-model');"
+                  "return m && m.tagName === 'SELECT' && [...m.options].some(o => o.value === arguments[0])",
+                  name, timeout=30)
         select_option(j, "#ai-model", name)
     else:
+        j.wait_js("the model field", "return document.querySelector('#ai-model')?.tagName === 'INPUT'")
         j.click_and_type("#ai-model", name)
 
 
@@ -468,7 +471,7 @@ def journey_ai(j, tls):
     select_option(j, "#ai-provider", "openai")
     j.click_and_type("#ai-key", key)
     close_settings(j)
-    j.x.key("ctrl+1")
+    j.open_panel("AI Builder")
     j.wait_js("the AI panel", "return !!document.querySelector('.ai-draft')")
     ai_send(j, "match a phone number")
     j.wait_js("the consent dialog", "return !!document.querySelector('.ai-modal .btn-accent')")
@@ -485,7 +488,7 @@ def journey_ai(j, tls):
     # Local server: no key; the model comes from the server's own list.
     open_ai_settings(j)
     select_option(j, "#ai-provider", "lmstudio")
-    choose_model(j, "stub-model")
+    choose_model(j, "stub-model", listed=True)
     close_settings(j)
     ai_send(j, "match a phone number again")
     req = local.wait_request("the request at LM Studio", lambda r: r["method"] == "POST", 60)
@@ -497,7 +500,7 @@ def journey_ai(j, tls):
     # A local server that is not running.
     open_ai_settings(j)
     select_option(j, "#ai-provider", "ollama")
-    choose_model(j, "m1")
+    choose_model(j, "m1", listed=False)
     close_settings(j)
     ai_send(j, "and once more")
     text = j.wait_js("the failure message",
@@ -711,6 +714,8 @@ def main():
             run(j)
     except (XInputError, WebDriverError) as e:
         check(f"journey {a.journey} ran to its end", False, e)
+        for p in j.peers:
+            print("stand-in peer saw:", [(r["method"], r["host"], r["path"]) for r in p.requests])
         tail = j.log()[-1500:]
         if tail:
             print("program output (end):\n" + tail)
