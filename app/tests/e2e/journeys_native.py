@@ -583,6 +583,7 @@ class WsClient:
             if not chunk:
                 raise ConnectionError("the bridge closed during the handshake")
             head += chunk
+        self.seen = []
         accept = base64.b64encode(hashlib.sha1((key + "258EAFA5-E914-47DA-95CA-C5AB0DC85B11").encode()).digest())
         if b" 101 " not in head.split(b"\r\n")[0] or accept not in head:
             raise ConnectionError(f"bad handshake: {head!r}")
@@ -610,12 +611,16 @@ class WsClient:
         deadline = time.monotonic() + timeout
         while time.monotonic() < deadline:
             self.sock.settimeout(max(0.1, deadline - time.monotonic()))
-            op, data = self.recv()
+            try:
+                op, data = self.recv()
+            except socket.timeout:
+                break
             if op == 1:
                 msg = json.loads(data)
+                self.seen.append(msg)
                 if want(msg):
                     return msg
-        raise XInputError("no such message from the bridge")
+        raise XInputError(f"no such message from the bridge; seen {self.seen}")
 
     def send(self, text):
         data = text.encode()
@@ -661,8 +666,13 @@ def journey_bridge(j):
         j.window.click(PATTERN_FIELD)
         j.x.key("End")
         j.x.type("z")
+        j.wait_js("the typed z", f"return document.querySelector('{PATTERN_FIELD}').value === 'x+yz'")
         j.x.key("Return")
-        update = ws.recv_json(lambda m: m.get("type") == "regex:updated", timeout=30)
+        j.wait_js("the pattern to be taken", f"return document.activeElement !== document.querySelector('{PATTERN_FIELD}')")
+        try:
+            update = ws.recv_json(lambda m: m.get("type") == "regex:updated", timeout=30)
+        except (XInputError, OSError) as e:
+            update = {"error": str(e), "field": j.pattern()}
         check("the typed change goes to the editor for the linked file",
               update.get("pattern") == "x+yz" and update.get("fileUri") == "file:///tmp/a.js", update)
     finally:
