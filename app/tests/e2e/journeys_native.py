@@ -560,11 +560,17 @@ return m.length === 2 ? m : null;""", timeout=90)
         except XInputError:
             marks = j.js("return [...document.querySelectorAll('[data-testid=highlights] mark')].map(e => e.textContent)")
         pill = j.js("return document.querySelector('.engine-pill').textContent")
-        check(f"{flavour}: both matches highlighted exactly", marks == ["ab12", "ab345"], marks)
+        error = j.js("return document.querySelector('.test-error')?.innerText || ''")
+        if marks != ["ab12", "ab345"] and "not found on this system" in error:
+            # The engine program is there but the language it runs is not
+            # installed on this machine (Dart has no Debian package).
+            print(f"note: {flavour} cannot run here: {error!r} (engine pill {pill!r})")
+            continue
+        check(f"{flavour}: both matches highlighted exactly", marks == ["ab12", "ab345"], [marks, error])
         if present:
             check(f"{flavour}: its own engine is named", pill.startswith("⚡ "), pill)
         else:
-            print(f"note: {flavour} has no engine program here; the pill reads {pill!r}")
+            print(f"note: {flavour} answers without an engine program of its own here; the pill reads {pill!r}")
 
 
 # ---------------------------------------------------------------- editor bridge
