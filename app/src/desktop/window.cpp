@@ -5,6 +5,7 @@
 #include <string>
 
 #include "desktop/assets.h"
+#include "desktop/window_icon.h"
 
 namespace tb::desktop {
 namespace {
@@ -77,6 +78,10 @@ WebKitWebView* create_web_view(WebKitWebContext* context, WebKitUserContentManag
   webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
   // Dictation records from the microphone; media streams are off by default.
   webkit_settings_set_enable_media_stream(settings, TRUE);
+  // Under the test hooks the page gets WebKit's mock microphone, which plays
+  // a steady tone, so a dictation journey runs on a machine with no sound card.
+  if (g_strcmp0(g_getenv("TAVELBROOK_TEST_HOOKS"), "1") == 0)
+    webkit_settings_set_enable_mock_capture_devices(settings, TRUE);
   g_signal_connect(view, "decide-policy", G_CALLBACK(decide_policy), nullptr);
   g_signal_connect(view, "permission-request", G_CALLBACK(decide_permission), nullptr);
   return view;
@@ -103,6 +108,7 @@ gboolean page_keys_first(GtkWidget* widget, GdkEventKey* event, gpointer) {
 MainWindow create_main_window(GtkApplication* app, const BuiltInConfiguration& config, WebKitWebView* view) {
   const WindowConfiguration& wc = config.window;
   MainWindow w;
+  install_default_window_icon();
   w.window = GTK_WINDOW(gtk_application_window_new(app));
   gtk_window_set_title(w.window, wc.title.c_str());
   gtk_window_set_default_size(w.window, wc.width, wc.height);
