@@ -87,6 +87,24 @@ WebKitWebView* create_web_view(WebKitWebContext* context, WebKitUserContentManag
   return view;
 }
 
+namespace {
+
+// The page's keys come first. GTK's own order runs the menu bar's
+// accelerators before the focused widget sees a key, which would take Ctrl+Z,
+// Ctrl+C, Ctrl+1 and the rest from the page and Ctrl+A or Ctrl+Shift+Z from
+// its text fields. The web view takes every key, lets the page and its
+// editing have it, and hands back the same event when neither used it; only
+// then do the accelerators (and the window's own key bindings) get it, so
+// menu keys the page leaves alone still work.
+gboolean page_keys_first(GtkWidget* widget, GdkEventKey* event, gpointer) {
+  GtkWindow* window = GTK_WINDOW(widget);
+  if (gtk_window_propagate_key_event(window, event)) return TRUE;
+  if (gtk_window_activate_key(window, event)) return TRUE;
+  return gtk_bindings_activate_event(G_OBJECT(window), event);
+}
+
+}  // namespace
+
 MainWindow create_main_window(GtkApplication* app, const BuiltInConfiguration& config, WebKitWebView* view) {
   const WindowConfiguration& wc = config.window;
   MainWindow w;
@@ -94,6 +112,7 @@ MainWindow create_main_window(GtkApplication* app, const BuiltInConfiguration& c
   w.window = GTK_WINDOW(gtk_application_window_new(app));
   gtk_window_set_title(w.window, wc.title.c_str());
   gtk_window_set_default_size(w.window, wc.width, wc.height);
+  g_signal_connect(w.window, "key-press-event", G_CALLBACK(page_keys_first), nullptr);
 
   // The nearest Linux form of a title bar the page extends under: one slim
   // header bar that carries the window buttons on the left and the menu bar,
