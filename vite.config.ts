@@ -19,6 +19,10 @@ export default defineConfig({
     environment: 'jsdom',
     globals: true,
     include: ['src/**/*.test.ts', 'src/**/*.test.tsx'],
+    // The suite runs beside the engine and window tests: a test's own
+    // waits bound what it checks, the time-out only catches a hang.
+    testTimeout: 30_000,
+    hookTimeout: 30_000,
     // Tests that start interpreters and compilers run as their own ctest
     // entries (TB_INTERPRETER_TESTS=1), not with the interface's unit tests.
     exclude: process.env.TB_INTERPRETER_TESTS ? configDefaults.exclude : [...configDefaults.exclude, 'src/**/*.interpreters.test.ts'],

@@ -48,6 +48,10 @@ if(TB_PYTHON3)
     set_tests_properties(e2e_${suite} PROPERTIES LABELS e2e TIMEOUT 240 SKIP_RETURN_CODE 77
                                                  RESOURCE_LOCK x_display)
   endforeach()
+  # What the Test panel highlights on non-ASCII text is what the engine matched.
+  add_test(NAME e2e_positions
+           COMMAND ${TB_PYTHON3} ${CMAKE_CURRENT_SOURCE_DIR}/tests/e2e/positions_e2e.py --binary $<TARGET_FILE:tavelbrook>)
+  set_tests_properties(e2e_positions PROPERTIES LABELS e2e TIMEOUT 240 SKIP_RETURN_CODE 77 RESOURCE_LOCK x_display)
 endif()
 
 # Journeys with real X input: each on an Xvfb display of its own (and, where

@@ -7,7 +7,7 @@
 // "#{", a raw string that cannot hold its quote, a string literal that eats
 // backslashes), the quoting here is the one the target needs.
 import { FLAVOR_ORDER, type FlavorId } from '../model/flavors';
-import { renderReplacement, type ReplaceBlock } from '../model/replacement';
+import { renderReplacement, replacementSyntaxName, type ReplaceBlock } from '../model/replacement';
 
 export interface Snippet {
   language: FlavorId;
@@ -654,18 +654,10 @@ function clojureRegexLine(p: string, f: readonly string[]): string {
 
 // ---- entry points ------------------------------------------------------------
 
-// Languages without a replacement syntax of their own borrow the nearest one
-// their library reads: R, Elixir and PostgreSQL take "\1" references, the JVM
-// languages go through java.util.regex's Matcher, Go's Expand reads "${name}".
-// Everything else falls back to the JavaScript form.
-const BORROWED_SYNTAX: Partial<Record<FlavorId, string>> = {
-  r: 'ruby', elixir: 'ruby', postgresql: 'ruby',
-  kotlin: 'java', scala: 'java', groovy: 'java', clojure: 'java',
-  go: 'rust',
-};
-
+// Each language's replacement is written in the syntax its own library
+// expands, from the table the replace routing reads too.
 export function replacementSyntaxOf(language: FlavorId): string {
-  return BORROWED_SYNTAX[language] ?? language;
+  return replacementSyntaxName(language);
 }
 
 /** Match snippets for every language, in flavour order. */
