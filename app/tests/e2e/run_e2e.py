@@ -207,21 +207,24 @@ def suite_menu(s, env, binary):
 
 
 def suite_responsive(s, env, binary):
-    # One command sleeps for six seconds on its worker. Meanwhile another
-    # command must answer, and the window must keep painting: the page is
-    # changed twice and the window's picture, taken by the program itself,
-    # must show each change while the first command is still blocked.
+    # One command sleeps on its worker. Meanwhile another command must
+    # answer, and the window must keep painting: the page is changed twice
+    # and the window's picture, taken by the program itself, must show each
+    # change while the first command is still blocked. "While blocked" is
+    # read from the page (the sleeping call has not answered yet), not from
+    # a clock, so a loaded machine cannot fail it.
     s.execute("""
 const post = m => window.webkit.messageHandlers.tavelbrook.postMessage(JSON.stringify(m));
 const t0 = performance.now();
-window.__slow = post({kind: 'command', name: 'test_hook_sleep', args: {ms: 6000}}).then(() => performance.now() - t0);
+window.__slowDone = false;
+window.__slow = post({kind: 'command', name: 'test_hook_sleep', args: {ms: 15000}})
+  .then(() => { window.__slowDone = true; return performance.now() - t0; });
 window.__fast = post({kind: 'command', name: 'engine_available_for_flavor', args: {flavor: 'rust'}})
-  .then(r => ({r, ms: performance.now() - t0}));
+  .then(r => ({r, blocked: !window.__slowDone}));
 """)
-    started = time.monotonic()
     fast = s.execute_async("const done = arguments[arguments.length - 1]; window.__fast.then(done);")
     check("a second call answers while the first is blocked",
-          json.loads(fast["r"]) == {"ok": True, "value": True} and fast["ms"] < 1500, fast)
+          json.loads(fast["r"]) == {"ok": True, "value": True} and fast["blocked"], fast)
     shots = []
     for colour in ("rgb(200, 30, 30)", "rgb(30, 30, 200)"):
         s.execute(f"""
@@ -233,14 +236,19 @@ if (!mark) {{
   document.body.appendChild(mark);
 }}
 mark.style.background = '{colour}';""")
-        time.sleep(0.3)
-        shots.append(s.cmd("GET", "/screenshot"))
-    painted_while_blocked = time.monotonic() - started < 5.5
+        # The picture must show the change: take it again until it does.
+        for _ in range(20):
+            shot = s.cmd("GET", "/screenshot")
+            if not shots or shot != shots[-1]:
+                break
+            time.sleep(0.1)
+        shots.append(shot)
+    blocked = not s.execute("return window.__slowDone")
     check("the window repaints while a call is blocked",
-          painted_while_blocked and shots[0] and shots[1] and shots[0] != shots[1],
-          {"seconds": round(time.monotonic() - started, 2), "same": shots[0] == shots[1]})
+          blocked and shots[0] and shots[1] and shots[0] != shots[1],
+          {"still_blocked": blocked, "same": shots[0] == shots[1]})
     slow_ms = s.execute_async("const done = arguments[arguments.length - 1]; window.__slow.then(done);")
-    check("the blocked call answers after its sleep", slow_ms >= 5900, slow_ms)
+    check("the blocked call answers after its sleep", slow_ms >= 14900, slow_ms)
     s.execute("document.getElementById('tb-e2e-mark')?.remove();")
 
 
