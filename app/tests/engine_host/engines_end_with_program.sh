@@ -65,7 +65,7 @@ check() {  # name state ending kind...
   shift 3
   setsid "$driver" "$state" "$@" >"$tmp/out" 2>"$tmp/err" &
   driver_pid=$!
-  if ! wait_for 60 grep -q . "$tmp/out"; then
+  if ! wait_for 60 grep -qs . "$tmp/out"; then
     echo "FAIL $name: driver did not start its engines: $(cat "$tmp/err")" >&2
     kill -9 "$driver_pid" 2>/dev/null
     fail=1
