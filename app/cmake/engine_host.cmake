@@ -57,7 +57,7 @@ gtest_discover_tests(tavelbrook-host-tests
 add_test(NAME engine_host_engines_end_with_program
          COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/tests/engine_host/engines_end_with_program.sh
                  $<TARGET_FILE:tavelbrook-host-driver>)
-# Starts interpreters and Mono three times over: slow on a loaded machine.
+# Starts an interpreter and Mono: slow on a loaded machine.
 set_tests_properties(engine_host_engines_end_with_program PROPERTIES LABELS unit TIMEOUT 300)
 
 # Runs the command harness against the real Go engine. It needs the test core

@@ -5,8 +5,9 @@
 // idle: each engine answers one request; the program prints the engines'
 //       process ids on one line and waits.
 // busy: each engine is sent a request with a catastrophic pattern that keeps
-//       it busy for ever (sent again should the host's time-out end it); the
-//       program prints "busy" and waits.
+//       it busy for ever; the program prints "busy" and waits. These records
+//       are made here with an hour's time-out, so that on a loaded machine
+//       the host does not replace a busy engine before the test has seen it.
 //
 // While waiting, SIGUSR1 makes it return from main (an orderly exit) and
 // SIGUSR2 makes it crash (abort); anything else, SIGKILL included, comes from
@@ -22,6 +23,8 @@
 #include <thread>
 
 #include "engine_host/engine_host.h"
+#include "engine_host/exchange.h"
+#include "engine_host/locate.h"
 
 namespace {
 
@@ -75,10 +78,12 @@ int main(int argc, char** argv) {
       }
       std::printf("%d ", static_cast<int>(*pid));
     } else {
-      std::thread([kind, name = std::string(argv[i])] {
-        while (true) {
-          tb::sidecar_test(kind.flavor, {"test", kind.busy_pattern, "", busy_text, std::nullopt, name});
-        }
+      const auto flavor = kind.flavor;
+      auto* record = new tb::SidecarProcess(
+          argv[i], tb::engine_start_arguments(flavor), [flavor] { return tb::locate_binary(flavor); },
+          std::chrono::hours(1));
+      std::thread([record, kind, name = std::string(argv[i])] {
+        tb::sidecar_call(*record, {"test", kind.busy_pattern, "", busy_text, std::nullopt, name});
       }).detach();
     }
   }

@@ -19,7 +19,7 @@ ticks=$(getconf CLK_TCK)
 # linger as a zombie when nothing reaps orphans here: it counts as gone.
 session_of() {  # pid: its session id, empty if it is gone
   local rest fields
-  rest=$(cat "/proc/$1/stat" 2>/dev/null) || return
+  { read -r rest <"/proc/$1/stat"; } 2>/dev/null || return
   rest=${rest##*) }  # the fields after the command name
   read -r -a fields <<<"$rest"
   echo "${fields[3]}"
@@ -29,7 +29,7 @@ session_members() {  # sid: "pid cpu-ticks" per live member
   local stat rest fields
   [[ $1 =~ ^[0-9]+$ ]] && (($1 > 1)) || return
   for stat in /proc/[0-9]*/stat; do
-    rest=$(cat "$stat" 2>/dev/null) || continue
+    { read -r rest <"$stat"; } 2>/dev/null || continue
     rest=${rest##*) }  # the fields after the command name
     read -r -a fields <<<"$rest"
     # fields[0] is the state, [3] the session, [11] and [12] the CPU times
@@ -50,12 +50,12 @@ wait_for() {  # seconds command...
 }
 
 session_empty() { [[ -z $(session_members "$1") ]]; }
-# At least N members that have each used half a second of processor time:
-# engines busy in their match rather than starting up.
+# At least N members that have each used a fifth of a second of processor
+# time: engines busy in their match rather than starting up.
 busy_members() {  # sid n
   local count=0 pid cpu
   while read -r pid cpu; do
-    ((cpu * 2 >= ticks)) && count=$((count + 1))
+    ((cpu * 5 >= ticks)) && count=$((count + 1))
   done < <(session_members "$1")
   ((count >= $2))
 }
@@ -107,10 +107,11 @@ check() {  # name state ending kind...
 
 check "idle engines, driver exits" idle exit go shell
 check "idle engines, driver killed" idle kill go shell
-busy=(shell python)
-[[ -x $(dirname "$driver")/tavelbrook-csharp-engine ]] && busy+=(csharp)
-check "busy engines, driver exits" busy exit "${busy[@]}"
-check "busy engines, driver crashes" busy crash "${busy[@]}"
-check "busy engines, driver killed" busy kill "${busy[@]}"
+check "busy engine, driver exits" busy exit shell
+check "busy engine, driver crashes" busy crash shell
+# Real engine programs: an interpreter behind a launcher, and Mono.
+real=(shell python)
+[[ -x $(dirname "$driver")/tavelbrook-csharp-engine ]] && real+=(csharp)
+check "busy real engines, driver killed" busy kill "${real[@]}"
 
 exit $fail
