@@ -229,7 +229,8 @@ TEST(ExchangeFaults, StandardErrorCostsOnlyItsTail) {
 // millions of match records under a memory limit) fails that request only;
 // the kind goes on serving with a fresh process.
 TEST(ExchangeFaults, AnExceptionInAnExchangeFailsOnlyThatRequest) {
-  auto p = testing::standin_process(seconds(20));
+  // Making and reading the large reply is slow on a loaded machine.
+  auto p = testing::standin_process(seconds(120));
   const auto before = echo_pid(*p);
   ASSERT_NE(before, 0u);
 

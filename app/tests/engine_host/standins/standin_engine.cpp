@@ -190,6 +190,7 @@ const std::map<std::string, std::function<void(const Request&)>, std::less<>>& b
        [](const Request& r) {
          const long n = std::atol(r.text.c_str());
          std::string reply = R"({"status":"ok","matches":[)";
+         reply.reserve(reply.size() + 7 * static_cast<std::size_t>(n) + 4);
          for (long i = 0; i < n; ++i) reply += i ? R"(,["",0])" : R"(["",0])";
          out(reply + "]}\n");
        }},
