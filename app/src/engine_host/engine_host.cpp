@@ -14,10 +14,11 @@
 namespace tb {
 namespace {
 
-// Records are made on first use and deliberately never freed: no exit
-// handler may kill the engines (they end when they see the end of their
-// input), and a request still running on another thread at exit must not
-// find its record destroyed. Each record starts its program lazily.
+// Records are made on first use and deliberately never freed: a request
+// still running on another thread at exit must not find its record
+// destroyed. The engines need no exit handler either: each one is killed by
+// its parent-death signal when the program ends, however it ends. Each
+// record starts its program lazily.
 SidecarProcess& engine_process(EngineFlavor kind) {
   using Records = std::array<SidecarProcess*, kEngineProgramKinds>;
   static const Records records = [] {

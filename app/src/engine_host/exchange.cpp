@@ -6,6 +6,10 @@
 // both find the slot empty may both start one, and the one that stores second
 // kills its own.
 //
+// Whatever goes wrong inside an exchange, an exception included, fails that
+// one request and replaces the process; the kind stays usable. A failure
+// here must never take a flavour away until the program restarts.
+//
 // After a transport failure the child is killed and the slot emptied before
 // the lock is released: a reply that arrives late can then never be read as
 // the answer to the next request waiting for the lock. The request is written
@@ -32,11 +36,6 @@ namespace tb {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-RegexError poisoned_error(const SidecarProcess& process) {
-  return regex_error_sidecar(process.name,
-                             "mutex poisoned: poisoned lock: another task failed inside");
-}
 
 std::string seconds_text(std::chrono::seconds s) { return std::to_string(s.count()) + "s"; }
 
@@ -88,12 +87,45 @@ std::optional<std::string> write_all(int fd, std::string_view data, Clock::time_
   return std::nullopt;
 }
 
+// The longest reply line accepted for `request`. No finite bound holds every
+// reply an engine could soundly give (a capture inside a look-ahead may repeat
+// the rest of the text at each of 10,000 matches), so the bound is set where
+// a reply stops being plausible and starts costing memory:
+// - the text of a valid reply comes from the request: the matches (which do
+//   not overlap) hold the subject once, and each capture group holds it once
+//   more as a named group and once as a numbered capture; a replace reply
+//   holds its result and the inserted texts, each about the subject and the
+//   replacement again. An engine may escape every byte into six.
+// - the rest (keys, offsets, group names, messages) of up to 10,000 match
+//   records fits in the fixed allowance.
+// The count of groups is bounded by the pattern's opening parentheses.
+std::size_t reply_line_limit(const SidecarRequest& request) {
+  constexpr std::size_t kFixed = std::size_t(64) << 20;
+  constexpr std::size_t kEscape = 6;
+  constexpr std::size_t kCeiling = std::size_t(1) << 30;  // decoding costs several times this
+  const std::size_t groups = std::count(request.pattern.begin(), request.pattern.end(), '(');
+  std::size_t copies = 1 + 2 * groups;
+  std::size_t subject = request.text.size();
+  if (request.replacement) {
+    copies += 2;
+    subject += request.replacement->size();
+  }
+  const std::size_t per_copy = kEscape * subject;
+  if (per_copy != 0 && copies > (kCeiling - kFixed) / per_copy) return kCeiling;
+  return kFixed + copies * per_copy;
+}
+
+// How long a failure message may wait for the stderr reader to take in what a
+// dying engine wrote last.
+constexpr std::chrono::seconds kLastWordsWait{1};
+
 Result<SidecarResponse, RegexError> exchange(const SidecarProcess& process, SidecarChild& child,
                                              const SidecarRequest& request) {
   auto failure = [&](const std::string& context, const std::string& detail) {
     return Err{sidecar_error_with_tail(process.name, context, detail, child.tail())};
   };
 
+  child.replies().set_line_limit(reply_line_limit(request));
   const auto write_deadline = Clock::now() + process.timeout;
   if (auto e = write_sidecar_request(request, [&](std::string_view piece, bool lasting) {
         return write_all(child.input(), piece, write_deadline, process.timeout, lasting);
@@ -110,6 +142,7 @@ Result<SidecarResponse, RegexError> exchange(const SidecarProcess& process, Side
     case ReplyChannel::Wait::TimedOut:
       return failure("timed out (hung sidecar?)", seconds_text(process.timeout));
     case ReplyChannel::Wait::Disconnected:
+      child.tail().wait_closed(Clock::now() + kLastWordsWait);
       return failure("reader thread disconnected", "process died?");
     case ReplyChannel::Wait::Item:
       break;
@@ -139,12 +172,12 @@ RegexError sidecar_error_with_tail(const std::string& label, const std::string& 
   return regex_error_sidecar(label, std::move(message));
 }
 
-Result<SidecarResponse, RegexError> sidecar_call(SidecarProcess& process,
-                                                 const SidecarRequest& request) {
+namespace {
+
+Result<SidecarResponse, RegexError> call(SidecarProcess& process, const SidecarRequest& request) {
   bool empty;
   {
     std::lock_guard guard(process.slot_lock);
-    if (process.poisoned) return Err{poisoned_error(process)};
     empty = !process.slot;
   }
 
@@ -157,12 +190,10 @@ Result<SidecarResponse, RegexError> sidecar_call(SidecarProcess& process,
     // killed after the lock is released.
     std::unique_ptr<SidecarChild> fresh = std::move(spawned).value();
     std::lock_guard guard(process.slot_lock);
-    if (process.poisoned) return Err{poisoned_error(process)};
     if (!process.slot) process.slot = std::move(fresh);
   }
 
   std::lock_guard guard(process.slot_lock);
-  if (process.poisoned) return Err{poisoned_error(process)};
   if (!process.slot) {
     return Err{regex_error_sidecar(process.name, "proc vanished between spawn and use")};
   }
@@ -170,10 +201,35 @@ Result<SidecarResponse, RegexError> sidecar_call(SidecarProcess& process,
     auto outcome = exchange(process, *process.slot, request);
     if (!outcome.ok()) process.slot.reset();
     return outcome;
-  } catch (const std::exception& e) {
-    process.poisoned = true;
+  } catch (...) {
+    // Killed before the lock is released, like any failed exchange.
     process.slot.reset();
-    return Err{regex_error_sidecar(process.name, std::string("exchange failed: ") + e.what())};
+    throw;
+  }
+}
+
+std::string exception_text() {
+  try {
+    throw;
+  } catch (const std::exception& e) {
+    return e.what();
+  } catch (...) {
+    return "unknown exception";
+  }
+}
+
+}  // namespace
+
+Result<SidecarResponse, RegexError> sidecar_call(SidecarProcess& process,
+                                                 const SidecarRequest& request) {
+  try {
+    return call(process, request);
+  } catch (...) {
+    try {
+      return Err{regex_error_sidecar(process.name, "exchange failed: " + exception_text())};
+    } catch (...) {
+      return Err{RegexError{}};
+    }
   }
 }
 

@@ -1,9 +1,10 @@
 // The exchange against stand-in engine programs that misbehave on request
-// (see standins/standin_engine.py: the pattern names the behaviour).
+// (see standins/standin_engine.cpp: the pattern names the behaviour).
 #include "engine_host/exchange.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <atomic>
@@ -106,37 +107,159 @@ TEST(Exchange, ALastReplyWithoutLineFeedIsStillAReply) {
   EXPECT_NE(echo_pid(*p), 0u);
 }
 
-TEST(Exchange, TransportFailuresKillTheProcess) {
+// The peak of this process's resident memory since the last reset.
+std::size_t peak_memory_bytes() {
+  std::ifstream status("/proc/self/status");
+  std::string key;
+  std::size_t kb = 0;
+  while (status >> key) {
+    if (key == "VmHWM:") {
+      status >> kb;
+      break;
+    }
+    status.ignore(1 << 16, '\n');
+  }
+  return kb * 1024;
+}
+
+void reset_peak_memory() { std::ofstream("/proc/self/clear_refs") << "5"; }
+
+// Every way an engine can fail an exchange. After each: a Sidecar error with
+// the kind's label and a message that says what went wrong; the slot empty
+// before the call returns; the failed process killed and reaped; the next
+// request answered by a fresh process; the host's memory bounded whatever
+// the engine wrote; and no process left once the host lets the kind go.
+TEST(ExchangeFaults, EachFailureReplacesTheProcessAndLeavesNothingBehind) {
   struct Case {
+    const char* name;
     const char* pattern;
-    std::string message_start;
-    std::string message_end;
+    std::vector<std::string> message_starts;  // any one of them
+    bool exits_at_start = false;
+    // Time enough, on a loaded machine, to read the whole reply limit.
+    seconds timeout{3};
   };
+  const std::string too_long = "read response: reply longer than ";
   const Case cases[] = {
-      {"hang", "timed out (hung sidecar?): 3s; sidecar stderr tail:\nstand-in hanging", ""},
-      {"crash", "reader thread disconnected: process died?; sidecar stderr tail:\nstand-in crashing", ""},
-      {"garbage", "parse response: expected value at line 1 column 1; raw=garbage\n", ""},
-      {"badutf8", "read response: stream did not contain valid UTF-8", ""},
+      {"hung", "hang", {"timed out (hung sidecar?): 3s; sidecar stderr tail:\nstand-in hanging"}},
+      {"exits mid-request",
+       "crash",
+       {"reader thread disconnected: process died?; sidecar stderr tail:\nstand-in crashing"}},
+      {"killed mid-reply",
+       "killed",
+       {"parse response: EOF while parsing a value at line 1 column 35; "
+        "raw={\"status\":\"ok\",\"matches\":[{\"match\":"}},
+      {"writes garbage", "garbage", {"parse response: expected value at line 1 column 1; raw=garbage\n"}},
+      {"writes bytes that are not UTF-8", "badutf8", {"read response: stream did not contain valid UTF-8"}},
+      {"writes an endless line", "endless", {too_long}, false, seconds(120)},
+      {"writes stderr without end", "stderrflood", {"timed out (hung sidecar?): 3s; sidecar stderr tail:\nyyyy"}},
+      {"exits at start",
+       "echo",
+       {"write request: Broken pipe", "write newline: Broken pipe",
+        "reader thread disconnected: process died?; sidecar stderr tail:\nstand-in exiting at start"},
+       true},
   };
+  reset_peak_memory();
+  const std::size_t memory_before = peak_memory_bytes();
   for (const auto& c : cases) {
-    auto p = testing::standin_process();
-    const auto before = echo_pid(*p);
+    SCOPED_TRACE(c.name);
+    const std::string marker = ::testing::TempDir() + "/tb-host-exits-at-start";
+    std::filesystem::remove(marker);
+    auto p = testing::standin_process(
+        c.timeout, c.exits_at_start ? std::vector<std::string>{"--exit-at-start-once", marker}
+                                    : std::vector<std::string>{});
+    std::vector<pid_t> seen;
+    if (!c.exits_at_start) seen.push_back(static_cast<pid_t>(echo_pid(*p)));
+
     const auto started = Clock::now();
     auto r = sidecar_call(*p, test_request(c.pattern));
-    ASSERT_FALSE(r.ok()) << c.pattern;
+    ASSERT_FALSE(r.ok());
+    EXPECT_LT(Clock::now() - started, c.timeout + seconds(5)) << "a failure takes the time-out at most";
     EXPECT_EQ(r.error().kind, RegexError::Kind::Sidecar);
     EXPECT_EQ(r.error().engine, "standin");
-    EXPECT_TRUE(starts_with(r.error().message, c.message_start))
-        << c.pattern << ": " << r.error().message;
-    EXPECT_LT(Clock::now() - started, seconds(6)) << c.pattern;
+    bool matched = false;
+    for (const auto& start : c.message_starts) matched = matched || starts_with(r.error().message, start);
+    EXPECT_TRUE(matched) << r.error().message.substr(0, 300);
+    EXPECT_LE(r.error().message.size(), 32 * (kStderrLineBytes + 8) + 4096) << "the message is bounded";
     {
       std::lock_guard g(p->slot_lock);
-      EXPECT_FALSE(p->slot) << "slot emptied before the call returned: " << c.pattern;
+      EXPECT_FALSE(p->slot) << "slot emptied before the call returned";
     }
-    EXPECT_NE(::kill(static_cast<pid_t>(before), 0), 0) << "old process reaped: " << c.pattern;
+    if (c.exits_at_start) {
+      std::ifstream(marker) >> seen.emplace_back();
+      EXPECT_GT(seen.back(), 0);
+    }
+    EXPECT_FALSE(testing::process_exists(seen.back())) << "the failed process is killed and reaped";
+
+    const auto fresh = static_cast<pid_t>(echo_pid(*p));
+    EXPECT_NE(fresh, 0);
+    EXPECT_NE(fresh, seen.back()) << "a fresh process answers the next request";
+    seen.push_back(fresh);
+    p.reset();
+    for (pid_t pid : seen) EXPECT_FALSE(testing::process_exists(pid)) << "left behind: " << pid;
+  }
+  // An engine writing at pipe speed for the whole time-out would have cost
+  // gigabytes; the reply limit for these small requests is 64 MiB.
+  EXPECT_LT(peak_memory_bytes() - memory_before, std::size_t(512) << 20);
+}
+
+// Standard error is read to its end but only its tail is kept: an engine that
+// writes a gigabyte there, half of it as one line, still answers, and the
+// host keeps a few lines of it, the long one cut short.
+TEST(ExchangeFaults, StandardErrorCostsOnlyItsTail) {
+  auto p = testing::standin_process(seconds(120));
+  reset_peak_memory();
+  const std::size_t memory_before = peak_memory_bytes();
+  auto r = sidecar_call(*p, test_request("stderrgig", "answered"));
+  ASSERT_TRUE(r.ok()) << r.error().message.substr(0, 300);
+  EXPECT_EQ(r.value().matches.at(0).match, "answered");
+  EXPECT_LT(peak_memory_bytes() - memory_before, std::size_t(128) << 20);
+
+  auto crash = sidecar_call(*p, test_request("crash"));
+  ASSERT_FALSE(crash.ok());
+  const std::string& m = crash.error().message;
+  const std::string last_lines = std::string(63, 'y') + "\n" + std::string(kStderrLineBytes, 'x') +
+                                 "\xE2\x80\xA6\nstand-in crashing";
+  EXPECT_TRUE(m.size() > last_lines.size() &&
+              m.compare(m.size() - last_lines.size(), last_lines.size(), last_lines) == 0)
+      << m.substr(m.size() - std::min<std::size_t>(m.size(), 200));
+  EXPECT_LT(m.size(), 32 * (kStderrLineBytes + 8));
+}
+
+// Running out of memory inside an exchange (here: decoding a valid reply of
+// millions of match records under a memory limit) fails that request only;
+// the kind goes on serving with a fresh process.
+TEST(ExchangeFaults, AnExceptionInAnExchangeFailsOnlyThatRequest) {
+  // Making and reading the large reply is slow on a loaded machine.
+  auto p = testing::standin_process(seconds(120));
+  const auto before = echo_pid(*p);
+  ASSERT_NE(before, 0u);
+
+  rlimit old{};
+  ::getrlimit(RLIMIT_AS, &old);
+  std::size_t size_kb = 0;
+  {
+    std::ifstream status("/proc/self/status");
+    std::string key;
+    while (status >> key && key != "VmSize:") status.ignore(1 << 16, '\n');
+    status >> size_kb;
+  }
+  rlimit tight = old;
+  tight.rlim_cur = size_kb * 1024 + (std::size_t(512) << 20);
+  ASSERT_EQ(::setrlimit(RLIMIT_AS, &tight), 0);
+  // Eight million records: a 56 MB line, well over 512 MB once decoded.
+  auto r = sidecar_call(*p, test_request("records", "8000000"));
+  ::setrlimit(RLIMIT_AS, &old);
+
+  ASSERT_FALSE(r.ok());
+  EXPECT_EQ(r.error().kind, RegexError::Kind::Sidecar);
+  EXPECT_TRUE(starts_with(r.error().message, "exchange failed: std::bad_alloc") ||
+              starts_with(r.error().message, "read response: out of memory"))
+      << r.error().message.substr(0, 300);
+  EXPECT_FALSE(testing::process_exists(static_cast<pid_t>(before)));
+  for (int i = 0; i < 2; ++i) {
     const auto after = echo_pid(*p);
-    EXPECT_NE(after, 0u);
-    EXPECT_NE(after, before) << c.pattern;
+    EXPECT_NE(after, 0u) << "the kind is still usable";
+    EXPECT_NE(after, before);
   }
 }
 
@@ -197,14 +320,19 @@ TEST(Exchange, ALateReplyIsNeverTakenForTheNextRequest) {
   // A request waiting for the lock while another times out must not be
   // answered with the timed-out request's late reply.
   auto p = testing::standin_process(seconds(1));
-  ASSERT_NE(echo_pid(*p), 0u);
-  std::thread slow([&] { EXPECT_FALSE(sidecar_call(*p, test_request("late")).ok()); });
-  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  const auto first = static_cast<pid_t>(echo_pid(*p));
+  ASSERT_NE(first, 0);
+  const std::string received = ::testing::TempDir() + "/tb-host-late-received";
+  std::filesystem::remove(received);
+  std::thread slow([&] { EXPECT_FALSE(sidecar_call(*p, test_request("late", received)).ok()); });
+  // Once the engine has the slow request, its exchange holds the lock.
+  ASSERT_TRUE(testing::eventually([&] { return std::filesystem::exists(received); }));
   auto r = sidecar_call(*p, test_request("echo", "mine"));
   slow.join();
   ASSERT_TRUE(r.ok()) << r.error().message;
   EXPECT_EQ(r.value().matches.at(0).match, "mine");
-  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  // The process that owed the late reply is gone, so it can never arrive.
+  EXPECT_FALSE(testing::process_exists(first));
   EXPECT_EQ(echo_pid(*p, "and again"), r.value().matches.at(0).index);
 }
 
@@ -272,8 +400,8 @@ TEST(ProcessHygiene, ChildGetsDefaultSignalsAndAnEmptyMask) {
   sigemptyset(&block);
   sigaddset(&block, SIGUSR1);
   pthread_sigmask(SIG_BLOCK, &block, &old);
-  auto p = testing::standin_process(seconds(5), {}, testing::standin("signals_engine.sh"));
-  auto r = sidecar_call(*p, test_request("any"));
+  auto p = testing::standin_process(seconds(5));
+  auto r = sidecar_call(*p, test_request("signals"));
   pthread_sigmask(SIG_SETMASK, &old, nullptr);
   ASSERT_TRUE(r.ok()) << r.error().message;
   // SigIgn and SigBlk in hexadecimal. glibc itself may leave its two
