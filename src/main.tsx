@@ -1,6 +1,7 @@
 import { StrictMode } from 'react';
 import { createRoot } from 'react-dom/client';
 import './theme/tokens.css';
+import './theme/fonts.css';
 import './shell/shell.css';
 import { AppRoot } from './shell/AppRoot';
 import { bootInterface } from './shell/boot';

@@ -7,6 +7,8 @@ pkg_check_modules(TB_BROTLI_DEC REQUIRED IMPORTED_TARGET libbrotlidec)
 pkg_check_modules(TB_BROTLI_ENC REQUIRED IMPORTED_TARGET libbrotlienc)
 pkg_check_modules(TB_GLIB REQUIRED IMPORTED_TARGET glib-2.0)
 
+include(${CMAKE_CURRENT_LIST_DIR}/desktop/icons.cmake)
+
 # The build-time generator of the asset table.
 add_executable(tavelbrook-asset-gen ${CMAKE_CURRENT_SOURCE_DIR}/src/desktop/asset_gen/generate_assets.cpp)
 target_link_libraries(tavelbrook-asset-gen PRIVATE PkgConfig::TB_BROTLI_ENC PkgConfig::TB_GLIB)
@@ -18,14 +20,16 @@ set(TB_ASSET_TABLE ${CMAKE_BINARY_DIR}/generated/asset_table.cpp)
 add_custom_command(
   OUTPUT ${TB_ASSET_TABLE}
   COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/generated
+  # Vite empties its folder on each build, so the favicons are put in again.
+  COMMAND ${CMAKE_COMMAND} -E copy ${TB_WEB_ICONS} ${TB_ASSET_DIST}
   COMMAND tavelbrook-asset-gen ${TB_ASSET_DIST} ${TB_ASSET_TABLE}
-  DEPENDS tavelbrook-asset-gen interface ${TB_ASSET_DIST}/index.html
+  DEPENDS tavelbrook-asset-gen interface ${TB_ASSET_DIST}/index.html ${TB_WEB_ICONS}
   COMMENT "Embedding the built interface"
   VERBATIM)
 
 file(GLOB_RECURSE TB_DESKTOP_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/src/desktop/*.cpp)
 list(FILTER TB_DESKTOP_SOURCES EXCLUDE REGEX "/src/desktop/(asset_gen|plugins)/")
-add_executable(tavelbrook ${TB_DESKTOP_SOURCES} ${TB_ASSET_TABLE})
+add_executable(tavelbrook ${TB_DESKTOP_SOURCES} ${TB_ASSET_TABLE} ${TB_WINDOW_ICON_SOURCE})
 # The plug-ins are their own library (app/cmake/plugins.cmake).
 target_link_libraries(tavelbrook PRIVATE tavelbrook_desktop_plugins tavelbrook_core PkgConfig::TB_WEBKIT
                                          PkgConfig::TB_BROTLI_DEC)
@@ -50,4 +54,19 @@ if(TB_PYTHON3)
   add_test(NAME asset_generator COMMAND ${TB_PYTHON3} ${CMAKE_CURRENT_SOURCE_DIR}/tests/asset_gen_test.py
                                         $<TARGET_FILE:tavelbrook-asset-gen>)
   set_tests_properties(asset_generator PROPERTIES LABELS unit)
+endif()
+
+# The installed program: a prefix install with its desktop entry and the
+# tavelbrook: scheme, the Debian package, and the icon and face in the
+# running window. Each runs on its own display and D-Bus session; the two
+# that install share one lock so a package and a prefix never answer for
+# the scheme at once.
+if(TB_PYTHON3)
+  foreach(suite prefix deb look)
+    add_test(NAME e2e_install_${suite}
+             COMMAND ${TB_PYTHON3} ${CMAKE_CURRENT_SOURCE_DIR}/tests/e2e/install_journey.py
+                     --build ${CMAKE_BINARY_DIR} --suite ${suite})
+    set_tests_properties(e2e_install_${suite} PROPERTIES LABELS e2e TIMEOUT 600 SKIP_RETURN_CODE 77)
+  endforeach()
+  set_tests_properties(e2e_install_prefix e2e_install_deb PROPERTIES RESOURCE_LOCK installed_program)
 endif()

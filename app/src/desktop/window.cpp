@@ -5,6 +5,7 @@
 #include <string>
 
 #include "desktop/assets.h"
+#include "desktop/window_icon.h"
 
 namespace tb::desktop {
 namespace {
@@ -85,6 +86,7 @@ WebKitWebView* create_web_view(WebKitWebContext* context, WebKitUserContentManag
 MainWindow create_main_window(GtkApplication* app, const BuiltInConfiguration& config, WebKitWebView* view) {
   const WindowConfiguration& wc = config.window;
   MainWindow w;
+  install_default_window_icon();
   w.window = GTK_WINDOW(gtk_application_window_new(app));
   gtk_window_set_title(w.window, wc.title.c_str());
   gtk_window_set_default_size(w.window, wc.width, wc.height);

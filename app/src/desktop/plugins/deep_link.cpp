@@ -1,7 +1,11 @@
-// The deep-link group. The scheme handler is a desktop entry under
-// $XDG_DATA_HOME/applications with MimeType x-scheme-handler/<scheme>, made
-// the scheme's default through GIO. Tests and automation runs set
-// TAVELBROOK_SKIP_SCHEME_REGISTRATION so they leave the user's desktop alone.
+// The deep-link group. An installed program is the scheme's handler through
+// the desktop entry installed with it (PREFIX/share/applications beside
+// PREFIX/lib/tavelbrook/bin), so uninstalling it removes the registration.
+// A program run from elsewhere (a build tree) registers itself: a desktop
+// entry under $XDG_DATA_HOME/applications with MimeType
+// x-scheme-handler/<scheme>, made the scheme's default through GIO. Tests and
+// automation runs set TAVELBROOK_SKIP_SCHEME_REGISTRATION so they leave the
+// user's desktop alone.
 //
 //   get_current -> [urls] the program was started with, or null
 //   event "deep-link" [urls] for every batch after the page's first get_current
@@ -27,6 +31,16 @@ std::filesystem::path applications_folder() {
   return std::filesystem::path(home ? home : "/") / ".local" / "share" / "applications";
 }
 
+// The desktop entry installed with this program, when it runs from an
+// installed layout.
+bool runs_installed(const std::string& identifier) {
+  const std::filesystem::path exe = own_executable();
+  const auto entry = exe.parent_path().parent_path().parent_path().parent_path() / "share" / "applications" /
+                     (identifier + ".desktop");
+  std::error_code ec;
+  return std::filesystem::is_regular_file(entry, ec);
+}
+
 bool has_scheme(const std::string& url, const std::string& scheme) {
   if (url.size() <= scheme.size() || url[scheme.size()] != ':') return false;
   return g_ascii_strncasecmp(url.c_str(), scheme.c_str(), scheme.size()) == 0;
@@ -46,7 +60,7 @@ class DeepLinkPlugin : public Plugin {
 
   void window_created(GtkWindow*) override {
     const char* skip = std::getenv("TAVELBROOK_SKIP_SCHEME_REGISTRATION");
-    if (!(skip && *skip)) register_scheme();
+    if (!(skip && *skip) && !runs_installed(host_.configuration().identifier)) register_scheme();
   }
 
   void urls_opened(const std::vector<std::string>& urls) override {
