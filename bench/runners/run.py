@@ -1,10 +1,10 @@
 """Benchmark (run by hand): how long the R and Elixir engine programs take to
 answer a test and a replace on a 1 MB and a 10 MB text (the largest text the
 host accepts), beside the bare start of their interpreter (an empty program),
-with the ratio of the two. Each time is the best of RUNS runs; one engine
-process answers all runs, as the host keeps it.
+with the ratio of the two. Each time is the best of BENCH_RUNS runs (3 by
+default); one engine process answers all runs, as the host keeps it.
 
-Usage: python3 bench/runners/run.py [BUILD_BIN_FOLDER]
+Usage: [BENCH_RUNS=n] python3 bench/runners/run.py [BUILD_BIN_FOLDER]
 """
 import json
 import os
@@ -13,7 +13,7 @@ import subprocess
 import sys
 import time
 
-RUNS = 3
+RUNS = int(os.environ.get("BENCH_RUNS", "3"))
 HERE = os.path.dirname(os.path.abspath(__file__))
 BIN = sys.argv[1] if len(sys.argv) > 1 else os.path.join(HERE, "..", "..", "build", "bin")
 
