@@ -36,7 +36,7 @@ case op do
   "test" ->
     matches = Regex.scan(regex, text, return: :index)
     if over_cap.(matches), do: refuse.("SafetyLimitExceeded: Match 10000")
-    IO.binwrite(for [{s, l} | groups] <- matches do
+    IO.write(for [{s, l} | groups] <- matches do
       groups = groups ++ List.duplicate({-1, 0}, group_count - length(groups))
       [Enum.join([Integer.to_string(s), Integer.to_string(l), field.({s, l}) | Enum.map(groups, field)], "\t"), "\n"]
     end)
@@ -44,7 +44,7 @@ case op do
     if over_cap.(Regex.scan(regex, text, return: :index, capture: :first)), do: refuse.("SafetyLimitExceeded: Replacement 10000")
     out = Regex.replace(regex, text, replacement, global: true)
     if byte_size(out) > 10000000, do: refuse.("OutputTooLarge: 10000000")
-    IO.binwrite([out, "\n"])
+    IO.write([out, "\n"])
   "validate" -> IO.write(if(Regex.match?(regex, text), do: "1", else: "0") <> "\n")
 end
 )EX";
