@@ -1,3 +1,4 @@
+import { configDefaults } from 'vitest/config';
 import { defineConfig } from 'vite';
 import react from '@vitejs/plugin-react';
 
@@ -18,5 +19,12 @@ export default defineConfig({
     environment: 'jsdom',
     globals: true,
     include: ['src/**/*.test.ts', 'src/**/*.test.tsx'],
+    // The suite runs beside the engine and window tests: a test's own
+    // waits bound what it checks, the time-out only catches a hang.
+    testTimeout: 30_000,
+    hookTimeout: 30_000,
+    // Tests that start interpreters and compilers run as their own ctest
+    // entries (TB_INTERPRETER_TESTS=1), not with the interface's unit tests.
+    exclude: process.env.TB_INTERPRETER_TESTS ? configDefaults.exclude : [...configDefaults.exclude, 'src/**/*.interpreters.test.ts'],
   },
 });

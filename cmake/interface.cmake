@@ -18,4 +18,16 @@ add_custom_target(interface ALL DEPENDS ${TB_UI_DIST}/index.html)
 
 add_test(NAME ui-vitest COMMAND ${TB_NPX} vitest run --reporter=dot
          WORKING_DIRECTORY ${CMAKE_SOURCE_DIR})
-set_tests_properties(ui-vitest PROPERTIES LABELS ui TIMEOUT 900)
+# vitest runs its files on several workers, and the snippet run starts its
+# languages side by side: each is given the processors it takes, so ctest's
+# parallel run does not overload the machine under the tests' feet.
+set_tests_properties(ui-vitest PROPERTIES LABELS ui TIMEOUT 900 PROCESSORS 4)
+
+# The code snippets run in the real interpreters and compilers of the machine
+# (those missing are skipped). The JVM compilers and the regex crate's build
+# make it take a few minutes, so it runs apart from the interface's unit tests.
+add_test(NAME snippets-interpreters
+         COMMAND ${CMAKE_COMMAND} -E env TB_INTERPRETER_TESTS=1
+                 ${TB_NPX} vitest run --reporter=verbose src/codegen/snippets.interpreters.test.ts
+         WORKING_DIRECTORY ${CMAKE_SOURCE_DIR})
+set_tests_properties(snippets-interpreters PROPERTIES LABELS engines TIMEOUT 1200 PROCESSORS 4)

@@ -48,6 +48,29 @@ if(TB_PYTHON3)
     set_tests_properties(e2e_${suite} PROPERTIES LABELS e2e TIMEOUT 240 SKIP_RETURN_CODE 77
                                                  RESOURCE_LOCK x_display)
   endforeach()
+  # What the Test panel highlights on non-ASCII text is what the engine matched.
+  add_test(NAME e2e_positions
+           COMMAND ${TB_PYTHON3} ${CMAKE_CURRENT_SOURCE_DIR}/tests/e2e/positions_e2e.py --binary $<TARGET_FILE:tavelbrook>)
+  set_tests_properties(e2e_positions PROPERTIES LABELS e2e TIMEOUT 240 SKIP_RETURN_CODE 77 RESOURCE_LOCK x_display)
+endif()
+
+# Journeys with real X input: each on an Xvfb display of its own (and, where
+# the system allows, in network namespaces of its own), so they run side by
+# side with each other and with the tests above.
+if(TB_PYTHON3)
+  foreach(journey keys shortcut links ai flavours bridge)
+    add_test(NAME e2e_journey_${journey}
+             COMMAND ${TB_PYTHON3} ${CMAKE_CURRENT_SOURCE_DIR}/tests/e2e/journeys_native.py
+                     --binary $<TARGET_FILE:tavelbrook> --journey ${journey})
+    set_tests_properties(e2e_journey_${journey} PROPERTIES LABELS e2e TIMEOUT 600 SKIP_RETURN_CODE 77)
+  endforeach()
+  # The interface's own journeys (drag and drop, canvas, export, languages).
+  foreach(journey replace canvas settings inspect library imports code)
+    add_test(NAME e2e_journey_${journey}
+             COMMAND ${TB_PYTHON3} ${CMAKE_CURRENT_SOURCE_DIR}/tests/e2e/journeys_ui.py
+                     --binary $<TARGET_FILE:tavelbrook> --journey ${journey})
+    set_tests_properties(e2e_journey_${journey} PROPERTIES LABELS e2e TIMEOUT 600 SKIP_RETURN_CODE 77)
+  endforeach()
 endif()
 
 if(TB_PYTHON3)

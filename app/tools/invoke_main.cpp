@@ -1,8 +1,11 @@
 // tavelbrook-invoke NAME JSON: calls the command dispatcher without a window.
+// JSON given as "-" is read from standard input, for arguments larger than
+// the system lets one command-line argument be.
 // Prints the JSON result (exit 0) or the JSON error (exit 1). A test tool of
 // the build tree, not part of an installation.
 #include <cstdio>
 #include <iostream>
+#include <iterator>
 #include <string>
 
 #include "core/json.h"
@@ -16,7 +19,12 @@ int main(int argc, char** argv) {
   tb::InvokeCall call;
   call.name = argv[1];
   try {
-    call.args = argc == 3 ? tb::Json::parse(argv[2]) : tb::Json::object();
+    if (argc == 3 && std::string(argv[2]) == "-") {
+      const std::string text{std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>()};
+      call.args = tb::Json::parse(text);
+    } else {
+      call.args = argc == 3 ? tb::Json::parse(argv[2]) : tb::Json::object();
+    }
   } catch (const std::exception& e) {
     std::cout << tb::dump_json(tb::Json(std::string("invalid arguments JSON: ") + e.what())) << "\n";
     return 1;

@@ -16,9 +16,20 @@ import (
 )
 
 const (
-	initialLineBuffer = 1 << 20  // 1 MiB, allocated once
-	maxLineBuffer     = 10 << 20 // a longer line ends the program
-	outputBuffer      = 4096
+	inputBuffer  = 1 << 20 // 1 MiB, allocated once; a longer line is gathered from it
+	outputBuffer = 4096
+
+	// The limits the desktop program's own loops keep, so that every road
+	// ends a runaway search the same way and with the same error.
+	matchLimit       = 10000
+	replacementLimit = 10000
+	outputLimitBytes = 10000000
+)
+
+var (
+	matchLimitError       = errResponse{Status: "error", Message: "SafetyLimitExceeded: Match 10000"}
+	replacementLimitError = errResponse{Status: "error", Message: "SafetyLimitExceeded: Replacement 10000"}
+	outputLimitError      = errResponse{Status: "error", Message: "OutputTooLarge: 10000000"}
 )
 
 // request holds one decoded request line. encoding/json matches keys without
@@ -57,12 +68,20 @@ type errResponse struct {
 var badRequest = errResponse{Status: "error", Message: "bad request JSON"}
 
 func main() {
-	in := bufio.NewScanner(os.Stdin)
-	in.Buffer(make([]byte, initialLineBuffer), maxLineBuffer)
+	in := bufio.NewReaderSize(os.Stdin, inputBuffer)
 	out := bufio.NewWriterSize(os.Stdout, outputBuffer)
 
-	for in.Scan() {
-		line := in.Bytes() // ScanLines has already dropped one "\r" before "\n"
+	var line []byte
+	for {
+		var err error
+		line, err = readLine(in, line[:0])
+		if err == io.EOF {
+			break
+		}
+		if err != nil {
+			fmt.Fprintf(os.Stderr, "tavelbrook-go-engine: read stdin: %v\n", err)
+			os.Exit(2)
+		}
 		if len(line) == 0 {
 			continue
 		}
@@ -76,10 +95,40 @@ func main() {
 		emitJSON(out, reply)
 		_ = out.Flush()
 	}
-	if err := in.Err(); err != nil {
-		fmt.Fprintf(os.Stderr, "tavelbrook-go-engine: read stdin: %v\n", err)
-		os.Exit(2)
+}
+
+// readLine appends the next line to buf, without its line feed and one
+// carriage return before it. A line has no length limit: the desktop program
+// sends texts of up to 10 MB, which JSON escaping can make six times longer.
+// A last line without a line feed still counts; io.EOF means nothing was left.
+func readLine(in *bufio.Reader, buf []byte) ([]byte, error) {
+	for {
+		chunk, err := in.ReadSlice('\n')
+		buf = append(buf, chunk...)
+		switch err {
+		case nil:
+			buf = buf[:len(buf)-1]
+		case bufio.ErrBufferFull:
+			continue
+		case io.EOF:
+			if len(buf) == 0 {
+				return buf, io.EOF
+			}
+		default:
+			return buf, err
+		}
+		if n := len(buf); n > 0 && buf[n-1] == '\r' {
+			buf = buf[:n-1]
+		}
+		return buf, nil
 	}
+}
+
+// overMatchLimit says whether a search that has just found its limit-th
+// match would go on to another attempt: it stops by itself only when that
+// match is empty and stands at the very end of the text.
+func overMatchLimit(found int, loc []int, text string) bool {
+	return found >= matchLimit && !(loc[0] == loc[1] && loc[0] == len(text))
 }
 
 func handle(op, pattern, flags, text, replacement, flavor string) interface{} {
@@ -100,7 +149,11 @@ func handleTest(pattern, flags, text string) interface{} {
 	}
 	names := re.SubexpNames()
 	matches := []match{}
-	for _, loc := range re.FindAllStringSubmatchIndex(text, -1) {
+	found := re.FindAllStringSubmatchIndex(text, matchLimit)
+	if len(found) == matchLimit && overMatchLimit(len(found), found[len(found)-1], text) {
+		return matchLimitError
+	}
+	for _, loc := range found {
 		m := match{
 			Match:    text[loc[0]:loc[1]],
 			Index:    loc[0],
@@ -129,7 +182,27 @@ func handleReplace(pattern, flags, text, replacement string) interface{} {
 	if err != nil {
 		return errResponse{Status: "error", Message: "compile: " + err.Error()}
 	}
-	return okReplaceResponse{Status: "ok_replace", Result: re.ReplaceAllString(text, replacement)}
+	// The matches ReplaceAllString would replace, at most one past the limit,
+	// each expanded as it would expand it.
+	found := re.FindAllStringSubmatchIndex(text, replacementLimit)
+	var out []byte
+	last := 0
+	for n, loc := range found {
+		out = append(out, text[last:loc[0]]...)
+		out = re.ExpandString(out, replacement, text, loc)
+		if len(out) > outputLimitBytes {
+			return outputLimitError
+		}
+		if overMatchLimit(n+1, loc, text) {
+			return replacementLimitError
+		}
+		last = loc[1]
+	}
+	out = append(out, text[last:]...)
+	if len(out) > outputLimitBytes {
+		return outputLimitError
+	}
+	return okReplaceResponse{Status: "ok_replace", Result: string(out)}
 }
 
 // buildInlineFlags keeps the flag letters Go's syntax knows (U, i, m, s) and

@@ -3,10 +3,14 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include <unicode/unistr.h>
 #include <unicode/ustring.h>
+#include <unicode/utext.h>
 #include <unicode/utypes.h>
 
 #include <vector>
+
+#include "tavelbrook/result_limits.h"
 
 namespace {
 
@@ -91,8 +95,9 @@ void fail(char** error, const char* text) {
 namespace tb::mysql {
 
 MatchRecord* find_matches(URegularExpression* re, const char* subject, int32_t* count,
-                          UErrorCode* failure) {
+                          UErrorCode* failure, const char** limit) {
   *count = 0;
+  if (limit != nullptr) *limit = nullptr;
   *failure = U_ZERO_ERROR;
   if (re == nullptr || subject == nullptr) {
     *failure = U_ILLEGAL_ARGUMENT_ERROR;
@@ -157,6 +162,11 @@ MatchRecord* find_matches(URegularExpression* re, const char* subject, int32_t* 
       }
     }
     records.push_back(rec);
+    if (limit != nullptr &&
+        tb::sidecar::past_result_limit(records.size(), start16 == end16 && end16 == text.length)) {
+      *limit = tb::sidecar::kMatchLimitMessage.data();
+      break;
+    }
   }
   // A search that stopped on a failure (a full backtracking stack, a time or
   // memory limit) is not a complete answer.
@@ -177,8 +187,9 @@ MatchRecord* find_matches(URegularExpression* re, const char* subject, int32_t* 
 }
 
 char* replace_all(URegularExpression* re, const char* subject, const char* replacement,
-                  UErrorCode* failure) {
+                  UErrorCode* failure, const char** limit) {
   *failure = U_ZERO_ERROR;
+  if (limit != nullptr) *limit = nullptr;
   if (subject == nullptr) {
     *failure = U_ILLEGAL_ARGUMENT_ERROR;
     return empty_string();
@@ -193,34 +204,46 @@ char* replace_all(URegularExpression* re, const char* subject, const char* repla
     *failure = U_INVALID_CHAR_FOUND;
     return strdup(subject);
   }
+  // What uregex_replaceAll does, one match at a time, so that the limits can
+  // end it between matches.
+  icu::UnicodeString out;
   UErrorCode status = U_ZERO_ERROR;
   uregex_setText(re, text.units, text.length, &status);
-  if (U_FAILURE(status)) {
-    free(text.units);
-    free(repl.units);
-    *failure = status;
-    return strdup(subject);
-  }
-  int32_t capacity = 3 * text.length + repl.length + 1;
-  auto* out = static_cast<UChar*>(malloc(static_cast<size_t>(capacity) * sizeof(UChar)));
-  int32_t length = 0;
-  if (out == nullptr) {
-    status = U_MEMORY_ALLOCATION_ERROR;
-  } else {
-    length = uregex_replaceAll(re, repl.units, repl.length, out, capacity, &status);
-    if (status == U_BUFFER_OVERFLOW_ERROR) {
-      // ICU starts again from the beginning of the subject.
-      free(out);
-      capacity = length + 1;
-      out = static_cast<UChar*>(malloc(static_cast<size_t>(capacity) * sizeof(UChar)));
-      status = U_ZERO_ERROR;
-      if (out == nullptr) status = U_MEMORY_ALLOCATION_ERROR;
-      else length = uregex_replaceAll(re, repl.units, repl.length, out, capacity, &status);
+  UText* dest = utext_openUnicodeString(nullptr, &out, &status);
+  UText* tmpl = utext_openUChars(nullptr, repl.units, repl.length, &status);
+  std::size_t replaced = 0;
+  std::size_t out_bytes = 0;
+  int32_t measured = 0;  // units of `out` counted in out_bytes
+  auto measure = [&] {
+    for (; measured < out.length(); ++measured) {
+      const UChar u = out.charAt(measured);
+      out_bytes += u < 0x80 ? 1 : u < 0x800 || U16_IS_SURROGATE(u) ? 2 : 3;
+    }
+    return out_bytes;
+  };
+  while (U_SUCCESS(status) && uregex_findNext(re, &status) && U_SUCCESS(status)) {
+    const int32_t start16 = uregex_start(re, 0, &status);
+    const int32_t end16 = uregex_end(re, 0, &status);
+    uregex_appendReplacementUText(re, tmpl, dest, &status);
+    if (U_FAILURE(status) || limit == nullptr) continue;
+    if (measure() > tb::sidecar::kOutputLimitBytes) {
+      *limit = tb::sidecar::kOutputLimitMessage.data();
+      break;
+    }
+    if (tb::sidecar::past_result_limit(++replaced, start16 == end16 && end16 == text.length)) {
+      *limit = tb::sidecar::kReplacementLimitMessage.data();
+      break;
     }
   }
-  char* result = U_FAILURE(status) ? strdup(subject) : to_utf8(out, length);
+  if (U_SUCCESS(status) && (limit == nullptr || *limit == nullptr)) {
+    uregex_appendTailUText(re, dest, &status);
+    if (limit != nullptr && U_SUCCESS(status) && measure() > tb::sidecar::kOutputLimitBytes)
+      *limit = tb::sidecar::kOutputLimitMessage.data();
+  }
+  utext_close(tmpl);
+  utext_close(dest);
+  char* result = U_FAILURE(status) ? strdup(subject) : to_utf8(out.getBuffer(), out.length());
   if (U_FAILURE(status)) *failure = status;
-  free(out);
   free(text.units);
   free(repl.units);
   return result;

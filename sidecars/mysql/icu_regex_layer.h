@@ -45,9 +45,13 @@ namespace tb::mysql {
 // or "nothing replaced"; these forms, which the exported functions wrap, also
 // report the ICU failure (U_ZERO_ERROR when there was none) so the program
 // can answer with an error instead of a reply that looks like success.
+//
+// With `limit` given, the search stops where the desktop program's own loops
+// stop (too many matches or replacements, too long an output) and `*limit`
+// is set to the message that says which; it stays null otherwise.
 MatchRecord* find_matches(URegularExpression* re, const char* subject, int32_t* count,
-                          UErrorCode* failure);
+                          UErrorCode* failure, const char** limit = nullptr);
 char* replace_all(URegularExpression* re, const char* subject, const char* replacement,
-                  UErrorCode* failure);
+                  UErrorCode* failure, const char** limit = nullptr);
 
 }  // namespace tb::mysql

@@ -70,7 +70,6 @@ std::string cut(const std::string& text, int32_t start, int32_t end) {
 }
 
 std::string run_test(const Request& req) {
-  if (req.text.empty()) return "{\"matches\":[],\"status\":\"ok\"}";
   auto compiled = compile_regex(req.pattern, parse_flags(req.flags));
   if (auto* err = std::get_if<std::string>(&compiled)) return errorResponse("compile: " + *err);
   const Handle handle{std::get<URegularExpression*>(compiled)};
@@ -80,7 +79,12 @@ std::string run_test(const Request& req) {
 
   int32_t count = 0;
   UErrorCode failure = U_ZERO_ERROR;
-  MatchRecord* table = find_matches(handle.re, req.text.c_str(), &count, &failure);
+  const char* limit = nullptr;
+  MatchRecord* table = find_matches(handle.re, req.text.c_str(), &count, &failure, &limit);
+  if (limit != nullptr) {
+    mysql_match_result_free(table, count);
+    return errorResponse(limit);
+  }
   std::string matches;
   for (int32_t i = 0; i < count; ++i) {
     if (i) matches.push_back(',');
@@ -104,7 +108,6 @@ std::string run_test(const Request& req) {
 }
 
 std::string run_replace(const Request& req) {
-  if (req.text.empty()) return "{\"replacements\":[],\"result\":\"\",\"status\":\"ok_replace\"}";
   auto compiled = compile_regex(req.pattern, parse_flags(req.flags));
   if (auto* err = std::get_if<std::string>(&compiled)) return errorResponse("compile: " + *err);
   const Handle handle{std::get<URegularExpression*>(compiled)};
@@ -113,8 +116,10 @@ std::string run_replace(const Request& req) {
     return errorResponse(nul_message("replacement", req.replacement));
 
   UErrorCode failure = U_ZERO_ERROR;
+  const char* limit = nullptr;
   const std::string result =
-      take_string(replace_all(handle.re, req.text.c_str(), req.replacement.c_str(), &failure));
+      take_string(replace_all(handle.re, req.text.c_str(), req.replacement.c_str(), &failure, &limit));
+  if (limit != nullptr) return errorResponse(limit);
   // An unchanged copy of the text would pass for "nothing to replace".
   if (failure != U_ZERO_ERROR) return errorResponse(std::string("replace: ") + u_errorName(failure));
   std::string reply = "{" + std::string(kEngine) + "\"replacements\":[],\"result\":";

@@ -45,7 +45,8 @@ function checked(string $phase, callable $call) {
         restore_error_handler();
     }
     if ($warning !== null) {
-        throw new BadRequest($phase . ': ' . $warning);
+        // Without the name of the preg_* function that happened to see it.
+        throw new BadRequest($phase . ': ' . preg_replace('/^preg_\w+\(\): /', '', $warning));
     }
     if ($result === null || $result === false || preg_last_error() !== PREG_NO_ERROR) {
         throw new BadRequest($phase . ': ' . preg_last_error_msg());
@@ -60,15 +61,34 @@ function field(array $request, string $key): string {
     return $request[$key];
 }
 
-// The numbered and named groups of a pattern, from a match against nothing
-// in particular: preg_match_all lists every group in its result keys.
+// The limits of the desktop program's own search loops: a search stops where
+// they would give up, with the message the desktop program turns into the
+// same typed error.
+const RESULT_LIMIT = 10000;
+const OUTPUT_LIMIT_BYTES = 10000000;
+
+// Every match with its numbered and named groups (unmatched ones as null),
+// but no more than the limit: preg_replace_callback walks the text as
+// preg_match_all does and, unlike it, can be told where to stop.
 function all_matches(string $regex, string $text): array {
     $matches = [];
     checked('compile', function () use ($regex, $text, &$matches) {
-        return preg_match_all($regex, $text, $matches,
-            PREG_SET_ORDER | PREG_OFFSET_CAPTURE | PREG_UNMATCHED_AS_NULL);
+        return preg_replace_callback($regex, function (array $set) use (&$matches) {
+            $matches[] = $set;
+            return '';
+        }, $text, RESULT_LIMIT, $count, PREG_OFFSET_CAPTURE | PREG_UNMATCHED_AS_NULL);
     });
     return $matches;
+}
+
+// Whether the search stopped at the limit with text still to search: only
+// an empty match at the very end lets the 10,000th match end it.
+function past_limit(array $sets, string $text): bool {
+    if (count($sets) < RESULT_LIMIT) {
+        return false;
+    }
+    [$whole, $start] = $sets[count($sets) - 1][0];
+    return !($whole === '' && $start === strlen($text));
 }
 
 function match_record(array $set): array {
@@ -99,6 +119,13 @@ function expand(string $template, array $set): string {
     $out = '';
     $n = strlen($template);
     for ($i = 0; $i < $n; $i++) {
+        // Plain text up to the next backslash or dollar in one piece.
+        $plain = strcspn($template, '\\$', $i);
+        if ($plain > 0) {
+            $out .= substr($template, $i, $plain);
+            $i += $plain - 1;
+            continue;
+        }
         $c = $template[$i];
         if (($c === '\\' || $c === '$') && $i + 1 < $n) {
             $next = $template[$i + 1];
@@ -132,8 +159,11 @@ function expand(string $template, array $set): string {
 function run_test(array $request): array {
     $regex = delimited(field($request, 'pattern'), field($request, 'flags'));
     $text = field($request, 'text');
-    $matches = array_map('match_record', all_matches($regex, $text));
-    return ['status' => 'ok', 'matches' => $matches];
+    $sets = all_matches($regex, $text);
+    if (past_limit($sets, $text)) {
+        throw new BadRequest('SafetyLimitExceeded: Match 10000');
+    }
+    return ['status' => 'ok', 'matches' => array_map('match_record', $sets)];
 }
 
 function run_replace(array $request): array {
@@ -141,14 +171,30 @@ function run_replace(array $request): array {
     $text = field($request, 'text');
     $template = field($request, 'replacement');
     $sets = all_matches($regex, $text);
+    // The output's length is known from the expansions before preg_replace
+    // is let loose on the text.
+    $replacements = [];
+    $length = 0;
+    $last = 0;
+    foreach ($sets as $set) {
+        $start = $set[0][1];
+        $inserted = expand($template, $set);
+        $length += $start - $last + strlen($inserted);
+        if ($length > OUTPUT_LIMIT_BYTES) {
+            throw new BadRequest('OutputTooLarge: 10000000');
+        }
+        $last = $start + strlen($set[0][0]);
+        $replacements[] = [$start, $last, $inserted];
+    }
+    if (past_limit($sets, $text)) {
+        throw new BadRequest('SafetyLimitExceeded: Replacement 10000');
+    }
+    if ($length + strlen($text) - $last > OUTPUT_LIMIT_BYTES) {
+        throw new BadRequest('OutputTooLarge: 10000000');
+    }
     $result = checked('replace', function () use ($regex, $template, $text) {
         return preg_replace($regex, $template, $text);
     });
-    $replacements = [];
-    foreach ($sets as $set) {
-        $start = $set[0][1];
-        $replacements[] = [$start, $start + strlen($set[0][0]), expand($template, $set)];
-    }
     return ['status' => 'ok_replace', 'result' => $result, 'replacements' => $replacements];
 }
 

@@ -165,7 +165,8 @@ namespace {
 
 template <typename Off>
 std::variant<std::vector<AreMatch>, SearchError> find_all(const CompiledAre& re, std::string_view subject,
-                                                          const std::vector<chr>& cps, const std::vector<Off>& table) {
+                                                          const std::vector<chr>& cps, const std::vector<Off>& table,
+                                                          std::size_t max_matches) {
   const std::size_t n = cps.size();
   const std::size_t ngroups = re.group_count();
   std::vector<regmatch_t> slots(ngroups + 1, regmatch_t{0, 0});
@@ -180,7 +181,7 @@ std::variant<std::vector<AreMatch>, SearchError> find_all(const CompiledAre& re,
   std::size_t j = 0;
   bool have_prev = false;
   regoff_t prev_end = 0;
-  for (;;) {
+  while (out.size() < max_matches) {
     const int r = pg_regexec_cached(re.raw(), cps.data(), n, j, nullptr, slots.size(), slots.data(), 0, cache.get());
     if (r == REG_NOMATCH) break;
     if (r != REG_OKAY) return SearchError{r, error_message(r)};
@@ -213,16 +214,17 @@ std::variant<std::vector<AreMatch>, SearchError> find_all(const CompiledAre& re,
 
 }  // namespace
 
-std::variant<std::vector<AreMatch>, SearchError> find_all_matches(const CompiledAre& re, std::string_view subject) {
+std::variant<std::vector<AreMatch>, SearchError> find_all_matches(const CompiledAre& re, std::string_view subject,
+                                                                  std::size_t max_matches) {
   std::vector<chr> cps;
   if (subject.size() < 0xFFFFFFFFu) {
     std::vector<std::uint32_t> table;
     decode_into(subject, cps, &table);
-    return find_all(re, subject, cps, table);
+    return find_all(re, subject, cps, table, max_matches);
   }
   std::vector<std::size_t> table;
   decode_into(subject, cps, &table);
-  return find_all(re, subject, cps, table);
+  return find_all(re, subject, cps, table, max_matches);
 }
 
 }  // namespace are

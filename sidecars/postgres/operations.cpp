@@ -7,6 +7,8 @@
 
 #include <charconv>
 
+#include "tavelbrook/result_limits.h"
+
 
 namespace tb::postgres {
 
@@ -34,7 +36,8 @@ void expand_template(std::string& out, std::string_view tmpl, std::string_view t
     const char d = tmpl[++i];
     if (d == '\\') {
       out.push_back('\\');
-    } else if (d == '0') {
+    } else if (d == '0' || d == '&') {
+      // "\&" is PostgreSQL's own form of the whole match; "\0" is kept for templates written before.
       out.append(text.substr(m.start, m.end - m.start));
     } else if (d >= '1' && d <= '9') {
       const std::size_t g = static_cast<std::size_t>(d - '0');
@@ -81,12 +84,44 @@ void handle_request(const Request& req, std::string& out) {
     return;
   }
   const are::CompiledAre& re = std::get<are::CompiledAre>(compiled);
-  auto found = are::find_all_matches(re, req.text);
+  auto found = are::find_all_matches(re, req.text, sidecar::kMatchLimit);
   if (auto* err = std::get_if<are::SearchError>(&found)) {
     out += errorResponse("Spencer search: " + err->text());
     return;
   }
   const std::vector<are::AreMatch>& matches = std::get<std::vector<are::AreMatch>>(found);
+  // The search stopped where the desktop program's own loops give up.
+  const bool past_limit =
+      !matches.empty() &&
+      sidecar::past_result_limit(matches.size(), matches.back().start == matches.back().end &&
+                                                     matches.back().end == req.text.size());
+  if (req.op == "test" && past_limit) {
+    out += errorResponse(sidecar::kMatchLimitMessage);
+    return;
+  }
+  std::string result;
+  if (req.op == "replace") {
+    result.reserve(req.text.size());
+    std::size_t pos = 0;
+    for (const are::AreMatch& m : matches) {
+      result.append(req.text, pos, m.start - pos);
+      expand_template(result, req.replacement, req.text, m);
+      if (result.size() > sidecar::kOutputLimitBytes) {
+        out += errorResponse(sidecar::kOutputLimitMessage);
+        return;
+      }
+      pos = m.end;
+    }
+    if (past_limit) {
+      out += errorResponse(sidecar::kReplacementLimitMessage);
+      return;
+    }
+    result.append(req.text, pos, std::string::npos);
+    if (result.size() > sidecar::kOutputLimitBytes) {
+      out += errorResponse(sidecar::kOutputLimitMessage);
+      return;
+    }
+  }
   out += "{\"engine\":\"spencer\",";
   if (req.op == "test") {
     // Room for the usual match object: its fixed keys, an index and the text.
@@ -101,15 +136,6 @@ void handle_request(const Request& req, std::string& out) {
     out += "],\"status\":\"ok\"}";
     return;
   }
-  std::string result;
-  result.reserve(req.text.size());
-  std::size_t pos = 0;
-  for (const are::AreMatch& m : matches) {
-    result.append(req.text, pos, m.start - pos);
-    expand_template(result, req.replacement, req.text, m);
-    pos = m.end;
-  }
-  result.append(req.text, pos, std::string::npos);
   out.reserve(out.size() + result.size() + 64);
   out += "\"replacements\":[],\"result\":";
   sidecar::append_json_quoted(out, result);

@@ -23,8 +23,24 @@ FLAG_BITS = {
 }
 
 
+# The limits of the desktop program's own search loops: a search that would
+# go past them stops at once with the message the desktop program turns into
+# the same typed error.
+RESULT_LIMIT = 10000
+OUTPUT_LIMIT_BYTES = 10000000
+MATCH_LIMIT_MESSAGE = "SafetyLimitExceeded: Match 10000"
+REPLACEMENT_LIMIT_MESSAGE = "SafetyLimitExceeded: Replacement 10000"
+OUTPUT_LIMIT_MESSAGE = "OutputTooLarge: 10000000"
+
+
 class BadRequest(Exception):
     pass
+
+
+def past_limit(found, m, text):
+    """Whether the loops would search again after the found-th match: they
+    stop by themselves only after an empty match at the very end."""
+    return found >= RESULT_LIMIT and not (m.start() == m.end() == len(text))
 
 
 def utf8_len(text):
@@ -84,7 +100,11 @@ def run_test(request):
     text = field(request, "text")
     offsets = ByteOffsets(text)
     names = list(regex.groupindex)
-    matches = [match_record(m, offsets, names) for m in regex.finditer(text)]
+    matches = []
+    for m in regex.finditer(text):
+        matches.append(match_record(m, offsets, names))
+        if past_limit(len(matches), m, text):
+            raise BadRequest(MATCH_LIMIT_MESSAGE)
     return {"status": "ok", "matches": matches}
 
 
@@ -93,18 +113,35 @@ def run_replace(request):
     text = field(request, "text")
     template = field(request, "replacement")
     try:
-        # The whole result comes from re.sub itself; the list of
-        # replacements repeats its walk to say where each one went.
-        result = regex.sub(template, text)
+        # re.sub refuses a bad template even where nothing matches; on an
+        # empty text it says so at no cost.
+        regex.sub(template, "", count=1)
+        # re.sub's own walk (finditer takes the same matches since Python
+        # 3.7), one match at a time so that the limits can end it.
         offsets = ByteOffsets(text)
+        pieces = []
         replacements = []
+        pos = pos_byte = 0
+        out_bytes = 0
         for m in regex.finditer(text):
+            inserted = m.expand(template)
+            pieces.append(text[pos:m.start()])
+            pieces.append(inserted)
             start = offsets.at(m.start())
+            out_bytes += start - pos_byte + utf8_len(inserted)
+            if out_bytes > OUTPUT_LIMIT_BYTES:
+                raise BadRequest(OUTPUT_LIMIT_MESSAGE)
             end = offsets.at(m.end())
-            replacements.append([start, end, m.expand(template)])
+            replacements.append([start, end, inserted])
+            pos, pos_byte = m.end(), end
+            if past_limit(len(replacements), m, text):
+                raise BadRequest(REPLACEMENT_LIMIT_MESSAGE)
+        pieces.append(text[pos:])
+        if out_bytes + utf8_len(text) - pos_byte > OUTPUT_LIMIT_BYTES:
+            raise BadRequest(OUTPUT_LIMIT_MESSAGE)
     except (re.error, IndexError, ValueError) as err:
         raise BadRequest("replace: %s" % err)
-    return {"status": "ok_replace", "result": result, "replacements": replacements}
+    return {"status": "ok_replace", "result": "".join(pieces), "replacements": replacements}
 
 
 def answer(line):

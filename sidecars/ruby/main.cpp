@@ -15,6 +15,7 @@
 #include "ruby_template.h"
 #include "tavelbrook/json_value.h"
 #include "tavelbrook/line_protocol.h"
+#include "tavelbrook/result_limits.h"
 #include "tavelbrook/system_text.h"
 
 namespace tb::ruby {
@@ -72,6 +73,7 @@ std::string run_test(const Request& req) {
   std::vector<RubyMatch> matches;
   std::string reply;
   if (!search(req, matches, reply)) return reply;
+  if (stopped_at_limit(matches, req.text)) return errorResponse(sidecar::kMatchLimitMessage);
   reply = "{\"matches\":[";
   for (std::size_t i = 0; i < matches.size(); ++i) {
     if (i) reply.push_back(',');
@@ -97,9 +99,12 @@ std::string run_replace(const Request& req) {
     append_json_quoted(triples, inserted);
     triples.push_back(']');
     result += inserted;
+    if (result.size() > sidecar::kOutputLimitBytes) return errorResponse(sidecar::kOutputLimitMessage);
     pos = m.end;
   }
+  if (stopped_at_limit(matches, req.text)) return errorResponse(sidecar::kReplacementLimitMessage);
   result.append(req.text, pos);
+  if (result.size() > sidecar::kOutputLimitBytes) return errorResponse(sidecar::kOutputLimitMessage);
   reply = "{\"replacements\":[" + triples + "],\"result\":";
   append_json_quoted(reply, result);
   reply += ",\"status\":\"ok_replace\"}";

@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <cctype>
+#include <csignal>
 #include <utility>
 
 #include <ruby.h>
 #include <ruby/encoding.h>
 
+#include "tavelbrook/result_limits.h"
 #include "tavelbrook/system_text.h"
 
 namespace tb::ruby {
@@ -25,6 +27,12 @@ OnigEncoding utf8_encoding() {
 void init_onigmo() {
   ruby_init();
   (void)utf8_encoding();
+  // ruby_init installs the Ruby VM's signal handlers, which only queue the
+  // signal for a Ruby thread to act on; none ever runs here, and a SIGTERM
+  // during a long match ended in the VM's "[BUG] Segmentation fault" report
+  // and an abort. The host ends an engine with SIGTERM or SIGKILL: both must
+  // end it quietly, as they end any plain program.
+  for (const int sig : {SIGINT, SIGHUP, SIGQUIT, SIGTERM, SIGALRM, SIGUSR1, SIGUSR2}) std::signal(sig, SIG_DFL);
 }
 
 RubyFlags parse_flags(std::string_view flags) {
@@ -230,6 +238,7 @@ std::variant<std::vector<RubyMatch>, SearchError> find_all_matches(const RubyReg
     const std::size_t end = m.end;
     const bool empty = m.start == m.end;
     matches.push_back(std::move(m));
+    if (sidecar::past_result_limit(matches.size(), empty && end == text.size())) break;
 
     if (!empty) {
       pos = end;
@@ -241,6 +250,12 @@ std::variant<std::vector<RubyMatch>, SearchError> find_all_matches(const RubyReg
     }
   }
   return matches;
+}
+
+bool stopped_at_limit(const std::vector<RubyMatch>& matches, std::string_view text) {
+  if (matches.empty()) return false;
+  const RubyMatch& last = matches.back();
+  return sidecar::past_result_limit(matches.size(), last.start == last.end && last.end == text.size());
 }
 
 std::string to_valid_utf8(std::string_view s) {

@@ -68,8 +68,13 @@ struct SearchError {
   std::string message;
 };
 
+// Every match, left to right, but no more than the desktop program's loops
+// would take: the search stops where they would give up.
 std::variant<std::vector<RubyMatch>, SearchError> find_all_matches(const RubyRegex& regex,
                                                                     std::string_view text);
+
+// Whether find_all_matches stopped at that limit rather than at the end.
+bool stopped_at_limit(const std::vector<RubyMatch>& matches, std::string_view text);
 
 // Copies `bytes`, putting U+FFFD in place of each ill-formed UTF-8 sequence.
 std::string to_valid_utf8(std::string_view bytes);

@@ -70,9 +70,12 @@ std::string runTestRequest(const std::string& pattern, const std::string& flags,
   auto compiled = RegularExpression::create(source, options_for(flags));
   if (auto* err = std::get_if<std::string>(&compiled)) return errorResponse("compile: " + *err);
   const std::u16string subject = to_utf16(text);
-  auto found = std::get<RegularExpression>(compiled).matches(subject);
+  const RegularExpression& re = std::get<RegularExpression>(compiled);
+  auto found = re.matches(subject);
   if (auto* err = std::get_if<std::string>(&found)) return errorResponse("search: " + *err);
-  const GroupNames names = scanGroupNames(source);
+  if (auto* stop = std::get_if<LimitReached>(&found)) return errorResponse(stop->message);
+  const GroupNames names =
+      scanGroupNames(source, [&](std::u16string_view name) { return re.group_number(name); });
   std::string out = "{\"status\":\"ok\",\"matches\":[";
   bool first = true;
   for (const CheckingResult& m : std::get<std::vector<CheckingResult>>(found)) {
@@ -90,6 +93,7 @@ std::string runReplaceRequest(const std::string& pattern, const std::string& fla
   if (auto* err = std::get_if<std::string>(&compiled)) return errorResponse("compile: " + *err);
   auto result = std::get<RegularExpression>(compiled).replace_matches(to_utf16(text), to_utf16(replacement));
   if (auto* err = std::get_if<std::string>(&result)) return errorResponse("replace: " + *err);
+  if (auto* stop = std::get_if<LimitReached>(&result)) return errorResponse(stop->message);
   std::string out = "{\"status\":\"ok_replace\",\"result\":";
   jsonEscape(out, to_utf8(std::get<std::u16string>(result)));
   out.push_back('}');

@@ -5,6 +5,8 @@
 
 #include <utility>
 
+#include "tavelbrook/result_limits.h"
+
 namespace tb::swift {
 
 namespace {
@@ -57,6 +59,13 @@ std::variant<RegularExpression, std::string> RegularExpression::create(std::u16s
   return RegularExpression(re, U_SUCCESS(st) ? groups : 0);
 }
 
+std::optional<std::int32_t> RegularExpression::group_number(std::u16string_view name) const {
+  UErrorCode st = U_ZERO_ERROR;
+  const std::int32_t n = uregex_groupNumberFromName(re_, units(name), length(name), &st);
+  if (U_FAILURE(st)) return std::nullopt;
+  return n;
+}
+
 RegularExpression::RegularExpression(RegularExpression&& other) noexcept
     : re_(std::exchange(other.re_, nullptr)), groups_(other.groups_) {}
 
@@ -64,12 +73,11 @@ RegularExpression::~RegularExpression() {
   if (re_ != nullptr) uregex_close(re_);
 }
 
-std::variant<std::vector<CheckingResult>, std::string> RegularExpression::matches(
-    std::u16string_view text) const {
+std::variant<std::monostate, std::string, LimitReached> RegularExpression::each_match(
+    std::u16string_view text, const std::function<std::optional<LimitReached>(CheckingResult&&)>& take) const {
   UErrorCode st = U_ZERO_ERROR;
   // Explicit lengths: a NUL in the text is an ordinary character.
   uregex_setText(re_, units(text), length(text), &st);
-  std::vector<CheckingResult> found;
   while (U_SUCCESS(st) && uregex_findNext(re_, &st) && U_SUCCESS(st)) {
     CheckingResult r;
     r.ranges.reserve(static_cast<std::size_t>(groups_) + 1);
@@ -78,27 +86,68 @@ std::variant<std::vector<CheckingResult>, std::string> RegularExpression::matche
       const std::int32_t end = uregex_end(re_, g, &st);
       r.ranges.push_back(start < 0 ? Range{} : Range{start, end - start});
     }
-    found.push_back(std::move(r));
+    if (U_FAILURE(st)) break;
+    if (auto stop = take(std::move(r))) return *stop;
   }
   // A search that stopped on a failure (a full backtracking stack) is not a
   // complete answer and must not pass for one.
   if (U_FAILURE(st)) return std::string(u_errorName(st));
+  return std::monostate{};
+}
+
+namespace {
+
+bool empty_at_end(const CheckingResult& m, std::u16string_view text) {
+  return m.ranges[0].length == 0 && static_cast<std::size_t>(m.ranges[0].location) == text.size();
+}
+
+// UTF-8 length of UTF-16 units, each half of a pair counted as two bytes.
+std::size_t utf8_length(std::u16string_view units) {
+  std::size_t n = 0;
+  for (const char16_t u : units) n += u < 0x80 ? 1 : (u < 0x800 || (u >= 0xD800 && u <= 0xDFFF)) ? 2 : 3;
+  return n;
+}
+
+}  // namespace
+
+std::variant<std::vector<CheckingResult>, std::string, LimitReached> RegularExpression::matches(
+    std::u16string_view text) const {
+  std::vector<CheckingResult> found;
+  auto outcome = each_match(text, [&](CheckingResult&& m) -> std::optional<LimitReached> {
+    const bool last_possible = empty_at_end(m, text);
+    found.push_back(std::move(m));
+    if (sidecar::past_result_limit(found.size(), last_possible)) return LimitReached{sidecar::kMatchLimitMessage};
+    return std::nullopt;
+  });
+  if (auto* err = std::get_if<std::string>(&outcome)) return std::move(*err);
+  if (auto* stop = std::get_if<LimitReached>(&outcome)) return *stop;
   return found;
 }
 
-std::variant<std::u16string, std::string> RegularExpression::replace_matches(
+std::variant<std::u16string, std::string, LimitReached> RegularExpression::replace_matches(
     std::u16string_view text, std::u16string_view tmpl) const {
-  auto found = matches(text);
-  if (auto* err = std::get_if<std::string>(&found)) return *err;
   std::u16string out;
+  std::size_t out_bytes = 0;  // the UTF-8 length of `out`
   std::size_t pos = 0;
-  for (const CheckingResult& m : std::get<std::vector<CheckingResult>>(found)) {
+  std::size_t replaced = 0;
+  auto append = [&](std::u16string_view piece) {
+    out.append(piece);
+    out_bytes += utf8_length(piece);
+  };
+  auto outcome = each_match(text, [&](CheckingResult&& m) -> std::optional<LimitReached> {
     const auto start = static_cast<std::size_t>(m.ranges[0].location);
-    out.append(text.substr(pos, start - pos));
-    out += expand_template(tmpl, m, text, groups_);
+    append(text.substr(pos, start - pos));
+    append(expand_template(tmpl, m, text, groups_));
+    if (out_bytes > sidecar::kOutputLimitBytes) return LimitReached{sidecar::kOutputLimitMessage};
     pos = start + static_cast<std::size_t>(m.ranges[0].length);
-  }
-  out.append(text.substr(pos));
+    if (sidecar::past_result_limit(++replaced, empty_at_end(m, text)))
+      return LimitReached{sidecar::kReplacementLimitMessage};
+    return std::nullopt;
+  });
+  if (auto* err = std::get_if<std::string>(&outcome)) return std::move(*err);
+  if (auto* stop = std::get_if<LimitReached>(&outcome)) return *stop;
+  append(text.substr(pos));
+  if (out_bytes > sidecar::kOutputLimitBytes) return LimitReached{sidecar::kOutputLimitMessage};
   return out;
 }
 

@@ -6,6 +6,8 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -35,6 +37,12 @@ struct CheckingResult {
   std::vector<Range> ranges;
 };
 
+// A search or replacement ended at one of the desktop program's limits; the
+// message says which.
+struct LimitReached {
+  std::string_view message;
+};
+
 class RegularExpression {
  public:
   // On failure, the description of why the pattern is refused.
@@ -46,15 +54,23 @@ class RegularExpression {
 
   std::int32_t capture_groups() const { return groups_; }
 
+  // The number of the group the engine gave this name, or none.
+  std::optional<std::int32_t> group_number(std::u16string_view name) const;
+
   // Every non-overlapping match, left to right; on failure ICU's error name.
-  std::variant<std::vector<CheckingResult>, std::string> matches(std::u16string_view text) const;
+  std::variant<std::vector<CheckingResult>, std::string, LimitReached> matches(
+      std::u16string_view text) const;
 
   // Every match replaced by the template's expansion; on failure ICU's error name.
-  std::variant<std::u16string, std::string> replace_matches(std::u16string_view text,
-                                                            std::u16string_view tmpl) const;
+  std::variant<std::u16string, std::string, LimitReached> replace_matches(std::u16string_view text,
+                                                                          std::u16string_view tmpl) const;
 
  private:
   RegularExpression(URegularExpression* re, std::int32_t groups) : re_(re), groups_(groups) {}
+  // Hands each match to `take` until it returns a limit or the search ends;
+  // on failure ICU's error name.
+  std::variant<std::monostate, std::string, LimitReached> each_match(
+      std::u16string_view text, const std::function<std::optional<LimitReached>(CheckingResult&&)>& take) const;
   URegularExpression* re_;
   std::int32_t groups_;
 };

@@ -4,6 +4,7 @@
 import { interfaceStore } from '../state/store';
 import { formatAiReply } from './answer';
 import { emptySettings, providerInfo } from './providers';
+import { HttpNetworkError } from '../platform/plugins/http';
 import { AiTimeoutError, requestAiCompletion } from './transport';
 
 const OFF_TOPIC_PHRASES = [
@@ -43,7 +44,7 @@ export function isOffTopicRequest(text: string): boolean {
 
 export function describeAiError(error: unknown, provider: string): string {
   if (error instanceof AiTimeoutError) return 'Request timed out. Check your connection and try again.';
-  if (error instanceof TypeError && error.message === 'Failed to fetch') {
+  if (error instanceof HttpNetworkError || (error instanceof TypeError && error.message === 'Failed to fetch')) {
     return `Could not reach ${providerInfo(provider)?.label ?? 'AI provider'}. Check your internet connection.`;
   }
   if (error instanceof Error) return `Error: ${error.message}`;

@@ -67,13 +67,26 @@ describe('wire kinds', () => {
     [{ provider: 'qwen', qwenRegion: 'eu', qwenWorkspaceId: 'evil.com/x?' }, 'https://dashscope-intl.aliyuncs.com/compatible-mode/v1/chat/completions'],
     [{ provider: 'groq' }, 'https://api.groq.com/openai/v1/chat/completions'],
     [{ provider: 'deepseek' }, 'https://api.deepseek.com/chat/completions'],
-    [{ provider: 'custom', baseUrl: 'http://elsewhere' }, 'https://api.openai.com/v1/chat/completions'],
+    [{ provider: 'custom', baseUrl: 'http://127.0.0.1:9000/v1/' }, 'http://127.0.0.1:9000/v1/chat/completions'],
     [{ provider: 'ollama', model: 'llama3', baseUrl: 'http://localhost:11434/v1/' }, 'http://localhost:11434/v1/chat/completions'],
     [{ provider: 'lmstudio', model: 'm' }, 'http://localhost:1234/v1/chat/completions'],
   ])('%j posts to %s', async (over, url) => {
     reply(200, chat(answer));
     await requestAiCompletion(request(over));
     expect(sent[0].url).toBe(url);
+  });
+
+  it('the custom slot sends its key only to the address configured for it', async () => {
+    reply(200, chat(answer));
+    await requestAiCompletion(request({ provider: 'custom', apiKey: 'CUSTOM-KEY', baseUrl: 'https://llm.example.test/v1' }));
+    expect(sent.map((s) => [s.url, s.headers.Authorization])).toEqual([
+      ['https://llm.example.test/v1/chat/completions', 'Bearer CUSTOM-KEY'],
+    ]);
+    expect(sent[0].body.model).toBe('gpt-4o-mini');
+    await expect(requestAiCompletion(request({ provider: 'custom', apiKey: 'CUSTOM-KEY', baseUrl: '  ' }))).rejects.toThrow(
+      'Set a Custom base URL in Settings before using this provider.',
+    );
+    expect(sent).toHaveLength(1);
   });
 
   it('local servers send no authorisation and no response format, and need a model before any traffic', async () => {

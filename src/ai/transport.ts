@@ -97,8 +97,24 @@ const CHAT_PATHS: Record<string, { path: string; name: string }> = {
   groq: { path: `${API_ORIGINS.groq}/openai/v1/chat/completions`, name: 'Groq' },
   openrouter: { path: `${API_ORIGINS.openrouter}/api/v1/chat/completions`, name: 'OpenRouter' },
   xai: { path: `${API_ORIGINS.xai}/v1/chat/completions`, name: 'xAI' },
-  custom: { path: `${API_ORIGINS.openai}/v1/chat/completions`, name: 'OpenAI' },
 };
+
+/** Where a chat request goes: the provider's own endpoint, or for the
+ * custom slot the OpenAI-compatible server the user named. A key is only
+ * ever sent to the address it was configured for, so the custom slot never
+ * falls back to a hosted provider's address. */
+function chatEndpoint(req: AiRequest): { path: string; name: string } {
+  if (req.provider === 'qwen') {
+    const base = qwenBaseUrl({ baseUrl: req.baseUrl, qwenRegion: req.qwenRegion as 'intl', qwenWorkspaceId: req.qwenWorkspaceId });
+    return { path: `${base}/chat/completions`, name: 'Qwen' };
+  }
+  if (req.provider === 'custom') {
+    const base = req.baseUrl.trim();
+    if (base === '') throw new Error('Set a Custom base URL in Settings before using this provider.');
+    return { path: `${base.endsWith('/') ? base.slice(0, -1) : base}/chat/completions`, name: 'OpenAI' };
+  }
+  return CHAT_PATHS[req.provider];
+}
 
 function chatAnswer(reply: Record<string, unknown>): string {
   const choices = reply.choices;
@@ -184,9 +200,7 @@ export async function requestAiCompletion(req: AiRequest): Promise<AiResponse> {
   }
 
   const model = req.model || info.requestModel;
-  const row = req.provider === 'qwen'
-    ? { path: `${qwenBaseUrl({ baseUrl: req.baseUrl, qwenRegion: req.qwenRegion as 'intl', qwenWorkspaceId: req.qwenWorkspaceId })}/chat/completions`, name: 'Qwen' }
-    : CHAT_PATHS[req.provider];
+  const row = chatEndpoint(req);
   const headers: Record<string, string> = { Authorization: `Bearer ${req.apiKey}` };
   if (req.provider === 'openrouter') {
     headers['HTTP-Referer'] = PRODUCT_SITE;

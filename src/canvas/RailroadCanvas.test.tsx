@@ -294,6 +294,50 @@ describe('context menu', () => {
   });
 });
 
+describe('inline editor', () => {
+  const editNode = (id: string, name: string) => {
+    fireEvent.contextMenu(block(id), { clientX: 10, clientY: 10 });
+    fireEvent.click(screen.getByText('Edit value…'));
+    return within(screen.getByRole('dialog', { name: `Edit ${name}` }));
+  };
+
+  it('changes a node\'s type with the type picker and follows the new node', () => {
+    load('a');
+    renderShell();
+    const editor = editNode(state().regex.body[0].id, 'Literal');
+    fireEvent.change(editor.getByRole('combobox', { name: 'Element type' }), { target: { value: 'digit' } });
+    expect(text()).toBe('\\d');
+    const next = state().regex.body[0].id;
+    expect(state().inlineEditNodeId).toBe(next);
+    expect(screen.getByRole('dialog').getAttribute('aria-label')).toMatch(/^Edit /);
+  });
+
+  it('offers the inspector\'s editors: a class can change its members\' negation and a back-reference its mode', () => {
+    load('(a)[ab]\\1', [], );
+    act(() => state().setFlavor('pcre'));
+    renderShell();
+    const [, cls, ref] = state().regex.body;
+    let editor = editNode(cls.id, 'Character Class');
+    fireEvent.click(editor.getByRole('switch', { name: 'Negate the class' }));
+    expect(text()).toBe('(a)[^ab]\\1');
+    act(() => state().closeInlineEditor());
+    editor = editNode(ref.id, 'Back Reference');
+    fireEvent.change(editor.getByRole('combobox', { name: 'Reference mode' }), { target: { value: 'pattern' } });
+    expect(state().regex.body[2]).toMatchObject({ type: 'backReference', mode: 'pattern' });
+  });
+
+  it('has no type picker on a range, posix class or conditional, and Enter in a field closes it', () => {
+    load('[a-z]');
+    renderShell();
+    const cls = state().regex.body[0] as { children: { id: string }[] };
+    const editor = editNode(cls.children[0].id, 'Range');
+    expect(editor.queryByRole('combobox', { name: 'Element type' })).toBeNull();
+    const field = editor.getAllByRole('textbox')[0];
+    fireEvent.keyDown(field, { key: 'Enter' });
+    expect(state().inlineEditNodeId).toBeNull();
+  });
+});
+
 describe('export', () => {
   it('writes the SVG text through the save dialog and write_file_text', async () => {
     const fake = installFakeNative({

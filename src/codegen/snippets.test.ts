@@ -13,6 +13,7 @@ const replaceCode = (language: FlavorId, pattern: string, flags: string[], block
   replaceSnippets(pattern, flags, blocks).find((s) => s.language === language)!.code;
 const lit = (text: string): ReplaceBlock => ({ type: 'literal', text });
 const grp = (index: number): ReplaceBlock => ({ type: 'group', index, name: '' });
+const whole: ReplaceBlock = { type: 'wholeMatch' };
 
 describe('snippet lines per language', () => {
   const cases: [name: string, language: FlavorId, pattern: string, flags: string[], line: string][] = [
@@ -83,17 +84,17 @@ describe('replace snippets', () => {
   const cases: [name: string, language: FlavorId, flags: string[], line: string][] = [
     ['python count=1 without g', 'python', ['i'], "result = re.sub(r'(a)', r'\\1-', text, count=1, flags=re.IGNORECASE)"],
     ['csharp count 1 without g', 'csharp', [], 'var result = regex.Replace(text, "$1-", 1);'],
-    ['go global replace', 'go', ['g'], 'result := re.ReplaceAllString(text, `$1-`)'],
+    ['go global replace', 'go', ['g'], 'result := re.ReplaceAllString(text, `${1}-`)'],
     ['go first match only through ExpandString', 'go', [],
-      '    result = text[:loc[0]] + string(re.ExpandString(nil, `$1-`, text, loc)) + text[loc[1]:]'],
-    ['php escapes dollars in double quotes', 'php', [], '$result = preg_replace($pattern, "\\$1-", $text);'],
+      '    result = text[:loc[0]] + string(re.ExpandString(nil, `${1}-`, text, loc)) + text[loc[1]:]'],
+    ['php escapes dollars in double quotes and limits to one without g', 'php', [], '$result = preg_replace($pattern, "\\$1-", $text, 1);'],
     ['mysql tail with letters and without g', 'mysql', ['i'], "SET column_name = REGEXP_REPLACE(column_name, '(a)', '$1-', 1, 1, 'i');"],
     ['postgresql g argument', 'postgresql', ['g'], "SET column_name = regexp_replace(column_name, '(a)', '\\1-', 'g');"],
     ['shell sed with g and I', 'shell', ['g', 'i'], "sed -Ei 's/(a)/\\1-/gI' input.txt"],
-    ['shell awk sub without g', 'shell', [], 'awk \'{ sub(/(a)/, "\\1-"); print }\' input.txt'],
+    ['shell awk sub without g: its string holds the backslash itself', 'shell', [], 'awk \'{ sub(/(a)/, "\\\\1-"); print }\' input.txt'],
     ['ruby sub without g', 'ruby', [], "result = text.sub(/(a)/, '\\\\1-')"],
     ['perl keeps group references', 'perl', ['g'], '(my $result = $text) =~ s/(a)/$1-/g;'],
-    ['elixir global false without g', 'elixir', [], 'result = Regex.replace(regex, text, "\\\\1-", global: false)'],
+    ['elixir global false without g', 'elixir', [], 'result = Regex.replace(regex, text, "\\\\g{1}-", global: false)'],
     ['scala replaceFirst on the matcher', 'scala', [], 'val result = pattern.matcher(text).replaceFirst("$1-")'],
     ['kotlin escapes the template dollar', 'kotlin', ['g'], 'val result = regex.replace(text, "\\$1-")'],
     ['clojure replace-first without g', 'clojure', [], '(def result (str/replace-first text regex "$1-"))'],
@@ -105,6 +106,77 @@ describe('replace snippets', () => {
   it('helpers: slash escaping and Rust raw strings', () => {
     expect(slashEscaped('a/b\\/c\\\\/')).toBe('a\\/b\\/c\\\\\\/');
     expect(rustRawString('"##"#')).toBe('r###""##"#"###');
+  });
+});
+
+// Outside input reaches the snippets: each language keeps the pattern and the
+// replacement inside the literal it writes, in the form that literal allows.
+describe('hostile input keeps its safe form', () => {
+  type Row = [name: string, language: FlavorId, pattern: string, flags: string[], blocks: ReplaceBlock[] | null, lines: string[]];
+  const rows: Row[] = [
+    ['javascript escapes a line feed in the literal', 'javascript', 'a\nb', ['g'], null, ['const regex = /a\\nb/g;']],
+    ['javascript: a leading star would open a comment', 'javascript', '*/x', ['g'], null, ["const regex = new RegExp('*/x', 'g');"]],
+    ['javascript: a trailing backslash would escape the slash', 'javascript', 'x\\', [], null, ["const regex = new RegExp('x\\\\', '');"]],
+    ['python keeps an escaped quote as one escape', 'python', "(\\'+x)#", [], null, ["pattern = re.compile(r'(\\'+x)#' )"]],
+    ['python spells a line feed in an ordinary string', 'python', 'a\nb\\d', [], null, ["pattern = re.compile('a\\nb\\\\d' )"]],
+    ['python: a trailing backslash cannot end a raw string', 'python', 'x\\', [], null, ["pattern = re.compile('x\\\\' )"]],
+    ['python replacement with a quote takes the other quote', 'python', 'a', ['g'], [lit("it's")], [`result = re.sub(r'a', r"it's", text)`]],
+    ['python replacement with both quotes is an ordinary string', 'python', 'a', ['g'], [lit(`'"\\`)],
+      // re.sub reads the template's backslash pair as one backslash.
+      [`result = re.sub(r'a', '\\'"\\\\\\\\', text)`]],
+    ['ruby escapes interpolation openers only', 'ruby', '#{x}#$y#@z#a\\#{', [], null, ['regex = /\\#{x}\\#$y\\#@z#a\\#{/']],
+    ['ruby: a trailing backslash goes through Regexp.new', 'ruby', 'x\\', ['i'], null, ["regex = Regexp.new('x\\\\', Regexp::IGNORECASE)"]],
+    ['perl keeps an end anchor in the literal', 'perl', '^a$|b$', ['g'], null, ['my @matches = ($text =~ /^a$|b$/g);']],
+    ['perl holds an interpolating pattern in a single-quoted string', 'perl', "x@{[1]}'$y", ['g'], null,
+      ["my $pattern = 'x@{[1]}\\'$y';", 'my @matches = ($text =~ /$pattern/g);']],
+    ['perl refuses code blocks by the same string', 'perl', '(?{ 1 })', [], [lit('-')],
+      ["my $pattern = '(?{ 1 })';", '(my $result = $text) =~ s/$pattern/-/;']],
+    ['perl keeps a group name that is not a word from running', 'perl', 'a', ['g'],
+      [{ type: 'group', index: 0, name: 'system "touch x"' }, { type: 'group', index: 0, name: 'n1' }],
+      ['(my $result = $text) =~ s/a/\\$+{system "touch x"}$+{n1}/g;']],
+    ['kotlin: triple quotes switch to a plain string', 'kotlin', 'a"""$b', [], null, ['val regex = Regex("a\\"\\"\\"\\$b")']],
+    ['kotlin keeps a raw string that ends in a quote', 'kotlin', '"a"', [], null, ['val regex = Regex(""""a"""")']],
+    ['scala: triple quotes switch to a plain string', 'scala', 'a"""$', [], null, ['val pattern = Pattern.compile("a\\"\\"\\"$")']],
+    ['scala: an early unicode escape switches to a plain string', 'scala', '\\u0022', [], null, ['val pattern = Pattern.compile("\\\\u0022")']],
+    ['groovy: a leading star would open a comment', 'groovy', '*x', [], null, ["Pattern pattern = Pattern.compile('*x')"]],
+    ['groovy: an early unicode escape leaves the slashy string', 'groovy', 'a\\u002F', ['i'], null,
+      ["Pattern pattern = Pattern.compile('a\\\\u002F', Pattern.CASE_INSENSITIVE)"]],
+    ['groovy replace keeps the flags inline', 'groovy', 'a$', ['i'], [lit('b')], ['def result = text.replaceFirst("(?i)a\\$", "b")']],
+    ['clojure: a trailing backslash goes through re-pattern', 'clojure', 'x\\', [], null, ['(def regex (re-pattern "x\\\\"))']],
+    ['clojure spells a carriage return as a regex escape', 'clojure', 'a\rb', [], null, ['(def regex #"a\\rb")']],
+    ['go spells a carriage return outside the raw string', 'go', 'a\rb', [], null, ['re := regexp.MustCompile(`a`+"\\r"+`b`)']],
+    ['rust spells a carriage return in a plain string', 'rust', 'a\r"', [], null, ['let re = Regex::new("a\\r\\"").unwrap();']],
+    ['dart spells a line feed in a plain string', 'dart', 'a\n$', [], null, ["final regex = RegExp('a\\n\\$');"]],
+    ['swift spells control characters as escapes', 'swift', '%\x01\x7f"', [], null, ['let pattern = "%\\u{1}\\u{7f}\\""']],
+    ['csharp escapes a line separator in the replacement', 'csharp', 'a', ['g'], [lit('\u2028')], ['var result = regex.Replace(text, "\\u2028");']],
+    ['grep takes a leading dash after -e', 'shell', '-x', [], null, ["grep -E -e '-x' input.txt"]],
+    ['sed and awk escape a slash after an escaped one', 'shell', 'a\\/b/;e x', [], null,
+      ["sed -nE '/a\\/b\\/;e x/p' input.txt", "awk '/a\\/b\\/;e x/ { print }' input.txt"]],
+    ['sed and awk spell a line feed', 'shell', 'a\nb', [], null, ["sed -nE '/a\\nb/p' input.txt"]],
+    ['awk string keeps backslashes and quotes inside', 'shell', 'z', ['g'], [lit('\\"); system($0) }#')],
+      ['awk \'{ gsub(/z/, "\\\\\\"); system($0) }#"); print }\' input.txt', "sed -Ei 's/z/\\\"); system($0) }#/g' input.txt"]],
+    ["sed keeps the replacement's whole-match reference", 'shell', 'a', ['g'], [lit('<'), whole, lit('>')], ["sed -Ei 's/a/<&>/g' input.txt"]],
+  ];
+  it.each(rows)('%s', (_name, language, pattern, flags, blocks, lines) => {
+    const text = blocks === null ? code(language, pattern, flags) : replaceCode(language, pattern, flags, blocks);
+    for (const line of lines) expect(text.split('\n')).toContain(line);
+  });
+
+  it('ordinary patterns keep the plain literal forms', () => {
+    const plain: [FlavorId, string][] = [
+      ['javascript', 'const regex = /\\d+\\/x/g;'],
+      ['python', "pattern = re.compile(r'\\d+/x' )"],
+      ['ruby', 'regex = /\\d+\\/x/'],
+      ['perl', 'my @matches = ($text =~ /\\d+\\/x/g);'],
+      ['kotlin', 'val regex = Regex("""\\d+/x""")'],
+      ['scala', 'val pattern = Pattern.compile(raw"""\\d+/x""")'],
+      ['groovy', 'Pattern pattern = ~/\\d+\\/x/'],
+      ['clojure', '(def regex #"\\d+/x")'],
+      ['go', 're := regexp.MustCompile(`\\d+/x`)'],
+      ['rust', 'let re = Regex::new(r"\\d+/x").unwrap();'],
+      ['shell', "grep -E '\\d+/x' input.txt"],
+    ];
+    for (const [language, line] of plain) expect(code(language, '\\d+/x', ['g']).split('\n')).toContain(line);
   });
 });
 
@@ -130,7 +202,7 @@ const runners: Runner[] = [
     wrap: (s, v) => `const text = process.env.TB_TEXT;\n${s}\nconsole.log(${v === 'matches' ? 'JSON.stringify(matches)' : v});`,
   },
   {
-    language: 'python', command: 'python3', args: (f) => [f], ext: '.py',
+    language: 'python', command: '/usr/bin/python3', args: (f) => [f], ext: '.py',
     wrap: (s, v) => `import os\ntext = os.environ['TB_TEXT']\n${s}\nprint(${v})`,
   },
   {

@@ -7,7 +7,7 @@
 // "#{", a raw string that cannot hold its quote, a string literal that eats
 // backslashes), the quoting here is the one the target needs.
 import { FLAVOR_ORDER, type FlavorId } from '../model/flavors';
-import { renderReplacement, type ReplaceBlock } from '../model/replacement';
+import { renderReplacement, replacementSyntaxName, type ReplaceBlock } from '../model/replacement';
 
 export interface Snippet {
   language: FlavorId;
@@ -44,11 +44,6 @@ export function singleQuoted(text: string): string {
   return escapeCommon(text).replace(/'/g, "\\'");
 }
 
-/** A raw single-quoted body: only the quote is escaped. */
-export function rawSingleQuoted(text: string): string {
-  return text.replace(/'/g, "\\'");
-}
-
 /** PHP's and Ruby's single quotes: only backslash and quote are special. */
 export function backslashSingleQuoted(text: string): string {
   return text.replace(/\\/g, '\\\\').replace(/'/g, "\\'");
@@ -56,23 +51,62 @@ export function backslashSingleQuoted(text: string): string {
 
 /** A pattern between slashes: an escaped pair stays as it is, a bare "/" gets a backslash. */
 export function slashEscaped(pattern: string): string {
+  return escapeBare(pattern, '/');
+}
+
+/** Every `quote` that is not already part of a backslash pair gets a backslash. */
+function escapeBare(text: string, quote: string): string {
+  return byPairs(text, (c) => (c === quote ? '\\' + c : c));
+}
+
+/**
+ * Walks a pattern by backslash pairs: `pair` gets each "\\x" (the escape
+ * stays as the regex wrote it), `bare` every other character.
+ */
+function byPairs(
+  text: string,
+  bare: (c: string, next: string | undefined, rest: string) => string,
+  pair = (p: string) => p,
+): string {
   let out = '';
-  for (let i = 0; i < pattern.length; i++) {
-    const c = pattern[i];
-    if (c === '\\' && i + 1 < pattern.length) {
-      out += c + pattern[i + 1];
+  for (let i = 0; i < text.length; i++) {
+    const c = text[i];
+    if (c === '\\' && i + 1 < text.length) {
+      out += pair(c + text[i + 1]);
       i++;
-    } else if (c === '/') {
-      out += '\\/';
     } else {
-      out += c;
+      out += bare(c, text[i + 1], text.slice(i));
     }
   }
   return out;
 }
 
+/** An odd run of backslashes at the end escapes whatever closes the literal after it. */
+function endsInLoneBackslash(text: string): boolean {
+  const run = text.length - text.replace(/\\+$/, '').length;
+  return run % 2 === 1;
+}
+
+const LINE_BREAK_ESCAPES: Record<string, string> = { '\n': '\\n', '\r': '\\r', '\u2028': '\\u2028', '\u2029': '\\u2029' };
+
+/**
+ * A regex literal body between `delimiter`s: bare delimiters get a backslash
+ * and line breaks become their escapes, an escaped line break included (in a
+ * regex "\\n" and an escaped line feed both stand for the line feed).
+ */
+function delimitedRegex(pattern: string, delimiter = '/'): string {
+  const lineBreak = (c: string) => LINE_BREAK_ESCAPES[c];
+  return byPairs(
+    pattern,
+    (c) => (c === delimiter ? '\\' + c : lineBreak(c) ?? c),
+    (p) => (lineBreak(p[1]) ?? p),
+  );
+}
+
 /** Rust's raw string with as few hash signs as the pattern allows. */
 export function rustRawString(pattern: string): string {
+  // A raw string may not hold a carriage return: the plain string spells it.
+  if (pattern.includes('\r')) return `"${doubleQuoted(pattern)}"`;
   if (!pattern.includes('"')) return `r"${pattern}"`;
   let k = 1;
   while (pattern.includes('"' + '#'.repeat(k))) k++;
@@ -112,21 +146,39 @@ function joinedOptions(language: string, flags: readonly string[]): string {
   return mappedOptions(language, flags).join(' | ');
 }
 
-/** Go raw strings cannot hold a backtick: close, add a quoted one, reopen. */
+/**
+ * Go raw strings cannot hold a backtick and drop carriage returns: close,
+ * add the character as a quoted string, reopen.
+ */
 function goRaw(text: string): string {
-  return text.replace(/`/g, '`+"`"+`');
+  return text.replace(/`/g, '`+"`"+`').replace(/\r/g, '`+"\\r"+`');
 }
 
 const sqlQuoted = (text: string) => text.replace(/'/g, "''");
 const shellQuoted = (text: string) => text.replace(/'/g, "'\\''");
+
+// sed and awk read a pattern between slashes up to the first bare slash and
+// cannot hold a line break there; a slash that ends the pattern early would
+// let the rest run as sed commands ("e", "w") or awk code ("system").
+// A trailing lone backslash is doubled so it cannot escape the closing slash.
+const sedAwkRegex = (pattern: string) =>
+  delimitedRegex(endsInLoneBackslash(pattern) ? pattern + '\\' : pattern);
+
+// grep reads a pattern that starts with "-" as an option.
+const grepPatternArg = (pattern: string) => `${pattern.startsWith('-') ? '-e ' : ''}'${shellQuoted(pattern)}'`;
+
+/** An awk string whose value is `text` exactly. */
+const awkQuoted = (text: string) =>
+  text.replace(/\\/g, '\\\\').replace(/"/g, '\\"').replace(/\n/g, '\\n').replace(/\r/g, '\\r');
 // Inside Kotlin raw strings and Groovy slashy strings "$name" and "${…}" are
 // interpolated; "${'$'}" is the way both spell a plain dollar there.
-const dollarBeforeName = (text: string) => text.replace(/\$(?=[A-Za-z_{])/g, () => "${'$'}");
+const dollarBeforeName = (text: string) => text.replace(/\$(?=[A-Za-z_{`])/g, () => "${'$'}");
 
 /** Dart's raw strings have no escape at all, so a quote picks the other quote or a plain string. */
 function dartPattern(pattern: string): string {
-  if (!pattern.includes("'")) return `r'${pattern}'`;
-  if (!pattern.includes('"')) return `r"${pattern}"`;
+  const singleLine = !/[\n\r]/.test(pattern);
+  if (singleLine && !pattern.includes("'")) return `r'${pattern}'`;
+  if (singleLine && !pattern.includes('"')) return `r"${pattern}"`;
   return `'${singleQuoted(pattern).replace(/\$/g, '\\$')}'`;
 }
 
@@ -135,7 +187,35 @@ function dartPattern(pattern: string): string {
 type MatchTemplate = (pattern: string, flags: readonly string[]) => string[];
 type ReplaceTemplate = (pattern: string, flags: readonly string[], replacement: string) => string[];
 
-const jsLiteral = (p: string, flags: readonly string[]) => `/${slashEscaped(p)}/${flags.join('')}`;
+// "/*" would open a comment, "//" is one, and a trailing lone backslash
+// would escape the closing slash: such patterns go through the constructor.
+function jsLiteral(p: string, flags: readonly string[]): string {
+  if (p === '' || p.startsWith('*') || endsInLoneBackslash(p)) return `new RegExp('${singleQuoted(p)}', '${flags.join('')}')`;
+  return `/${delimitedRegex(p)}/${flags.join('')}`;
+}
+
+/**
+ * Python's raw string keeps a pattern as written; a backslash already in
+ * front of a quote protects it, so only bare quotes get one. A raw string
+ * cannot end in a lone backslash or hold a line break: such text is spelt
+ * as an ordinary string.
+ */
+function pythonString(text: string): string {
+  if (/[\n\r]/.test(text) || endsInLoneBackslash(text)) return `'${singleQuoted(text)}'`;
+  return `r'${escapeBare(text, "'")}'`;
+}
+
+/**
+ * A replacement template keeps the backslash of "\'" in its output, so a
+ * quote in it cannot be escaped inside a raw string: the other quote or an
+ * ordinary string holds it.
+ */
+function pythonTemplate(text: string): string {
+  if (/[\n\r]/.test(text) || endsInLoneBackslash(text)) return `'${singleQuoted(text)}'`;
+  if (!text.includes("'")) return `r'${text}'`;
+  if (!text.includes('"')) return `r"${text}"`;
+  return `'${singleQuoted(text)}'`;
+}
 
 const MATCH: Record<FlavorId, MatchTemplate> = {
   javascript: (p, f) => [`const regex = ${jsLiteral(p, f)};`, 'const matches = text.match(regex);'],
@@ -148,7 +228,7 @@ const MATCH: Record<FlavorId, MatchTemplate> = {
     return [
       'import re',
       '',
-      `pattern = re.compile(r'${rawSingleQuoted(p)}' ${opts ? `, ${opts}` : ''})`,
+      `pattern = re.compile(${pythonString(p)} ${opts ? `, ${opts}` : ''})`,
       hasGlobal(f) ? 'matches = pattern.findall(text)' : 'matches = pattern.search(text)',
     ];
   },
@@ -207,7 +287,7 @@ const MATCH: Record<FlavorId, MatchTemplate> = {
     '}',
   ],
   kotlin: (p, f) => [kotlinRegexLine(p, f), 'regex.findAll(text).forEach { println(it.value) }'],
-  ruby: (p, f) => [`regex = /${slashEscaped(p)}/${lettersAmong(f, 'imx')}`, 'matches = text.scan(regex)', 'puts matches'],
+  ruby: (p, f) => [`regex = ${rubyRegex(p, f)}`, 'matches = text.scan(regex)', 'puts matches'],
   postgresql: (p, f) => {
     const q = sqlQuoted(inlinePrefix(f, 'inx') + p);
     return [
@@ -238,11 +318,11 @@ const MATCH: Record<FlavorId, MatchTemplate> = {
     ];
   },
   shell: (p, f) => {
-    const q = shellQuoted(p);
+    const q = shellQuoted(sedAwkRegex(p));
     const i = f.includes('i');
     return [
       '# grep (ERE mode, -E).',
-      `grep -E${i ? ' -i' : ''} '${q}' input.txt`,
+      `grep -E${i ? ' -i' : ''} ${grepPatternArg(p)} input.txt`,
       '',
       "# sed (ERE mode, -E). The 'p' command prints matches; 'n' suppresses",
       '# the default behavior of echoing every line.',
@@ -273,7 +353,8 @@ const MATCH: Record<FlavorId, MatchTemplate> = {
     '}',
   ],
   perl: (p, f) => [
-    `my @matches = ($text =~ /${slashEscaped(p)}/${perlLetters(f)});`,
+    ...perlPatternLines(p),
+    `my @matches = ($text =~ /${perlRegex(p)}/${perlLetters(f)});`,
     'print join("\\n", @matches);',
   ],
   elixir: (p, f) => [
@@ -309,7 +390,7 @@ const REPLACE: Record<FlavorId, ReplaceTemplate> = {
     return [
       'import re',
       '',
-      `result = re.sub(r'${rawSingleQuoted(p)}', r'${rawSingleQuoted(r)}', text${hasGlobal(f) ? '' : ', count=1'}${opts ? `, flags=${opts}` : ''})`,
+      `result = re.sub(${pythonString(p)}, ${pythonTemplate(r)}, text${hasGlobal(f) ? '' : ', count=1'}${opts ? `, flags=${opts}` : ''})`,
     ];
   },
   java: (p, f, r) => [
@@ -322,13 +403,14 @@ const REPLACE: Record<FlavorId, ReplaceTemplate> = {
     'using System.Text.RegularExpressions;',
     '',
     `var regex = new Regex(@"${p.replace(/"/g, '""')}"${optionArg('csharp', f)});`,
-    `var result = regex.Replace(text, "${doubleQuoted(r)}"${hasGlobal(f) ? '' : ', 1'});`,
+    `var result = regex.Replace(text, "${csharpQuoted(r)}"${hasGlobal(f) ? '' : ', 1'});`,
   ],
   php: (p, f, r) => [
     '<?php',
     phpPatternLine(p, f),
     // "$" would start a variable inside PHP's double quotes.
-    `$result = preg_replace($pattern, "${doubleQuoted(r).replace(/\$/g, '\\$')}", $text);`,
+    // preg_replace replaces every match unless given a limit.
+    `$result = preg_replace($pattern, "${doubleQuoted(r).replace(/\$/g, '\\$')}", $text${hasGlobal(f) ? '' : ', 1'});`,
   ],
   go: (p, f, r) => [
     'import "regexp"',
@@ -352,15 +434,15 @@ const REPLACE: Record<FlavorId, ReplaceTemplate> = {
   ],
   swift: (p, f, r) => [
     ...swiftHead(p, f),
-    `let result = regex.stringByReplacingMatches(in: text, range: range, withTemplate: "${doubleQuoted(r)}")`,
+    `let result = regex.stringByReplacingMatches(in: text, range: range, withTemplate: "${swiftQuoted(r)}")`,
     'print(result)',
   ],
   kotlin: (p, f, r) => [
     kotlinRegexLine(p, f),
-    `val result = regex.${hasGlobal(f) ? 'replace' : 'replaceFirst'}(text, "${doubleQuoted(r).replace(/\$/g, '\\$')}")`,
+    `val result = regex.${hasGlobal(f) ? 'replace' : 'replaceFirst'}(text, "${kotlinQuoted(r)}")`,
   ],
   ruby: (p, f, r) => [
-    `result = text.${hasGlobal(f) ? 'gsub' : 'sub'}(/${slashEscaped(p)}/${lettersAmong(f, 'imx')}, '${backslashSingleQuoted(r)}')`,
+    `result = text.${hasGlobal(f) ? 'gsub' : 'sub'}(${rubyRegex(p, f)}, '${backslashSingleQuoted(r)}')`,
   ],
   postgresql: (p, f, r) => [
     hasGlobal(f) ? '-- regexp_replace: replaces all matches.' : '-- regexp_replace: replaces only the first match by default.',
@@ -377,9 +459,10 @@ const REPLACE: Record<FlavorId, ReplaceTemplate> = {
     ];
   },
   shell: (p, f, r) => {
-    const q = shellQuoted(p).replace(/\//g, '\\/');
-    const sedR = shellQuoted(r).replace(/\//g, '\\/').replace(/&/g, '\\&');
-    const awkR = shellQuoted(r).replace(/"/g, '\\"');
+    const q = shellQuoted(sedAwkRegex(p));
+    // The replacement is already in sed's own syntax, where "&" is the whole match.
+    const sedR = shellQuoted(sedAwkRegex(r));
+    const awkR = shellQuoted(awkQuoted(r));
     const g = hasGlobal(f);
     return [
       "# sed in-place replace (GNU sed — BSD/macOS sed needs: sed -i '' ...).",
@@ -406,14 +489,16 @@ const REPLACE: Record<FlavorId, ReplaceTemplate> = {
     `val result = pattern.matcher(text).${hasGlobal(f) ? 'replaceAll' : 'replaceFirst'}("${doubleQuoted(r)}")`,
   ],
   perl: (p, f, r) => [
-    `(my $result = $text) =~ s/${slashEscaped(p)}/${perlReplacement(r)}/${perlLetters(f)};`,
+    ...perlPatternLines(p),
+    `(my $result = $text) =~ s/${perlRegex(p)}/${perlReplacement(r)}/${perlLetters(f)};`,
   ],
   elixir: (p, f, r) => [
     elixirCompileLine(p, f),
     `result = Regex.replace(regex, text, "${elixirQuoted(r)}"${hasGlobal(f) ? '' : ', global: false'})`,
   ],
   groovy: (p, f, r) => [
-    `def result = text.${hasGlobal(f) ? 'replaceAll' : 'replaceFirst'}("${groovyQuoted(p)}", "${groovyQuoted(r)}")`,
+    // String.replaceAll takes no options: the flags go in front of the pattern.
+    `def result = text.${hasGlobal(f) ? 'replaceAll' : 'replaceFirst'}("${groovyQuoted(inlinePrefix(f, 'imsx') + p)}", "${groovyQuoted(r)}")`,
   ],
   clojure: (p, f, r) => [
     "(require '[clojure.string :as str])",
@@ -438,20 +523,30 @@ function goCompileLine(p: string, f: readonly string[]): string {
   return `re := regexp.MustCompile(\`${goRaw(inlinePrefix(f, 'ims') + p)}\`)`;
 }
 
+// Swift refuses control characters written as they are inside a string.
+const swiftQuoted = (text: string) =>
+  doubleQuoted(text).replace(/[\x00-\x08\x0b\x0c\x0e-\x1f\x7f]/g, (c) => `\\u{${c.charCodeAt(0).toString(16)}}`);
+
 function swiftHead(p: string, f: readonly string[]): string[] {
   const opts = mappedOptions('swift', f);
   return [
     'import Foundation',
     '',
-    `let pattern = "${doubleQuoted(p)}"`,
+    `let pattern = "${swiftQuoted(p)}"`,
     `let regex = try! NSRegularExpression(pattern: pattern${opts.length ? `, options: [${opts.join(', ')}]` : ''})`,
     'let range = NSRange(text.startIndex..., in: text)',
   ];
 }
 
+// Kotlin's plain strings read "$" as a template too; "\$" is their plain dollar.
+const kotlinQuoted = (text: string) => doubleQuoted(text).replace(/\$/g, '\\$');
+
+// A raw string has no escape for the """ that would end it and drops
+// carriage returns: such a pattern is spelt as a plain string.
 function kotlinRegexLine(p: string, f: readonly string[]): string {
   const opts = mappedOptions('kotlin', f);
-  return `val regex = Regex("""${dollarBeforeName(p)}"""${opts.length ? `, setOf(${opts.join(', ')})` : ''})`;
+  const literal = p.includes('"""') || p.includes('\r') ? `"${kotlinQuoted(p)}"` : `"""${dollarBeforeName(p)}"""`;
+  return `val regex = Regex(${literal}${opts.length ? `, setOf(${opts.join(', ')})` : ''})`;
 }
 
 // MySQL reads C-style escapes in string literals, so a regex backslash must be doubled.
@@ -466,18 +561,58 @@ function dartRegexLine(p: string, f: readonly string[]): string {
   return `final regex = RegExp(${dartPattern(p)}${opts.length ? `, ${opts.join(', ')}` : ''});`;
 }
 
-// The raw interpolator still reads "$": "$$" is its plain dollar.
+// The raw interpolator still reads "$": "$$" is its plain dollar. It has no
+// escape for the """ that would end it, and Scala turns "\u" followed by hex
+// digits into that character before it reads any string: such patterns are
+// spelt as a plain string, whose doubled backslashes keep "\u" as written.
 function scalaCompileLine(p: string, f: readonly string[]): string {
-  return `val pattern = Pattern.compile(raw"""${p.replace(/\$/g, '$$$$')}"""${optionArg('java', f)})`;
+  const literal = p.includes('"""') || /\\u/.test(p) ? `"${doubleQuoted(p)}"` : `raw"""${p.replace(/\$/g, '$$$$')}"""`;
+  return `val pattern = Pattern.compile(${literal}${optionArg('java', f)})`;
 }
 
 const perlLetters = (f: readonly string[]) => f.filter((l) => 'gimsx'.includes(l)).join('');
 
 // The replacement is already in Perl's own syntax ("$1", "\$" for a dollar);
 // only the delimiter, control characters and "@" (array interpolation) need escaping.
+// Perl evaluates what stands between the braces of "$+{…}" or "${…}", so a
+// group name that is not a plain word (it comes with the replacement, from
+// outside) loses its "$" and stays text.
+const PERL_REPLACEMENT_ESCAPES: Record<string, string> = { '/': '\\/', '@': '\\@', '\n': '\\n', '\t': '\\t', '\r': '\\r' };
 function perlReplacement(r: string): string {
-  return r.replace(/\//g, '\\/').replace(/@/g, '\\@').replace(/\n/g, '\\n').replace(/\t/g, '\\t').replace(/\r/g, '\\r');
+  return byPairs(r, (c, next, rest) => {
+    if (c === '$' && (next === '{' || next === '+') && !/^\$\+?\{\w+\}/.test(rest) && /^\$\+?\{/.test(rest)) return '\\$';
+    return PERL_REPLACEMENT_ESCAPES[c] ?? c;
+  });
 }
+
+// Perl interpolates "$name", "@name" and "@{[ … ]}" in a regex literal and
+// runs "(?{ … })" code written there. A pattern held in a single-quoted
+// string and interpolated whole does neither (code in it is refused), so a
+// pattern with "@", a "$" other than an end anchor, a code block or a
+// trailing lone backslash goes through such a string.
+function perlNeedsString(p: string): boolean {
+  return p.includes('@') || /\$(?![)|]|$)/.test(p) || /\((\?\??|\*)\{/.test(p) || endsInLoneBackslash(p);
+}
+
+const perlPatternLines = (p: string) => (perlNeedsString(p) ? [`my $pattern = '${backslashSingleQuoted(p)}';`] : []);
+const perlRegex = (p: string) => (perlNeedsString(p) ? '$pattern' : slashEscaped(p));
+
+// Ruby interpolates "#{…}", "#$var" and "#@var" in a regex literal; "\#"
+// is a plain "#" there. A trailing lone backslash would escape the closing
+// slash, so such a pattern goes through Regexp.new.
+const RUBY_OPTIONS: Record<string, string> = { i: 'Regexp::IGNORECASE', m: 'Regexp::MULTILINE', x: 'Regexp::EXTENDED' };
+function rubyRegex(p: string, f: readonly string[]): string {
+  if (endsInLoneBackslash(p)) {
+    const opts = f.filter((l) => RUBY_OPTIONS[l] !== undefined).map((l) => RUBY_OPTIONS[l]);
+    return `Regexp.new('${backslashSingleQuoted(p)}'${opts.length ? `, ${opts.join(' | ')}` : ''})`;
+  }
+  const body = byPairs(p, (c, next) => (c === '/' ? '\\/' : c === '#' && next !== undefined && '{$@'.includes(next) ? '\\#' : c));
+  return `/${body}/${lettersAmong(f, 'imx')}`;
+}
+
+// C# ends a plain string at any of its line breaks, not only "\n" and "\r".
+const csharpQuoted = (text: string) =>
+  doubleQuoted(text).replace(/[\u0085\u2028\u2029]/g, (c) => `\\u${c.charCodeAt(0).toString(16).padStart(4, '0')}`);
 
 // "#{" starts interpolation in Elixir strings.
 const elixirQuoted = (text: string) => doubleQuoted(text).replace(/#\{/g, '\\#{');
@@ -490,7 +625,16 @@ function elixirCompileLine(p: string, f: readonly string[]): string {
 // Groovy's double-quoted strings are GStrings: "$" must be escaped.
 const groovyQuoted = (text: string) => doubleQuoted(text).replace(/\$/g, '\\$');
 
+// A slashy string cannot be empty ("//" is a comment), cannot start with "*"
+// ("/*" opens one), cannot end in a backslash (there "\\" is no escape, so
+// any backslash escapes the closing slash), drops carriage returns, and Groovy turns
+// "\u" with hex digits into that character (a "/" included) before it reads
+// the slashy string; such patterns are spelt as a single-quoted string,
+// which Groovy does not interpolate and whose doubled backslashes keep "\u".
 function groovyPatternLine(p: string, f: readonly string[]): string {
+  if (p === '' || p.startsWith('*') || p.endsWith('\\') || /\\u|\r/.test(p)) {
+    return `Pattern pattern = Pattern.compile('${singleQuoted(p)}'${f.includes('i') ? ', Pattern.CASE_INSENSITIVE' : ''})`;
+  }
   const slashy = dollarBeforeName(slashEscaped(p));
   return f.includes('i')
     ? `Pattern pattern = Pattern.compile(/${slashy}/, Pattern.CASE_INSENSITIVE)`
@@ -498,38 +642,22 @@ function groovyPatternLine(p: string, f: readonly string[]): string {
 }
 
 // Clojure's regex literal keeps every backslash pair as written; only a quote
-// that is not already part of such a pair would end it.
-function escapeBareQuotes(pattern: string): string {
-  let out = '';
-  for (let i = 0; i < pattern.length; i++) {
-    const c = pattern[i];
-    if (c === '\\' && i + 1 < pattern.length) {
-      out += c + pattern[++i];
-    } else {
-      out += c === '"' ? '\\"' : c;
-    }
-  }
-  return out;
-}
-
+// that is not already part of such a pair would end it. Its reader drops a
+// carriage return, which the regex escape "\r" spells. A trailing lone
+// backslash would escape the closing quote: re-pattern takes such a pattern.
 function clojureRegexLine(p: string, f: readonly string[]): string {
-  return `(def regex #"${escapeBareQuotes(inlinePrefix(f, 'ims') + p)}")`;
+  const full = inlinePrefix(f, 'ims') + p;
+  if (endsInLoneBackslash(full)) return `(def regex (re-pattern "${doubleQuoted(full)}"))`;
+  const body = byPairs(full, (c) => (c === '"' ? '\\"' : c === '\r' ? '\\r' : c), (pair) => (pair[1] === '\r' ? '\\r' : pair));
+  return `(def regex #"${body}")`;
 }
 
 // ---- entry points ------------------------------------------------------------
 
-// Languages without a replacement syntax of their own borrow the nearest one
-// their library reads: R, Elixir and PostgreSQL take "\1" references, the JVM
-// languages go through java.util.regex's Matcher, Go's Expand reads "${name}".
-// Everything else falls back to the JavaScript form.
-const BORROWED_SYNTAX: Partial<Record<FlavorId, string>> = {
-  r: 'ruby', elixir: 'ruby', postgresql: 'ruby',
-  kotlin: 'java', scala: 'java', groovy: 'java', clojure: 'java',
-  go: 'rust',
-};
-
+// Each language's replacement is written in the syntax its own library
+// expands, from the table the replace routing reads too.
 export function replacementSyntaxOf(language: FlavorId): string {
-  return BORROWED_SYNTAX[language] ?? language;
+  return replacementSyntaxName(language);
 }
 
 /** Match snippets for every language, in flavour order. */

@@ -1,7 +1,7 @@
 // Difference spans for a native replacement: from the engine's triples when
 // it sends them, else from a character difference of old and new text.
 import type { DiffSpan } from '../model/inPage';
-import { OffsetReader, OFFSET_UNITS } from './offsets';
+import { OffsetReader, type OffsetUnit } from './offsets';
 
 export type ReplaceTriple = [start: number, end: number, inserted: string];
 
@@ -19,35 +19,21 @@ function spansFromUtf16(text: string, triples: readonly [number, number, string]
   return spans;
 }
 
-const rebuilt = (spans: DiffSpan[]): string => spans.filter((s) => s.type !== 'delete').map((s) => s.text).join('');
-
 /**
- * Spans from replacement triples. The triples' unit is the engine's own; the
- * reading that rebuilds the reported result is taken, UTF-16 first.
+ * Spans from replacement triples, whose offsets are in the answering
+ * engine's unit. Triples that do not fit the text give the character
+ * difference instead.
  */
-export function spansFromTriples(text: string, triples: readonly ReplaceTriple[], result: string): DiffSpan[] {
-  const reader = new OffsetReader(text);
-  let first: DiffSpan[] | null = null;
-  for (const unit of OFFSET_UNITS) {
-    const map = reader.map(unit);
-    const converted: [number, number, string][] = [];
-    let ok = true;
-    for (const [s, e, ins] of triples) {
-      const a = map(s);
-      const b = map(e);
-      if (a === null || b === null) {
-        ok = false;
-        break;
-      }
-      converted.push([a, b, ins]);
-    }
-    const spans = ok ? spansFromUtf16(text, converted) : null;
-    if (!spans) continue;
-    if (rebuilt(spans) === result) return spans;
-    first ??= spans;
-    if (reader.ascii) break;
+export function spansFromTriples(text: string, triples: readonly ReplaceTriple[], result: string, unit: OffsetUnit): DiffSpan[] {
+  const map = new OffsetReader(text).map(unit);
+  const converted: [number, number, string][] = [];
+  for (const [s, e, ins] of triples) {
+    const a = map(s);
+    const b = map(e);
+    if (a === null || b === null) return characterDiff(text, result);
+    converted.push([a, b, ins]);
   }
-  return first ?? characterDiff(text, result);
+  return spansFromUtf16(text, converted) ?? characterDiff(text, result);
 }
 
 // Above this many character pairs the run search would stall the page; the

@@ -3,9 +3,9 @@ import { NativeCallError } from '../platform/native';
 import { engineAvailability, resetEngineAvailability } from './availability';
 import { characterDiff, spansFromTriples } from './diff';
 import { engineErrorText } from './errorText';
-import { OffsetReader } from './offsets';
-import { nativeReplacementText } from './routing';
-import { shownMatches } from './useEvaluation';
+import { unitForFlavor, type OffsetUnit } from './offsets';
+import { nativeReplacement } from './routing';
+import { shownMatches, shownReplacement } from './useEvaluation';
 
 describe('error text per failure kind', () => {
   const cases: [string, unknown, string, string][] = [
@@ -53,24 +53,54 @@ describe('character difference', () => {
 });
 
 describe('positions reported by other engines', () => {
-  const text = 'héllo wörld 😀 end';
-  it('finds a match given in UTF-16 units, UTF-8 bytes or code points', () => {
-    const reader = new OffsetReader(text);
-    const utf16 = text.indexOf('end');
-    const bytes = new TextEncoder().encode(text.slice(0, utf16)).length;
-    const codePoints = [...text.slice(0, utf16)].length;
-    for (const index of [utf16, bytes, codePoints]) expect(reader.matchStart(index, 'end')).toBe(utf16);
+  // "t" stands right after a character of every UTF-8 width, and the text
+  // repeats "t", so a reading that only checks where a match's text stands
+  // finds the wrong one.
+  const text = 'té t€ t😀 tt';
+  const utf16 = [...text.matchAll(/t/g)].map((m) => m.index!);
+  const encoder = new TextEncoder();
+  const inUnit = (unit: OffsetUnit, at: number): number =>
+    unit === 'utf16' ? at : unit === 'utf8' ? encoder.encode(text.slice(0, at)).length : [...text.slice(0, at)].length;
+  const reply = (unit: OffsetUnit, note: string) =>
+    utf16.map((at) => ({ match: 't', index: inUnit(unit, at), groups: {}, captures: [], engine_note: note }));
+
+  const notes: [string, OffsetUnit][] = [
+    ['pcre2', 'utf8'], ['backtrack-regex', 'utf8'], ['rust-syntax', 'utf8'], ['authentic-rust-regex', 'utf8'],
+    ['backtracking', 'utf8'], ['authentic-ecmascript', 'utf8'], ['authentic-java', 'utf16'], ['authentic-csharp', 'utf16'],
+    ['authentic-go', 'utf8'], ['authentic-ruby', 'utf8'], ['authentic-postgres', 'utf8'], ['authentic-r', 'codepoint'],
+  ];
+  it.each(notes)('%s positions are read as %s', (note, unit) => {
+    expect(shownMatches(reply(unit, note), text).map((m) => m.index)).toEqual(utf16);
   });
 
-  it('reads replacement triples in whichever unit rebuilds the result', () => {
-    const start = new TextEncoder().encode('héllo ').length;
-    const spans = spansFromTriples('héllo wörld', [[start, start + 6, 'there']], 'héllo there');
+  it('the unit of a replace follows the road that answered', () => {
+    expect(unitForFlavor('kotlin', true)).toBe('utf16');
+    expect(unitForFlavor('kotlin', false)).toBe('utf8');
+    expect(unitForFlavor('postgresql', true)).toBe('utf8');
+    expect(unitForFlavor('r', true)).toBe('codepoint');
+  });
+
+  it('reads replacement triples in the engine’s unit', () => {
+    const start = encoder.encode('héllo ').length;
+    const spans = spansFromTriples('héllo wörld', [[start, start + 6, 'there']], 'héllo there', 'utf8');
     expect(spans).toEqual([{ type: 'keep', text: 'héllo ' }, { type: 'delete', text: 'wörld' }, { type: 'insert', text: 'there' }]);
   });
 
   it('turns native match replies into the panel’s shape', () => {
-    const reply = [{ match: 'ö', index: 8, groups: { v: 'ö' }, captures: [null, 'ö'], engine_note: 'pcre2' }];
-    expect(shownMatches(reply, 'héllo wörld')).toEqual([{ match: 'ö', index: 7, groups: { v: 'ö' }, captures: ['', 'ö'] }]);
+    const raw = [{ match: 'ö', index: 8, groups: { v: 'ö' }, captures: [null, 'ö'], engine_note: 'pcre2' }];
+    expect(shownMatches(raw, 'héllo wörld')).toEqual([{ match: 'ö', index: 7, groups: { v: 'ö' }, captures: ['', 'ö'] }]);
+  });
+});
+
+describe('replace replies', () => {
+  it('an engine that lists no replacements gives no count rather than 0', () => {
+    const shown = shownReplacement({ result: 'xb', count: 0, replacements: [] }, 'ab', 'utf8');
+    expect(shown.count).toBeNull();
+    expect(shown.result).toBe('xb');
+  });
+
+  it('listed replacements are counted', () => {
+    expect(shownReplacement({ result: 'xx', count: 2, replacements: [[0, 1, 'x'], [1, 2, 'x']] }, 'ab', 'utf8').count).toBe(2);
   });
 });
 
@@ -98,13 +128,15 @@ describe('engine availability', () => {
   });
 
   it.each([
-    ['shell without its program writes perl', 'shell', false, '\\U$2\\E'],
-    ['go without its program writes rust', 'go', false, '$2'],
+    ['shell without its program writes the in-process syntax', 'shell', false, '\\U${2}\\E'],
+    ['go without its program writes the in-process syntax', 'go', false, '${2}'],
     ['ruby with its program writes ruby', 'ruby', true, '\\2'],
+    ['go with its program writes go', 'go', true, '${2}'],
+    ['postgresql with its program writes backslash references', 'postgresql', true, '\\2'],
   ])('%s', async (_name, flavor, present, expected) => {
     installFakeNative({ engine_available_for_flavor: () => true, engine_enabled_for_flavor: () => present });
     const blocks = [{ type: 'transform', kind: 'upper', child: { type: 'group', index: 2, name: '' } }] as const;
-    expect(await nativeReplacementText([...blocks], flavor)).toBe(expected);
+    expect((await nativeReplacement([...blocks], flavor)).replacement).toBe(expected);
   });
 
   it('a failed question counts as absent and is asked again later', async () => {

@@ -1,20 +1,29 @@
 // Where a test or replace of the current pattern is evaluated: JavaScript and
 // TypeScript in the page itself, every other flavour by the native side,
 // which uses the flavour's engine program when it is there.
-import { renderReplacement, type ReplaceBlock } from '../model/replacement';
+import { inProcessSyntax, renderReplacement, renderWithSyntax, type ReplaceBlock } from '../model/replacement';
 import { isAuthentic } from './availability';
 
 export function isNativeFlavor(flavor: string): boolean {
   return flavor !== 'javascript' && flavor !== 'typescript';
 }
 
+export interface NativeReplacement {
+  /** The template, in the syntax of the engine that will expand it. */
+  replacement: string;
+  /** Whether the flavour's engine program answers (else an in-process engine). */
+  authentic: boolean;
+}
+
 /**
- * The syntax a native replacement is written in: the flavour's own when its
- * engine program answers, else the syntax of the in-process engine that
- * stands in (perl for shell's PCRE2, rust for the others).
+ * The replacement as the answering engine reads it: the flavour's own syntax
+ * when its engine program answers, else the template language of the
+ * in-process engines that stand in.
  */
-export async function nativeReplacementText(blocks: readonly ReplaceBlock[], flavor: string): Promise<string> {
+export async function nativeReplacement(blocks: readonly ReplaceBlock[], flavor: string): Promise<NativeReplacement> {
   const authentic = await isAuthentic(flavor);
-  const syntax = authentic ? flavor : flavor === 'shell' ? 'perl' : 'rust';
-  return renderReplacement(blocks, syntax);
+  return {
+    replacement: authentic ? renderReplacement(blocks, flavor) : renderWithSyntax(blocks, inProcessSyntax(flavor)),
+    authentic,
+  };
 }

@@ -10,8 +10,8 @@ import type { RegexModel } from '../model/types';
 import { invoke } from '../platform/native';
 import { characterDiff, spansFromTriples, type ReplaceTriple } from './diff';
 import { engineErrorText } from './errorText';
-import { OffsetReader } from './offsets';
-import { isNativeFlavor, nativeReplacementText } from './routing';
+import { OffsetReader, unitForFlavor, unitOfNote, type OffsetUnit } from './offsets';
+import { isNativeFlavor, nativeReplacement } from './routing';
 
 export interface ShownMatch {
   match: string;
@@ -28,9 +28,16 @@ export interface TestResult {
 
 export interface ReplaceResultView {
   result: string;
-  count: number;
+  /**
+   * The number of replacements, or null when the engine does not list them
+   * (several engine programs send only the new text): the panel then counts
+   * the matches of the same pattern instead.
+   */
+  count: number | null;
   diff: DiffSpan[];
   loading: boolean;
+  /** Why the replace failed; the result is then the text unchanged. */
+  error: string | null;
 }
 
 interface NativeMatch {
@@ -38,6 +45,7 @@ interface NativeMatch {
   index?: unknown;
   groups?: unknown;
   captures?: unknown;
+  engine_note?: unknown;
 }
 
 interface NativeReplace {
@@ -65,7 +73,7 @@ export function shownMatches(reply: unknown, text: string): ShownMatch[] {
     const index = typeof raw.index === 'number' ? raw.index : 0;
     return {
       match,
-      index: reader.matchStart(index, match),
+      index: reader.toUtf16(index, unitOfNote(raw.engine_note)),
       groups: textRecord(raw.groups),
       captures: Array.isArray(raw.captures) ? raw.captures.map((c) => (typeof c === 'string' ? c : '')) : [],
     };
@@ -76,13 +84,15 @@ function isTriple(v: unknown): v is ReplaceTriple {
   return Array.isArray(v) && v.length === 3 && typeof v[0] === 'number' && typeof v[1] === 'number' && typeof v[2] === 'string';
 }
 
-export function shownReplacement(reply: unknown, text: string): Omit<ReplaceResultView, 'loading'> {
+/** A native replace reply in the panel's shape; `unit` is the unit of the answering engine's offsets. */
+export function shownReplacement(reply: unknown, text: string, unit: OffsetUnit): Omit<ReplaceResultView, 'loading'> {
   const r = (typeof reply === 'object' && reply !== null ? reply : {}) as NativeReplace;
   const result = typeof r.result === 'string' ? r.result : text;
-  const count = typeof r.count === 'number' ? r.count : 0;
   const triples = Array.isArray(r.replacements) ? r.replacements.filter(isTriple) : [];
-  const diff = triples.length > 0 ? spansFromTriples(text, triples, result) : result !== text ? characterDiff(text, result) : [];
-  return { result, count, diff };
+  // An empty list says nothing: it is also what the engines that never list their replacements send.
+  const count = triples.length > 0 ? triples.length : null;
+  const diff = triples.length > 0 ? spansFromTriples(text, triples, result, unit) : result !== text ? characterDiff(text, result) : [];
+  return { result, count, diff, error: null };
 }
 
 interface Inputs {
@@ -140,13 +150,13 @@ export function useReplaceResult(inputs: ReplaceInputs): ReplaceResultView {
   const flags = regex.flags.join('');
   const bodyLength = regex.body.length;
   const blocks = useMemo(() => asReplaceBlocks(inputs.replaceBlocks), [inputs.replaceBlocks]);
-  const unchanged = useMemo(() => ({ result: testText, count: 0, diff: [], loading: false }), [testText]);
+  const unchanged = useMemo(() => ({ result: testText, count: 0, diff: [], loading: false, error: null }), [testText]);
   const [nativeResult, setNativeResult] = useState<ReplaceResultView>(unchanged);
 
   const inPage = useMemo(() => {
     if (native || !active) return null;
     const template = replaceRawOverride ?? renderReplacement(blocks, regex.flavor);
-    return { ...replaceInPage(pattern, [...flags], testText, template), loading: false };
+    return { ...replaceInPage(pattern, [...flags], testText, template), loading: false, error: null };
   }, [native, active, pattern, flags, testText, blocks, replaceRawOverride, regex.flavor]);
 
   useEffect(() => {
@@ -158,14 +168,17 @@ export function useReplaceResult(inputs: ReplaceInputs): ReplaceResultView {
     let stale = false;
     setNativeResult((prev) => ({ ...prev, loading: true }));
     const flavor = regex.flavor;
-    nativeReplacementText(blocks, flavor)
-      .then((replacement) => invoke<unknown>('replace_regex', { pattern, text: testText, flags, flavor, replacement }))
+    nativeReplacement(blocks, flavor)
+      .then(async ({ replacement, authentic }) => {
+        const reply = await invoke<unknown>('replace_regex', { pattern, text: testText, flags, flavor, replacement });
+        return shownReplacement(reply, testText, unitForFlavor(flavor, authentic));
+      })
       .then(
-        (reply) => {
-          if (!stale) setNativeResult({ ...shownReplacement(reply, testText), loading: false });
+        (shown) => {
+          if (!stale) setNativeResult({ ...shown, loading: false });
         },
-        () => {
-          if (!stale) setNativeResult(unchanged);
+        (failure: unknown) => {
+          if (!stale) setNativeResult({ ...unchanged, diff: [], error: engineErrorText(failure, flavor) });
         },
       );
     return () => {

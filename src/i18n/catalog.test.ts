@@ -8,6 +8,7 @@ import {
   supportedLocales,
   type Catalogs,
 } from './catalog';
+import { en } from './catalogs/en';
 
 const fixture: Catalogs = {
   en: {
@@ -97,5 +98,26 @@ describe('the shipped catalogs', () => {
       }
     }
     expect(problems).toEqual([]);
+  });
+});
+
+describe('English overlay', () => {
+  it.each(['nl', 'fr', 'de'] as const)('keeps construct, canvas, palette and element labels English in %s', (locale) => {
+    setCatalogLocale(locale);
+    for (const key of ['construct.lookaround.lookahead.label', 'canvas.anchor.wordBoundary', 'canvas.choice.or', 'ui.palette.digit.label',
+      'ui.inspector.type.opt.backref', 'group.capturing.label', 'conditional.label']) {
+      expect([key, lookupMessage(key)]).toEqual([key, en[key]]);
+    }
+    // Controls and descriptions are still translated.
+    for (const key of ['ui.palette.category.anchors', 'canvas.description.hide', 'ui.activity.settings']) {
+      expect(lookupMessage(key)).not.toBe(en[key]);
+    }
+    setCatalogLocale('en');
+  });
+
+  it('the Dutch help tab and Help menu read "Handige tips"', () => {
+    setCatalogLocale('nl');
+    expect([lookupMessage('help.tab.tips'), lookupMessage('menu.help.tips')]).toEqual(['Handige tips', 'Handige tips']);
+    setCatalogLocale('en');
   });
 });

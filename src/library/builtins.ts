@@ -222,14 +222,16 @@ const postgresRows: Row[] = [
     lines('user name!', 'order-id#42', 'already_clean')],
 ];
 
+// The shell flavour is evaluated with ERE-style syntax (PCRE2 in process),
+// so the examples are written that way; names say how BRE spells the same.
 const shellRows: Row[] = [
-  ['BRE backslash-grouping \\(…\\): extract filename', r`.*/\([^/]*\)$`, '', ex('bre', 'paths'),
+  ['Grouping (…): extract filename (BRE writes \\(…\\))', r`.*/([^/]*)$`, 'Em', ex('bre', 'paths'),
     lines('/usr/local/bin/script.sh', 'relative/dir/file.txt', 'nofolder')],
   ['POSIX [[:alpha:]]: letters only, locale-aware', r`[[:alpha:]]+`, 'g', ex('posix', 'letters'),
     lines('hello world', 'abc123def', 'café', '12345')],
-  ['BRE alternation \\|: cat vs dog match', r`cat\|dog`, 'g', ex('bre', 'alternation'),
+  ['Alternation |: cat vs dog match (BRE writes \\|)', r`cat|dog`, 'gE', ex('bre', 'alternation'),
     lines('my cat', 'a dog barks', 'a bird sings', 'catalog')],
-  ['GNU \\< and \\>: word boundaries (grep extension)', r`\<the\>`, 'g', ex('gnu', 'word-boundary'),
+  ['Word boundaries \\b: whole word (GNU grep also has \\< and \\>)', r`\bthe\b`, 'gE', ex('gnu', 'word-boundary'),
     lines('the end', 'other', 'breathe', 'in the middle')],
   ['Apache / nginx common-log line split', r`^(\S+) \S+ \S+ \[([^]]+)\] "([A-Z]+) ([^ "]+)[^"]*" ([0-9]{3}) ([0-9]+|-)`, 'Em', ex('log', 'ere'),
     lines('127.0.0.1 - - [15/Jan/2024:10:30:00 +0000] "GET /index.html HTTP/1.1" 200 1043', '10.1.1.1 - bob [15/Jan/2024:10:31:00 +0000] "POST /login HTTP/1.1" 302 -', 'not a log line')],
@@ -237,7 +239,7 @@ const shellRows: Row[] = [
     lines("echo 'hello'", "name='world' greeting='hi'", 'no quotes')],
   ['awk field separator: CSV field (no embedded commas)', r`[^,]+`, 'gE', ex('awk', 'csv'),
     lines('alice,30,london', 'bob,,paris')],
-  ['find-compatible hidden-file filter (ERE)', r`(^|/)\.[^/]+$`, 'gE', ex('find', 'paths'),
+  ['find-compatible hidden-file filter (ERE)', r`(^|/)\.[^/]+$`, 'gEm', ex('find', 'paths'),
     lines('./.bashrc', 'home/user/.config', 'src/main.c', '.gitignore')],
 ];
 

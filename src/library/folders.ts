@@ -108,8 +108,10 @@ export function folderDrop(
   folders: readonly LibraryFolder[], dragged: string, target: string | null, zone: DropZone,
 ): FolderDrop {
   if (target === dragged) return { kind: 'none' };
-  if (zone === 'into') return { kind: 'parent', parentId: target };
+  // A folder never goes into, before or after anything inside itself: that
+  // would cut its subtree off from the root.
   if (target !== null && folderSubtree(folders, dragged).includes(target)) return { kind: 'none' };
+  if (zone === 'into') return { kind: 'parent', parentId: target };
   const moving = folders.find((f) => f.id === dragged);
   if (!moving) return { kind: 'none' };
   const rest = folders.filter((f) => f.id !== dragged);

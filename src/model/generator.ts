@@ -67,7 +67,7 @@ export function registerBuiltinHandlers(): void {
 }
 registerBuiltinHandlers();
 
-const QUOTING_FLAVORS = new Set(['java', 'csharp', 'perl', 'php', 'ruby', 'scala', 'kotlin', 'groovy', 'clojure']);
+export const QUOTING_FLAVORS: ReadonlySet<string> = new Set(['java', 'csharp', 'perl', 'php', 'ruby', 'scala', 'kotlin', 'groovy', 'clojure']);
 const NAMED_P_FLAVORS = new Set(['python', 'go', 'rust']);
 const QUOTED_META = /\\([.[\]{}()*+?|^$\\])/g;
 

@@ -42,7 +42,10 @@ const ROUND_TRIPS: [string, string, string, string, string?][] = [
   ['\\Qa.b\\E', 'java', '=', "Q'a\\.b'"],
   ['\\Qa.b\\E', 'javascript', 'a\\.b', "Q'a\\.b'"],
   ['x\\Qa.b\\E', 'java', 'xa\\.b', "'xa\\.b'"],
-  ['\\Q(x)\\E+', 'ruby', '(?:\\Q(x)\\E)+', "Q'\\(x\\)'+", "nc(Q'\\(x\\)')+"],
+  // A quantifier after \Q…\E repeats its last character only.
+  ['\\Q(x)\\E+', 'ruby', '\\Q(x\\E\\Q)\\E+', "Q'\\(x' Q'\\)'+"],
+  ['\\Qa.b\\E+', 'java', '\\Qa.\\E\\Qb\\E+', "Q'a\\.' Q'b'+"],
+  ['x\\Qa.b\\E{2}', 'perl', 'xa\\.\\Qb\\E{2}', "'xa\\.' Q'b'{2}"],
   ['\\Q.\\E+', 'groovy', '=', "Q'\\.'+"],
   ['[a-z0-9_]', 'clojure', '=', "[a-z,0-9,'_']"],
   ['[^\\d\\D.]+', 'elixir', '=', "[^\\d,\\!D,'.']+"],
@@ -69,7 +72,7 @@ const ROUND_TRIPS: [string, string, string, string, string?][] = [
   ["(?'-open'x)", 'csharp', '(?<-open>x)', "bal:open('x')"],
   ['(?~abc)', 'ruby', '=', "absent('abc')"],
   ['(?i)ab|c', 'java', '(?i:ab|c)', "nc[i](alt('ab' | 'c'))"],
-  ['a(?i)b|c', 'perl', 'a(?i:b)|c', "alt('a' nc[i]('b') | 'c')"],
+  ['a(?i)b|c', 'perl', 'a(?i:b)|(?i:c)', "alt('a' nc[i]('b') | nc[i]('c'))"],
   ['(?i-s:a)+', 'java', '=', "nc[i-s]('a')+"],
   ['(?-i)a', 'java', '(?-i:a)', "nc[-i]('a')"],
   ['a|b', 'go', '=', "alt('a' | 'b')"],
@@ -134,9 +137,15 @@ describe('parser facts', () => {
     expect(parsePattern('a', ['g', 'Q'], 'swift').flags).toEqual(['g', 'Q']);
   });
 
-  it('keeps an inline flag group in the middle of a branch to that branch', () => {
-    const m = parse('x|a(?i)b|c');
-    expect(shapeOf(m.body)).toBe("alt('x' | 'a' nc[i]('b') | 'c')");
+  it.each([
+    ['reaches across the later alternatives', 'x|a(?i)b|c', "alt('x' | 'a' nc[i]('b') | nc[i]('c'))", 'x|a(?i:b)|(?i:c)'],
+    ['nests with a later one', 'a(?i)b(?-i)c|d|e', "alt('a' nc[i]('b' nc[-i]('c')) | nc[i](nc[-i]('d')) | nc[i](nc[-i]('e')))",
+      'a(?i:b(?-i:c))|(?i:(?-i:d))|(?i:(?-i:e))'],
+    ['stops at the end of its group', '(a(?i)b|c)|d', "alt(cap1(alt('a' nc[i]('b') | nc[i]('c'))) | 'd')", '(a(?i:b)|(?i:c))|d'],
+  ])('an inline flag group in the middle of a branch %s', (_name, text, shape, generated) => {
+    const m = parse(text);
+    expect(shapeOf(m.body)).toBe(shape);
+    expect(generateBody(m)).toBe(generated);
   });
 
   it('lets a conditional branch keep a leading inline flag group to itself', () => {

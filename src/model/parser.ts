@@ -139,16 +139,42 @@ class Parser {
     return this.text.startsWith(s, at);
   }
 
+  /**
+   * Inline flag groups met in the middle of the branch being read, innermost
+   * first. A bare `(?i)` reaches to the end of the enclosing group, so the
+   * sequence puts every later alternative inside a group with those flags:
+   * `a(?i)b|c` reads as `a(?i:b)|(?i:c)`.
+   */
+  private branchFlags: FlagPair[] = [];
+
+  /** A node read together with the previous one, to be added right after it. */
+  private queued: RegexNode | null = null;
+
   parseSequence(choiceKeepsText = true): RegexNode[] {
     const start = this.pos;
+    const outer = this.branchFlags;
+    this.branchFlags = [];
     const first = this.parseBranch(true);
-    if (this.text[this.pos] !== '|') return first;
+    let carried = this.takeBranchFlags();
+    if (this.text[this.pos] !== '|') {
+      this.branchFlags = outer;
+      return first;
+    }
     const branches = [first];
     while (this.text[this.pos] === '|') {
       this.pos++;
-      branches.push(this.parseBranch(true));
+      const branch = this.parseBranch(true);
+      branches.push(carried.reduce((children, f) => [flagGroup(children, f)], branch));
+      carried = [...this.takeBranchFlags(), ...carried];
     }
+    this.branchFlags = outer;
     return [makeChoice(branches, choiceKeepsText ? this.text.slice(start, this.pos) : null)];
+  }
+
+  private takeBranchFlags(): FlagPair[] {
+    const taken = this.branchFlags;
+    this.branchFlags = [];
+    return taken;
   }
 
   /**
@@ -166,6 +192,8 @@ class Parser {
       const node = this.parseAtom(!inSequence || nodes.length > 0);
       if (node) {
         nodes.push(node);
+        if (this.queued) nodes.push(this.queued);
+        this.queued = null;
       } else if (this.pos === before) {
         const ch = this.codePointAt(this.pos);
         this.pos += ch.length;
@@ -251,56 +279,72 @@ class Parser {
     let value = '';
     let hasQuoted = false;
     let hasPlain = false;
+    // Where the last character starts in the source and in `value`, whether
+    // it came from a \Q…\E stretch, and whether plain text came before it:
+    // a quantifier after the run binds to that character alone.
     let lastUnit = -1;
+    let lastValueStart = 0;
+    let lastQuoted = false;
+    let plainBeforeLast = false;
+    const add = (unit: string, at: number, quoted: boolean): void => {
+      plainBeforeLast = hasPlain;
+      lastValueStart = value.length;
+      lastUnit = at;
+      lastQuoted = quoted;
+      value += unit;
+      if (quoted) hasQuoted = true;
+      else hasPlain = true;
+    };
     while (this.pos < text.length) {
       const c = text[this.pos];
       if (RUN_STOPS.has(c)) break;
       if (c === '\\') {
         const n = text[this.pos + 1];
         if (n === undefined) {
-          value += '\\';
-          lastUnit = this.pos;
+          add('\\', this.pos, false);
           this.pos++;
-          hasPlain = true;
           continue;
         }
         if (n === 'Q') {
+          const at = this.pos;
           this.pos += 2;
           const end = this.nextIndexOf('\\E', this.pos);
           const stop = end < 0 ? text.length : end;
-          for (const ch of text.slice(this.pos, stop)) value += QUOTE_META.has(ch) ? '\\' + ch : ch;
+          for (const ch of text.slice(this.pos, stop)) add(QUOTE_META.has(ch) ? '\\' + ch : ch, at, true);
           this.pos = end < 0 ? text.length : end + 2;
-          hasQuoted = true;
           continue;
         }
         if (ESCAPE_STARTS.has(n)) break;
         const pair = '\\' + this.codePointAt(this.pos + 1);
-        value += pair;
-        lastUnit = this.pos;
+        add(pair, this.pos, false);
         this.pos += pair.length;
-        hasPlain = true;
         continue;
       }
       const ch = this.codePointAt(this.pos);
-      value += ch;
-      lastUnit = this.pos;
+      add(ch, this.pos, false);
       this.pos += ch.length;
-      hasPlain = true;
     }
     if (value === '') return null;
-    if (this.quantifierAhead()) {
-      if (hasQuoted) {
-        const node = makeCharacter('literal', value);
-        if (!hasPlain) node.quoted = true;
-        return this.finish(node, start);
-      }
-      if (lastUnit > start) {
-        // The quantifier binds to the last unit only: end the run before it
-        // and let the next atom read that unit with its quantifier.
+    if (this.quantifierAhead() && lastValueStart > 0) {
+      const head = makeCharacter('literal', value.slice(0, lastValueStart), false, hasQuoted ? null : text.slice(start, lastUnit));
+      if (hasQuoted && !plainBeforeLast) head.quoted = true;
+      if (lastQuoted) {
+        // The run ends inside \Q…\E: the quantified character follows the
+        // rest of the run as a node of its own.
+        const tail = makeCharacter('literal', value.slice(lastValueStart));
+        tail.quoted = true;
+        tail.quantifier = this.parseQuantifier();
+        this.queued = tail;
+      } else {
+        // Let the next atom read the last character with its quantifier.
         this.pos = lastUnit;
-        return makeCharacter('literal', text.slice(start, lastUnit), false, text.slice(start, lastUnit));
       }
-      return this.finish(makeCharacter('literal', value), start);
+      return head;
+    }
+    if (this.quantifierAhead()) {
+      const node = makeCharacter('literal', value);
+      if (lastQuoted) node.quoted = true;
+      return this.finish(node, start);
     }
     const node = makeCharacter('literal', value, false, text.slice(start, this.pos));
     if (hasQuoted && !hasPlain) node.quoted = true;
@@ -530,6 +574,7 @@ class Parser {
         } else {
           const children = flagScopeIsBranch ? this.parseBranch(false) : this.parseSequence();
           group = makeGroup('nonCapturing', children);
+          if (flagScopeIsBranch) this.branchFlags.push({ on, off });
         }
         if (on) group.flagsOn = on;
         if (off) group.flagsOff = off;
@@ -648,15 +693,31 @@ class Parser {
         return null;
       }
     }
+    // A conditional's branches end at its "|", so flags set inside them stay there.
+    const outer = this.branchFlags;
+    this.branchFlags = [];
     const yes = this.parseBranch(false);
     let no: RegexNode[] | undefined;
     if (text[this.pos] === '|') {
       this.pos++;
       no = this.parseBranch(false);
     }
+    this.branchFlags = outer;
     this.close();
     return this.finish(makeConditional(condition, yes, no), start);
   }
+}
+
+interface FlagPair {
+  on: string;
+  off: string;
+}
+
+function flagGroup(children: RegexNode[], flags: FlagPair): GroupNode {
+  const group = makeGroup('nonCapturing', children);
+  if (flags.on) group.flagsOn = flags.on;
+  if (flags.off) group.flagsOff = flags.off;
+  return group;
 }
 
 export function parsePattern(text: string, flags: readonly string[] = [], flavor = 'javascript'): RegexModel {

@@ -1,4 +1,4 @@
-import { parseReplacement, renderReplacement, type ReplaceBlock } from './replacement';
+import { IN_PROCESS_SYNTAX, parseReplacement, renderReplacement, renderWithSyntax, type ReplaceBlock } from './replacement';
 
 const g = (index: number, name = ''): ReplaceBlock => ({ type: 'group', index, name });
 const lit = (text: string): ReplaceBlock => ({ type: 'literal', text });
@@ -13,11 +13,22 @@ describe('writing blocks in each flavour’s replacement syntax', () => {
     ['ruby named', groups, 'ruby', '\\1-\\k<y>'],
     ['perl named', groups, 'perl', '$1-$+{y}'],
     ['shell falls back to the number', groups, 'shell', '\\1-\\2'],
-    ['unknown flavours write like javascript', groups, 'kotlin', '$1-$<y>'],
+    ['flavours on java.util.regex write java', groups, 'kotlin', '$1-${y}'],
+    ['go braces every reference', groups, 'go', '${1}-${y}'],
+    ['mysql reads ICU references', groups, 'mysql', '$1-${y}'],
+    ['postgresql, swift, php, r and elixir fall back to the number', groups, 'postgresql', '\\1-\\2'],
+    ['swift numbers', groups, 'swift', '$1-$2'],
+    ['php numbers', groups, 'php', '$1-$2'],
+    ['elixir braces the number', groups, 'elixir', '\\g{1}-\\g{2}'],
+    ['unknown flavours write like javascript', groups, 'nosuch', '$1-$<y>'],
     ['java escapes backslash and dollar', [lit('C:\\$5')], 'java', 'C:\\\\\\$5'],
     ['php escapes too', [lit('C:\\$5')], 'php', 'C:\\\\\\$5'],
     ['perl escapes too', [lit('C:\\$5')], 'perl', 'C:\\\\\\$5'],
-    ['javascript writes literals unchanged', [lit('C:\\$5')], 'javascript', 'C:\\$5'],
+    ['javascript doubles a dollar', [lit('C:\\$5')], 'javascript', 'C:\\$$5'],
+    ['go doubles a dollar and keeps backslashes', [lit('price $1.00 \\')], 'go', 'price $$1.00 \\'],
+    ['csharp doubles a dollar and escapes a backslash', [lit('C:\\$5')], 'csharp', 'C:\\\\$$5'],
+    ['backslash syntaxes double a backslash', [lit('a\\1')], 'ruby', 'a\\\\1'],
+    ['whole match in postgresql', [{ type: 'wholeMatch' }], 'postgresql', '\\&'],
     ['perl upper case', upper2, 'perl', '\\U$2\\E'],
     ['shell upper case', upper2, 'shell', '\\U\\2\\E'],
     ['javascript has no case forms', upper2, 'javascript', '$2'],
@@ -55,9 +66,23 @@ describe('reading a typed template back into blocks', () => {
     expect(parseReplacement(text, flavor)).toEqual(expected);
   });
 
-  it('group 0 read from \\0 writes as $0 for javascript and java', () => {
+  it('group 0 read from \\0 writes as each syntax’s whole match', () => {
     const blocks = parseReplacement('\\0', 'ruby');
-    expect(renderReplacement(blocks, 'javascript')).toBe('$0');
+    expect(renderReplacement(blocks, 'javascript')).toBe('$&');
     expect(renderReplacement(blocks, 'java')).toBe('$0');
+  });
+});
+
+describe('the in-process template language', () => {
+  it.each([
+    ['a dollar before digits', 'cost: $5', 'cost: $${}5'],
+    ['a dollar before a brace', '${x}', '$${}{x}'],
+    ['a backslash', 'a\\Ub', 'a\\\\Ub'],
+  ])('%s stays literal', (_name, text, expected) => {
+    expect(renderWithSyntax([lit(text)], IN_PROCESS_SYNTAX)).toBe(expected);
+  });
+
+  it('a group followed by a digit cannot run into it', () => {
+    expect(renderWithSyntax([g(1), lit('0')], IN_PROCESS_SYNTAX)).toBe('${1}0');
   });
 });

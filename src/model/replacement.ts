@@ -4,6 +4,8 @@
 // backslash forms at once, because a typed template rarely says which
 // flavour it was written for.
 
+import { isFlavorId, type FlavorId } from './flavors';
+
 export type CaseKind = 'upper' | 'lower' | 'capitalize';
 
 export type ReplaceBlock =
@@ -28,9 +30,13 @@ export interface ReplacementSyntax {
 }
 
 const same = (text: string): string => text;
-const dollarEscape = (text: string): string => text.replace(/\\/g, '\\\\').replace(/\$/g, '\\$');
+const backslashEscape = (text: string): string => text.replace(/\\/g, '\\\\');
+const dollarEscape = (text: string): string => backslashEscape(text).replace(/\$/g, '\\$');
+const doubledDollar = (text: string): string => text.replace(/\$/g, '$$$$');
 const dollarGroup = (n: number): string => `$${n}`;
+const bracedGroup = (n: number): string => `\${${n}}`;
 const slashGroup = (n: number): string => `\\${n}`;
+const noName = (): string => '';
 
 const noCase = { supportsCase: false, caseUpper: same, caseLower: same, caseCapitalize: same };
 const perlCase = {
@@ -39,51 +45,102 @@ const perlCase = {
   caseLower: (t: string) => `\\L${t}\\E`,
   caseCapitalize: (t: string) => `\\u${t}`,
 };
+const noAround = { preMatch: null, postMatch: null };
 
 const JAVASCRIPT: ReplacementSyntax = {
   group: dollarGroup, namedGroup: (n) => `$<${n}>`, wholeMatch: '$&', preMatch: '$`', postMatch: "$'",
-  ...noCase, escapeLiteral: same,
+  ...noCase, escapeLiteral: doubledDollar,
 };
 
-const SYNTAXES: Record<string, ReplacementSyntax> = {
+const JAVA: ReplacementSyntax = {
+  group: dollarGroup, namedGroup: (n) => `\${${n}}`, wholeMatch: '$0', ...noAround, ...noCase, escapeLiteral: dollarEscape,
+};
+
+// The template language of the native side's in-process engines, whatever the
+// flavour they stand in for. It has no escape for a dollar sign, but a dollar
+// followed by another dollar is literal and "${}" (the group with the empty
+// name, which no pattern has) inserts nothing, so "$${}" is a lone "$" that
+// cannot run into what follows.
+export const IN_PROCESS_SYNTAX: ReplacementSyntax = {
+  group: bracedGroup, namedGroup: (n) => `\${${n}}`, wholeMatch: '$&', preMatch: '$`', postMatch: "$'",
+  ...perlCase, escapeLiteral: (text) => backslashEscape(text).replace(/\$/g, '$$${}'),
+};
+
+// Each syntax is the one the flavour's own library expands, which is also the
+// one its engine program reads, so the snippets and the engine programs are
+// sent the same template. A syntax without named references falls back to the
+// group's number; one without an escape for its markers (dart) writes
+// literals as they are.
+const SYNTAXES = {
   javascript: JAVASCRIPT,
-  typescript: JAVASCRIPT,
   python: {
-    group: slashGroup, namedGroup: (n) => `\\g<${n}>`, wholeMatch: '\\g<0>', preMatch: null, postMatch: null,
-    ...noCase, escapeLiteral: same,
+    group: slashGroup, namedGroup: (n) => `\\g<${n}>`, wholeMatch: '\\g<0>', ...noAround,
+    ...noCase, escapeLiteral: backslashEscape,
   },
-  java: {
-    group: dollarGroup, namedGroup: (n) => `\${${n}}`, wholeMatch: '$0', preMatch: null, postMatch: null,
-    ...noCase, escapeLiteral: dollarEscape,
-  },
+  java: JAVA,
   csharp: {
     group: dollarGroup, namedGroup: (n) => `\${${n}}`, wholeMatch: '$&', preMatch: '$`', postMatch: "$'",
-    ...noCase, escapeLiteral: same,
+    ...noCase, escapeLiteral: (text) => doubledDollar(backslashEscape(text)),
   },
   ruby: {
     group: slashGroup, namedGroup: (n) => `\\k<${n}>`, wholeMatch: '\\0', preMatch: '\\`', postMatch: "\\'",
-    ...noCase, escapeLiteral: same,
+    ...noCase, escapeLiteral: backslashEscape,
   },
   perl: {
     group: dollarGroup, namedGroup: (n) => `$+{${n}}`, wholeMatch: '$&', preMatch: '$`', postMatch: "$'",
     ...perlCase, escapeLiteral: dollarEscape,
   },
-  php: {
-    group: dollarGroup, namedGroup: (n) => `\${${n}}`, wholeMatch: '$0', preMatch: null, postMatch: null,
-    ...noCase, escapeLiteral: dollarEscape,
-  },
+  php: { ...JAVA, namedGroup: noName },
   rust: {
-    group: dollarGroup, namedGroup: (n) => `\${${n}}`, wholeMatch: '$0', preMatch: '$`', postMatch: "$'",
-    ...noCase, escapeLiteral: same,
+    group: bracedGroup, namedGroup: (n) => `\${${n}}`, wholeMatch: '$0', preMatch: '$`', postMatch: "$'",
+    ...noCase, escapeLiteral: doubledDollar,
+  },
+  go: {
+    group: bracedGroup, namedGroup: (n) => `\${${n}}`, wholeMatch: '${0}', ...noAround,
+    ...noCase, escapeLiteral: doubledDollar,
+  },
+  postgresql: {
+    group: slashGroup, namedGroup: noName, wholeMatch: '\\&', ...noAround, ...noCase, escapeLiteral: backslashEscape,
+  },
+  mysql: JAVA,
+  swift: { ...JAVA, namedGroup: noName },
+  elixir: {
+    group: (n) => `\\g{${n}}`, namedGroup: noName, wholeMatch: '\\g{0}', ...noAround,
+    ...noCase, escapeLiteral: backslashEscape,
+  },
+  r: {
+    group: slashGroup, namedGroup: noName, wholeMatch: '\\0', ...noAround, ...noCase, escapeLiteral: backslashEscape,
+  },
+  dart: {
+    group: dollarGroup, namedGroup: noName, wholeMatch: '$&', ...noAround, ...noCase, escapeLiteral: same,
   },
   shell: {
-    group: slashGroup, namedGroup: () => '', wholeMatch: '&', preMatch: null, postMatch: null,
-    ...perlCase, escapeLiteral: same,
+    group: slashGroup, namedGroup: noName, wholeMatch: '&', ...noAround, ...perlCase, escapeLiteral: same,
   },
+} satisfies Record<string, ReplacementSyntax>;
+
+/** The in-process template language, with case forms only where the flavour's own syntax has them. */
+export function inProcessSyntax(flavor: string): ReplacementSyntax {
+  return syntaxFor(flavor).supportsCase ? IN_PROCESS_SYNTAX : { ...IN_PROCESS_SYNTAX, ...noCase };
+}
+
+export type SyntaxName = keyof typeof SYNTAXES;
+
+/** The replacement syntax of each flavour: the one its own library and engine program expand. */
+export const REPLACEMENT_SYNTAX: Readonly<Record<FlavorId, SyntaxName>> = {
+  javascript: 'javascript', typescript: 'javascript', dart: 'dart',
+  python: 'python', ruby: 'ruby', perl: 'perl', php: 'php',
+  java: 'java', kotlin: 'java', scala: 'java', groovy: 'java', clojure: 'java',
+  csharp: 'csharp', go: 'go', rust: 'rust', swift: 'swift',
+  postgresql: 'postgresql', mysql: 'mysql', elixir: 'elixir', r: 'r', shell: 'shell',
 };
 
+export function replacementSyntaxName(flavor: string): SyntaxName {
+  return isFlavorId(flavor) ? REPLACEMENT_SYNTAX[flavor] : flavor === 'postgres' ? 'postgresql' : 'javascript';
+}
+
 export function syntaxFor(flavor: string): ReplacementSyntax {
-  return Object.prototype.hasOwnProperty.call(SYNTAXES, flavor) ? SYNTAXES[flavor] : JAVASCRIPT;
+  return SYNTAXES[replacementSyntaxName(flavor)];
 }
 
 export function supportsCaseFor(flavor: string): boolean {
@@ -105,6 +162,8 @@ function renderBlock(block: ReplaceBlock, syntax: ReplacementSyntax): string {
     case 'postMatch':
       return syntax.postMatch ?? '';
     case 'group': {
+      // Group 0 is the whole match; several syntaxes (javascript's "$0") have no number for it.
+      if (block.index === 0 && block.name === '') return syntax.wholeMatch;
       const named = block.name !== '' ? syntax.namedGroup(block.name) : '';
       return named !== '' ? named : syntax.group(block.index);
     }
@@ -118,7 +177,10 @@ function renderBlock(block: ReplaceBlock, syntax: ReplacementSyntax): string {
 }
 
 export function renderReplacement(blocks: readonly ReplaceBlock[], flavor: string): string {
-  const syntax = syntaxFor(flavor);
+  return renderWithSyntax(blocks, syntaxFor(flavor));
+}
+
+export function renderWithSyntax(blocks: readonly ReplaceBlock[], syntax: ReplacementSyntax): string {
   return blocks.map((b) => renderBlock(b, syntax)).join('');
 }
 

@@ -163,5 +163,5 @@ describe('generate then parse', () => {
       }),
       { numRuns: 300 },
     );
-  });
+  }, 60_000);
 });

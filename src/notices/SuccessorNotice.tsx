@@ -5,6 +5,7 @@
 import { useEffect, useState } from 'react';
 import { isDesktop } from '../platform/native';
 import { fetch as httpFetch } from '../platform/plugins/http';
+import { openExternal } from '../platform/plugins/shell';
 import {
   dismissForever,
   loadSuccessorState,
@@ -71,9 +72,7 @@ export function SuccessorNotice() {
         <button
           type="button"
           className="notice-button notice-primary"
-          onClick={() => {
-            window.open(info.downloadUrl, '_blank', 'noopener,noreferrer');
-          }}
+          onClick={() => openExternal(info.downloadUrl)}
         >
           <strong>Download v{majorOf(info.version)}</strong>
         </button>

@@ -3,12 +3,13 @@
 // texts are fixed English.
 import { useEffect, useRef, useState } from 'react';
 import { isDesktop } from '../platform/native';
-import { check, type Update } from '../platform/plugins/updater';
+import { check, type InstallResult, type Update } from '../platform/plugins/updater';
 import { whenIdle } from './idle';
 import './notices.css';
 
 type State =
-  | { kind: 'idle' | 'checking' | 'up-to-date' | 'installing' | 'installed' }
+  | { kind: 'idle' | 'checking' | 'up-to-date' | 'installing' }
+  | { kind: 'installed'; result: InstallResult }
   | { kind: 'available'; update: Update }
   | { kind: 'error'; message: string };
 
@@ -43,8 +44,8 @@ export function UpdateNotice() {
   async function install(update: Update) {
     setState({ kind: 'installing' });
     try {
-      await update.downloadAndInstall();
-      if (live.current) setState({ kind: 'installed' });
+      const result = await update.downloadAndInstall();
+      if (live.current) setState({ kind: 'installed', result });
     } catch (err) {
       if (live.current) setState({ kind: 'error', message: messageOf(err) });
     }
@@ -70,7 +71,11 @@ export function UpdateNotice() {
       {state.kind === 'installing' && <p className="notice-text">Downloading update…</p>}
       {state.kind === 'installed' && (
         <>
-          <p className="notice-text">Update installed. Quit and reopen TavelBrook to apply.</p>
+          <p className="notice-text">
+            {state.result.replaced
+              ? 'Update installed. Quit and reopen TavelBrook to apply.'
+              : `Update downloaded to ${state.result.path}. It is not installed yet: install it from there, then reopen TavelBrook.`}
+          </p>
           <div className="notice-actions">
             <button type="button" className="notice-button notice-primary" onClick={() => setClosed(true)}>
               OK

@@ -110,9 +110,15 @@ describe('update notice', () => {
     fake.on('updater|download_and_install', install);
   }
 
-  it('offers a found update after the idle wait and installs it', async () => {
+  it.each([
+    ['replaced the running AppImage', { path: '/opt/TavelBrook.AppImage', replaced: true },
+      'Update installed. Quit and reopen TavelBrook to apply.'],
+    ['was only saved', { path: '/home/u/.local/share/tavelbrook/updates/tb-0.1.0', replaced: false },
+      'Update downloaded to /home/u/.local/share/tavelbrook/updates/tb-0.1.0. '
+      + 'It is not installed yet: install it from there, then reopen TavelBrook.'],
+  ])('offers a found update after the idle wait and says what the install did when it %s', async (_, result, text) => {
     const fake = installFakeNative();
-    updater(fake, () => null);
+    updater(fake, () => result);
     render(<UpdateNotice />);
     expect(screen.queryByRole('status')).toBeNull();
     await act(async () => vi.advanceTimersByTime(5000));
@@ -121,7 +127,7 @@ describe('update notice', () => {
     expect(screen.getByText("You're on 0.0.26.")).toBeTruthy();
     fireEvent.click(screen.getByRole('button', { name: 'Install' }));
     await flush();
-    expect(screen.getByText('Update installed. Quit and reopen TavelBrook to apply.')).toBeTruthy();
+    expect(screen.getByText(text)).toBeTruthy();
     fireEvent.click(screen.getByRole('button', { name: 'OK' }));
     expect(screen.queryByRole('status')).toBeNull();
   });

@@ -15,6 +15,7 @@ export function ActivityBar() {
   const setThemeMode = useInterfaceStore((s) => s.setThemeMode);
   const toggleRightOverlay = useInterfaceStore((s) => s.toggleRightOverlay);
   const settingsOpen = useInterfaceStore((s) => s.rightOverlay === 'settings');
+  const nodeSelected = useInterfaceStore((s) => s.selectedId !== null || s.selectedIds.length > 0);
   const theme = useDocumentTheme();
   const tabs = useRef<(HTMLButtonElement | null)[]>([]);
 
@@ -73,6 +74,7 @@ export function ActivityBar() {
               onClick={() => setActivePanel(id)}
             >
               <Glyph />
+              {id === 'inspector' && nodeSelected && <span className="activity-dot" data-node-selected aria-hidden="true" />}
             </button>
           );
         })}

@@ -32,6 +32,20 @@ describe('application frame', () => {
     expect(within(panel).getByRole('textbox', { name: 'AI chat message input' })).toBeTruthy();
   });
 
+  it('the status bar tells what the pattern holds, and the Inspector tab shows a dot while a node is selected', () => {
+    renderShell();
+    const status = screen.getByRole('contentinfo', { name: 'Status' });
+    const dot = () => screen.getByRole('tab', { name: 'Inspector' }).querySelector('[data-node-selected]');
+    expect(status.textContent).toContain('No pattern yet');
+    expect(dot()).toBeNull();
+    act(() => useInterfaceStore.getState().importRegex('a\\d+', [], 'python'));
+    expect(status.textContent).toContain('2 elements · Python');
+    act(() => useInterfaceStore.getState().select(useInterfaceStore.getState().regex.body[1].id));
+    expect(dot()).not.toBeNull();
+    act(() => useInterfaceStore.getState().clearSelection());
+    expect(dot()).toBeNull();
+  });
+
   it('speaks the chosen language', () => {
     renderShell('de');
     expect(screen.getByRole('complementary', { name: 'KI-Regex-Builder' })).toBeTruthy();

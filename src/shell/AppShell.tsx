@@ -5,7 +5,7 @@
 import { useEffect, type MouseEvent, type ReactNode } from 'react';
 import { lookupMessage as t } from '../i18n/catalog';
 import { onAppMenu } from '../platform/menuRelay';
-import { startWindowDrag } from '../platform/window';
+import { registerBringForward, startWindowDrag } from '../platform/window';
 import { storeEffects } from '../state/effects';
 import { resolveThemeMode, watchSystemAppearance } from '../theme/themeMode';
 import { AboutBox } from '../about/AboutBox';
@@ -69,6 +69,7 @@ export function AppShell({ slots = {} }: { slots?: ShellSlots }) {
   useEditorSync();
 
   useEffect(() => onAppMenu((id) => runMenuAction(id, useInterfaceStore.getState())), []);
+  useEffect(() => registerBringForward(), []);
 
   useEffect(() => {
     const onKey = (event: KeyboardEvent) => {

@@ -1,8 +1,7 @@
 // What each native menu item does inside the page. Items whose feature is
 // not on the page yet (or whose marked element is absent) do nothing, as do
 // unknown ids.
-import { isDesktop } from '../platform/native';
-import { openUrl } from '../platform/plugins/shell';
+import { openExternal } from '../platform/plugins/shell';
 import { chooseAndImportLibraryFile, exportLibrary } from '../library/transfer';
 import type { InterfaceState } from '../state/store';
 import { useInterfaceStore } from '../state/store';
@@ -40,15 +39,7 @@ function helpSection(topic: string): Action {
 
 export const NEW_ISSUE_URL = 'https://github.com/tavelbrook/tavelbrook/issues/new';
 
-// The system browser first; where the program refuses or is absent, a new
-// page window without a way back to this one.
-const reportIssue: Action = () => {
-  const fallback = () => {
-    window.open(NEW_ISSUE_URL, '_blank', 'noopener,noreferrer');
-  };
-  if (!isDesktop()) return fallback();
-  openUrl(NEW_ISSUE_URL).catch(fallback);
-};
+const reportIssue: Action = () => openExternal(NEW_ISSUE_URL);
 const library = () => useInterfaceStore.getState();
 
 export const menuActionTable: Record<string, Action> = {

@@ -45,15 +45,17 @@ export function handleWindowKey(event: KeyboardEvent, shell: InterfaceState): bo
   if (digit !== undefined) {
     const n = Number(digit);
     if (n > 8) return false;
-    if (field) return true;
+    // Claimed in a field too: the key does nothing there, and the menu bar's
+    // accelerator must not switch panels under the typing hands.
     event.preventDefault();
+    if (field) return true;
     if (n === 0) shell.setActivePanel(null);
     else shell.toggleActivePanel(panelIds[n - 1]);
     return true;
   }
   if (event.key === ',') {
-    if (field) return true;
     event.preventDefault();
+    if (field) return true;
     shell.toggleRightOverlay('settings');
     return true;
   }

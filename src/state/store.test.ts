@@ -111,6 +111,8 @@ describe('writing back', () => {
     expect(timeouts.every((t) => t <= 2000)).toBe(true);
     expect(localStorage.getItem('tb-theme')).toBe('"dark"');
     expect(localStorage.getItem('tb-sidebar')).toBe('"icon"');
+    expect(localStorage.getItem('tb-canvas-label-mode')).toBe('"compact"');
+    expect(store.getState()).toMatchObject({ sidebarMode: 'icon', previousPaletteMode: 'icon', canvasLabelMode: 'compact' });
     expect(JSON.parse(localStorage.getItem('tb-panel-widths')!).code).toBe(450);
     expect(localStorage.getItem('tb-test-text')).toBe('"abc"');
     const again = createInterfaceStore().getState();

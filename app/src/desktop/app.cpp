@@ -291,7 +291,10 @@ int App::run(int argc, char** argv) {
   // 7-8: the application (setup hook on startup), then the main loop.
   GApplicationFlags flags = G_APPLICATION_HANDLES_OPEN;
   // Test runs start several copies side by side; each must get its own window.
-  if (automation_) flags = static_cast<GApplicationFlags>(flags | G_APPLICATION_NON_UNIQUE);
+  // A test that hands a link to a running copy from a second one keeps the
+  // single instance, on a D-Bus session of its own.
+  const bool single = test_hooks_ && g_strcmp0(g_getenv("TAVELBROOK_TEST_SINGLE_INSTANCE"), "1") == 0;
+  if (automation_ && !single) flags = static_cast<GApplicationFlags>(flags | G_APPLICATION_NON_UNIQUE);
   app_ = gtk_application_new(kApplicationId, flags);
   g_signal_connect(app_, "startup", G_CALLBACK(+[](GApplication*, gpointer d) { static_cast<App*>(d)->setup(); }),
                    this);

@@ -133,23 +133,25 @@ void Bridge::handle(const std::string& text, ReplyFn reply) {
       reply(failure("Plug-in command " + what + " is not allowed"));
       return;
     }
+    Plugin* plugin = nullptr;
+    for (auto& p : plugins_)
+      if (*group == p->group()) plugin = p.get();
+    if (!plugin) {
+      reply(failure("Plug-in " + *group + " is not available"));
+      return;
+    }
     if (!grant->scope.empty()) {
-      const std::string* url = string_field(args, "url");
+      const std::optional<std::string> url = plugin->call_url(*command, args);
       if (!url || !scope_allows(grant->scope, *url)) {
         reply(failure("Plug-in command " + what + " is not allowed for this URL"));
         return;
       }
     }
-    for (auto& plugin : plugins_) {
-      if (*group != plugin->group()) continue;
-      try {
-        plugin->handle(*command, args, reply);
-      } catch (const std::exception& e) {
-        reply(failure(what + " failed: " + e.what()));
-      }
-      return;
+    try {
+      plugin->handle(*command, args, reply);
+    } catch (const std::exception& e) {
+      reply(failure(what + " failed: " + e.what()));
     }
-    reply(failure("Plug-in " + *group + " is not available"));
     return;
   }
   reply(failure("Invalid call: `kind` must be \"command\" or \"plugin\""));

@@ -78,10 +78,32 @@ WebKitWebView* create_web_view(WebKitWebContext* context, WebKitUserContentManag
   webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
   // Dictation records from the microphone; media streams are off by default.
   webkit_settings_set_enable_media_stream(settings, TRUE);
+  // Under the test hooks the page gets WebKit's mock microphone, which plays
+  // a steady tone, so a dictation journey runs on a machine with no sound card.
+  if (g_strcmp0(g_getenv("TAVELBROOK_TEST_HOOKS"), "1") == 0)
+    webkit_settings_set_enable_mock_capture_devices(settings, TRUE);
   g_signal_connect(view, "decide-policy", G_CALLBACK(decide_policy), nullptr);
   g_signal_connect(view, "permission-request", G_CALLBACK(decide_permission), nullptr);
   return view;
 }
+
+namespace {
+
+// The page's keys come first. GTK's own order runs the menu bar's
+// accelerators before the focused widget sees a key, which would take Ctrl+Z,
+// Ctrl+C, Ctrl+1 and the rest from the page and Ctrl+A or Ctrl+Shift+Z from
+// its text fields. The web view takes every key, lets the page and its
+// editing have it, and hands back the same event when neither used it; only
+// then do the accelerators (and the window's own key bindings) get it, so
+// menu keys the page leaves alone still work.
+gboolean page_keys_first(GtkWidget* widget, GdkEventKey* event, gpointer) {
+  GtkWindow* window = GTK_WINDOW(widget);
+  if (gtk_window_propagate_key_event(window, event)) return TRUE;
+  if (gtk_window_activate_key(window, event)) return TRUE;
+  return gtk_bindings_activate_event(G_OBJECT(window), event);
+}
+
+}  // namespace
 
 MainWindow create_main_window(GtkApplication* app, const BuiltInConfiguration& config, WebKitWebView* view) {
   const WindowConfiguration& wc = config.window;
@@ -90,6 +112,7 @@ MainWindow create_main_window(GtkApplication* app, const BuiltInConfiguration& c
   w.window = GTK_WINDOW(gtk_application_window_new(app));
   gtk_window_set_title(w.window, wc.title.c_str());
   gtk_window_set_default_size(w.window, wc.width, wc.height);
+  g_signal_connect(w.window, "key-press-event", G_CALLBACK(page_keys_first), nullptr);
 
   // The nearest Linux form of a title bar the page extends under: one slim
   // header bar that carries the window buttons on the left and the menu bar,

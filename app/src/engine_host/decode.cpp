@@ -223,6 +223,16 @@ SidecarResponse decode_array(JsonValue& root) {
   return r;
 }
 
+// An engine program that stops at one of the shared limits says which in one
+// of these exact messages; every other error message is the engine's own
+// word on the pattern.
+RegexError map_error_message(std::string message) {
+  if (message == "SafetyLimitExceeded: Match 10000") return regex_error_safety_limit("Match");
+  if (message == "SafetyLimitExceeded: Replacement 10000") return regex_error_safety_limit("Replacement");
+  if (message == "OutputTooLarge: 10000000") return regex_error_output_too_large();
+  return regex_error_invalid_pattern(std::move(message));
+}
+
 }  // namespace
 
 Result<SidecarResponse, std::string> decode_sidecar_response(std::string_view line) {
@@ -250,7 +260,7 @@ TestOutcome map_test_reply(SidecarResponse reply, const std::string& engine_note
       return out;
     }
     case SidecarResponse::Status::Error:
-      return Err{regex_error_invalid_pattern(std::move(reply.message))};
+      return Err{map_error_message(std::move(reply.message))};
     case SidecarResponse::Status::OkReplace:
       break;
   }
@@ -267,7 +277,7 @@ ReplaceOutcome map_replace_reply(SidecarResponse reply) {
       return r;
     }
     case SidecarResponse::Status::Error:
-      return Err{regex_error_invalid_pattern(std::move(reply.message))};
+      return Err{map_error_message(std::move(reply.message))};
     case SidecarResponse::Status::Ok:
       break;
   }

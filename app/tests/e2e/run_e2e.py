@@ -34,6 +34,17 @@ try {
 """
 
 
+def can_run():
+    """Whether this machine has what a suite needs; says why not when it has not."""
+    if not os.environ.get("DISPLAY"):
+        print("SKIP: no X display; run under scripts/with-test-services.sh")
+        return False
+    if not shutil.which("WebKitWebDriver"):
+        print("SKIP: WebKitWebDriver is not installed (package webkit2gtk-driver)")
+        return False
+    return True
+
+
 def check(name, cond, detail=""):
     print(("ok   " if cond else "FAIL ") + name + ("" if cond else f": {detail}"), flush=True)
     if not cond:
@@ -421,11 +432,7 @@ def main():
     ap.add_argument("--binary", required=True)
     ap.add_argument("--suite", required=True, choices=sorted(SUITES))
     a = ap.parse_args()
-    if not os.environ.get("DISPLAY"):
-        print("SKIP: no X display; run under scripts/with-test-services.sh")
-        return SKIP
-    if not shutil.which("WebKitWebDriver"):
-        print("SKIP: WebKitWebDriver is not installed (package webkit2gtk-driver)")
+    if not can_run():
         return SKIP
     env = Env()
     foreign = None

@@ -24,11 +24,14 @@ class WebDriverError(Exception):
 
 
 class Session:
-    def __init__(self, binary, env, args=("--automation",), driver="WebKitWebDriver"):
+    def __init__(self, binary, env, args=("--automation",), driver="WebKitWebDriver", log=None):
+        # `log`: a file that gets the driver's and the program's output.
         self.port = free_port()
+        out = open(log, "ab") if log else subprocess.DEVNULL
         self.driver = subprocess.Popen(
-            [driver, f"--port={self.port}"], env=env,
-            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            [driver, f"--port={self.port}"], env=env, stdout=out, stderr=subprocess.STDOUT if log else out)
+        if log:
+            out.close()
         self.base = f"http://127.0.0.1:{self.port}"
         deadline = time.time() + 20
         while True:

@@ -169,5 +169,30 @@ TEST(ReplyMapping, ReplaceReplies) {
   EXPECT_EQ(wrong.error(), regex_error_other("sidecar returned ok (matches) for a replace_regex call"));
 }
 
+// The engine programs' limit messages become the same typed errors the
+// in-process loops give; anything near them stays the engine's own text.
+TEST(ReplyMapping, LimitMessagesBecomeTypedErrors) {
+  const struct {
+    std::string message;
+    RegexError expected;
+  } cases[] = {
+      {"SafetyLimitExceeded: Match 10000", regex_error_safety_limit("Match")},
+      {"SafetyLimitExceeded: Replacement 10000", regex_error_safety_limit("Replacement")},
+      {"OutputTooLarge: 10000000", regex_error_output_too_large()},
+      {"SafetyLimitExceeded: Match 10000 ", regex_error_invalid_pattern("SafetyLimitExceeded: Match 10000 ")},
+      {"SafetyLimitExceeded: Match 9999", regex_error_invalid_pattern("SafetyLimitExceeded: Match 9999")},
+      {"OutputTooLarge", regex_error_invalid_pattern("OutputTooLarge")},
+  };
+  for (const auto& c : cases) {
+    const std::string line = R"({"status":"error","message":")" + c.message + R"("})";
+    auto test = map_test_reply(decoded(line), "n");
+    ASSERT_FALSE(test.ok()) << c.message;
+    EXPECT_EQ(test.error(), c.expected) << c.message;
+    auto replace = map_replace_reply(decoded(line));
+    ASSERT_FALSE(replace.ok()) << c.message;
+    EXPECT_EQ(replace.error(), c.expected) << c.message;
+  }
+}
+
 }  // namespace
 }  // namespace tb

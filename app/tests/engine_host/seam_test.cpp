@@ -49,20 +49,18 @@ TEST(EngineHostSeam, GoFlavourReplaceAndErrors) {
   EXPECT_EQ(sidecar_running_pid(EngineFlavor::Go), running) << "error replies keep the process";
 }
 
-TEST(EngineHostSeam, GoEngineEndsOnAnOverlongLineAndIsRestarted) {
+TEST(EngineHostSeam, GoEngineTakesALongLineAndKeepsTheMatchLimit) {
+  // A request line over the Go scanner's old 10 MiB limit is read whole; its
+  // ten million matches stop at the match limit, and the process stays.
   auto out = sidecar_test(EngineFlavor::Go, go_request("test", "a", std::string(10485760, 'a')));
   ASSERT_FALSE(out.ok());
-  EXPECT_EQ(out.error().kind, RegexError::Kind::Sidecar);
-  EXPECT_EQ(out.error().engine, "go");
-  // The engine may end before or after the host has written the whole line.
-  const std::string& m = out.error().message;
-  EXPECT_TRUE(m.rfind("reader thread disconnected: process died?", 0) == 0 ||
-              m.rfind("write newline: Broken pipe", 0) == 0 ||
-              m.rfind("write request: Broken pipe", 0) == 0)
-      << m;
+  EXPECT_EQ(out.error(), regex_error_safety_limit("Match"));
+  const auto pid = sidecar_running_pid(EngineFlavor::Go);
+  ASSERT_TRUE(pid.has_value());
   auto again = sidecar_test(EngineFlavor::Go, go_request("test", "a", "a"));
   ASSERT_TRUE(again.ok()) << again.error().message;
   EXPECT_EQ(again.value().size(), 1u);
+  EXPECT_EQ(sidecar_running_pid(EngineFlavor::Go), pid);
 }
 
 TEST(EngineHostSeam, WrongVariantIsOtherAndKeepsTheProcess) {

@@ -81,20 +81,20 @@ TEST(HttpTransfer, FollowsRedirectsOnlyInsideTheScope) {
   auto inside = [&](const std::string& url) { return url.find("/secret") == std::string::npos; };
 
   auto direct = http_transfer({.url = server.base() + "/ok"}, inside);
-  ASSERT_TRUE(direct) << direct.error();
+  ASSERT_TRUE(direct) << direct.error().message;
   EXPECT_EQ(direct.value().status, 200);
   EXPECT_EQ(direct.value().status_text, "OK");
   EXPECT_EQ(direct.value().body, "hello");
 
   auto hop = http_transfer({.url = server.base() + "/to-ok"}, inside);
-  ASSERT_TRUE(hop) << hop.error();
+  ASSERT_TRUE(hop) << hop.error().message;
   EXPECT_EQ(hop.value().body, "hello");
   EXPECT_EQ(hop.value().url, server.base() + "/ok");
 
   int before = server.connections();
   auto out = http_transfer({.url = server.base() + "/to-outside"}, inside);
   ASSERT_FALSE(out);
-  EXPECT_NE(out.error().find("not allowed"), std::string::npos);
+  EXPECT_NE(out.error().message.find("not allowed"), std::string::npos);
   EXPECT_EQ(server.connections(), before + 1);  // the redirect target was never asked
 }
 
@@ -106,7 +106,7 @@ TEST(HttpTransfer, RefusesHeaderInjectionAndOversizedBodies) {
   HttpRequest small{.url = server.base() + "/ok", .max_body = 2};
   auto r = http_transfer(small, any);
   ASSERT_FALSE(r);
-  EXPECT_NE(r.error().find("too large"), std::string::npos);
+  EXPECT_NE(r.error().message.find("too large"), std::string::npos);
   EXPECT_FALSE(http_transfer({.url = "file:///etc/passwd"}, any));
 }
 
@@ -128,6 +128,49 @@ TEST(HttpPlugin, UrlOutsideTheScopeIsRefusedBeforeAnyTraffic) {
   EXPECT_TRUE(testing::call(*http, "fetch_cancel", Json{{"rid", rid}}).ok);
   EXPECT_FALSE(testing::call(*http, "fetch_send", Json{{"rid", rid}}).ok);
   EXPECT_FALSE(testing::call(*http, "fetch", Json{{"url", "https://api.openai.com/v1"}, {"headers", 5}}).ok);
+}
+
+TEST(HttpTransfer, OnlyAPeerThatCannotBeReachedIsANetworkFailure) {
+  int port = 0;
+  {
+    TinyServer closed;  // a port that was free a moment ago and is closed now
+    port = std::stoi(closed.base().substr(closed.base().rfind(':') + 1));
+  }
+  auto any = [](const std::string&) { return true; };
+  auto down = http_transfer({.url = "http://127.0.0.1:" + std::to_string(port) + "/"}, any);
+  ASSERT_FALSE(down);
+  EXPECT_TRUE(down.error().network) << down.error().message;
+  auto refused = http_transfer({.url = "https://evil.example/"}, [](const std::string&) { return false; });
+  ASSERT_FALSE(refused);
+  EXPECT_FALSE(refused.error().network);
+}
+
+// The desktop layer makes its plug-ins before it builds the configuration.
+class LateConfigurationHost : public testing::FakeHost {
+ public:
+  using FakeHost::FakeHost;
+  const BuiltInConfiguration& configuration() const override { return ready ? FakeHost::configuration() : empty_; }
+  bool ready = false;
+
+ private:
+  BuiltInConfiguration empty_;
+};
+
+TEST(HttpPlugin, ScopeIsReadWhenCalledAndLaterCallsReachTheirRequestsAddress) {
+  testing::TempDir dir;
+  LateConfigurationHost host(dir.path());
+  auto http = make_http_plugin(host);
+  auto shell = make_shell_plugin(host);
+  host.ready = true;
+  const std::string url = "http://localhost:11434/v1/models";
+  Reply r = testing::call(*http, "fetch", Json{{"url", url}});
+  ASSERT_TRUE(r.ok) << r.value;
+  const Json rid = r.value;
+  for (const char* later : {"fetch_send", "fetch_read_body", "fetch_cancel", "fetch_cancel_body"})
+    EXPECT_EQ(http->call_url(later, Json{{"rid", rid}}), url) << later;
+  EXPECT_EQ(http->call_url("fetch_send", Json{{"rid", rid.get<long long>() + 1}}), std::nullopt);
+  EXPECT_EQ(http->call_url("fetch_send", Json::object()), std::nullopt);
+  EXPECT_EQ(shell->call_url("open", Json{{"path", "https://tavelbrook.app/"}}), "https://tavelbrook.app/");
 }
 
 }  // namespace

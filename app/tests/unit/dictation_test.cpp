@@ -1,12 +1,21 @@
-// The dictation command around the speech library: payload limit, base64,
-// WAV checks and samples, the model slot and the texts the page shows. The
-// library itself is a recording stand-in.
+// The dictation command: payload limit, base64, WAV checks and samples, the
+// model slot and the texts the page shows, first around a recording stand-in
+// of the speech library, then with whisper.cpp itself on a tiny model.
 #include <gtest/gtest.h>
+#include <sched.h>
 
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
+
+#include "../whisper/base64_encode.h"
+#include "../whisper/tiny_model.h"
 
 #include "commands/dictation/base64.h"
 #include "commands/dictation/transcribe_audio.h"
@@ -16,24 +25,7 @@
 namespace tb {
 namespace {
 
-std::string encode_base64(const std::string& bytes) {
-  static const char* a = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-  std::string out;
-  std::size_t i = 0;
-  for (; i + 2 < bytes.size(); i += 3) {
-    const unsigned v = static_cast<unsigned char>(bytes[i]) << 16 | static_cast<unsigned char>(bytes[i + 1]) << 8 |
-                       static_cast<unsigned char>(bytes[i + 2]);
-    for (int s : {18, 12, 6, 0}) out += a[(v >> s) & 63];
-  }
-  if (bytes.size() - i == 1) {
-    const unsigned v = static_cast<unsigned char>(bytes[i]) << 16;
-    out += std::string{a[v >> 18], a[(v >> 12) & 63], '=', '='};
-  } else if (bytes.size() - i == 2) {
-    const unsigned v = static_cast<unsigned char>(bytes[i]) << 16 | static_cast<unsigned char>(bytes[i + 1]) << 8;
-    out += std::string{a[v >> 18], a[(v >> 12) & 63], a[(v >> 6) & 63], '='};
-  }
-  return out;
-}
+using test::encode_base64;
 
 void put16(std::string& s, unsigned v) { s += static_cast<char>(v & 0xFF), s += static_cast<char>((v >> 8) & 0xFF); }
 void put32(std::string& s, unsigned v) { put16(s, v & 0xFFFF), put16(s, v >> 16); }
@@ -220,23 +212,53 @@ TEST(PrepareAudio, ReadsEverySampleFormatAsFloats) {
   WavSpec short_file = mono;  // the header claims four samples, the file holds two
   short_file.data = pcm16({16384, 16384});
   short_file.claimed_data = 8;
-  EXPECT_EQ(samples_of(short_file), (std::vector<float>{0.5f, 0.5f, 0.0f, 0.0f}));
+  EXPECT_EQ(samples_of(short_file), (std::vector<float>{0.5f, 0.5f}));
+}
+
+// A 56-byte file whose data chunk claims 4 GiB once made the reader allocate
+// room for every claimed sample (8.6 GB) and fill it with silence.
+TEST(PrepareAudio, AHugeClaimedDataChunkReadsOnlyWhatIsPresent) {
+  for (unsigned bits : {8u, 16u, 32u}) {
+    WavSpec w;
+    w.bits = bits;
+    w.data = std::string(12, '\0');
+    w.claimed_data = static_cast<long>(0xFFFFFFFFu / (bits / 8) * (bits / 8));
+    const std::string file = wav(w);
+    ASSERT_EQ(file.size(), 56u);
+    const auto start = std::chrono::steady_clock::now();
+    auto out = prepare_audio(encode_base64(file));
+    ASSERT_TRUE(out.ok()) << out.error();
+    EXPECT_EQ(out.value().samples.size(), 12u / (bits / 8)) << bits;
+    EXPECT_EQ(out.value().samples.capacity(), out.value().samples.size()) << bits;
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5)) << bits;
+  }
 }
 
 // A speech library that records what it is asked and answers as told.
 struct FakeLibrary : SpeechLibrary {
+  struct State : SpeechState {
+    FakeLibrary* lib;
+    explicit State(FakeLibrary* l) : lib(l) {}
+    Result<SpeechRun, std::string> run(const std::vector<float>& samples, const SpeechParams& params) override {
+      lib->runs.push_back({samples.size(), params.language});
+      lib->threads = params.threads;
+      if (lib->raises) return Err{*lib->raises};
+      return lib->answer;
+    }
+  };
   struct Model : SpeechModel {
     FakeLibrary* lib;
     explicit Model(FakeLibrary* l) : lib(l) {}
-    std::optional<SpeechRun> transcribe(const std::vector<float>& samples, const SpeechParams& params) override {
-      lib->runs.push_back({samples.size(), params.language});
-      lib->threads = params.threads;
-      return lib->answer;
+    std::unique_ptr<SpeechState> create_state() override {
+      if (lib->no_state) return nullptr;
+      return std::make_unique<State>(lib);
     }
   };
   std::vector<std::string> loads;
   bool load_fails = false;
-  std::optional<SpeechRun> answer = SpeechRun{0, {std::string(" Hello"), std::string(" world. \n")}};
+  bool no_state = false;
+  std::optional<std::string> raises;
+  SpeechRun answer = SpeechRun{0, {std::string(" Hello"), std::string(" world. \n")}};
   std::vector<std::pair<std::size_t, std::optional<std::string>>> runs;
   int threads = 0;
 
@@ -258,8 +280,8 @@ std::string one_second() {
 TEST(TranscribeAudio, LoadsTheModelOnceAndJoinsTrimmedSegments) {
   SpeechSlot slot;
   FakeLibrary lib;
-  auto first = transcribe_audio(one_second(), std::nullopt, slot, &lib, resources);
-  auto second = transcribe_audio(one_second(), std::string("nl"), slot, &lib, resources);
+  auto first = transcribe_audio(one_second(), std::nullopt, slot, lib, resources);
+  auto second = transcribe_audio(one_second(), std::string("nl"), slot, lib, resources);
   ASSERT_TRUE(first.ok()) << first.error();
   EXPECT_EQ(first.value(), "Hello world.");
   ASSERT_TRUE(second.ok());
@@ -277,14 +299,14 @@ TEST(TranscribeAudio, FailedLoadIsReportedAndTriedAgain) {
   FakeLibrary lib;
   lib.load_fails = true;
   testing::internal::CaptureStderr();
-  auto out = transcribe_audio(one_second(), std::nullopt, slot, &lib, resources);
+  auto out = transcribe_audio(one_second(), std::nullopt, slot, lib, resources);
   const std::string err = testing::internal::GetCapturedStderr();
   ASSERT_FALSE(out.ok());
   EXPECT_EQ(out.error(), "Whisper model could not be loaded \u2014 check app install integrity");
   EXPECT_EQ(err, "[tavelbrook:dictation] Whisper model load failed at "
                  "/opt/tb/Resources/resources/whisper/ggml-tiny-q5_1.bin: no such file\n");
   lib.load_fails = false;
-  EXPECT_TRUE(transcribe_audio(one_second(), std::nullopt, slot, &lib, resources).ok());
+  EXPECT_TRUE(transcribe_audio(one_second(), std::nullopt, slot, lib, resources).ok());
   EXPECT_EQ(lib.loads.size(), 2u);
 }
 
@@ -295,57 +317,67 @@ TEST(TranscribeAudio, LibraryOutcomesBecomeTheirTexts) {
 
   struct Case {
     const char* name;
-    std::optional<SpeechRun> answer;
+    SpeechRun answer;
     std::string payload;
     std::optional<std::string> language;
     std::string message;
+    bool no_state = false;
+    std::optional<std::string> raises = std::nullopt;
   } cases[] = {
       {"no samples", SpeechRun{}, empty_wav, std::nullopt,
        "Transcription failed (wav=44bytes): Input sample buffer was empty."},
-      {"no state", std::nullopt, one_second(), std::nullopt, "create_state: Failed to create a new whisper context."},
+      {"no state", SpeechRun{}, one_second(), std::nullopt, "create_state: Failed to create a new whisper context.",
+       true},
       {"spectrogram", SpeechRun{-1, {}}, one_second(), std::nullopt,
        "Transcription failed (wav=32044bytes): Failed to calculate the spectrogram for some reason."},
       {"encoder", SpeechRun{7, {}}, one_second(), std::nullopt,
        "Transcription failed (wav=32044bytes): Failed to run the encoder."},
+      {"encoder, as this whisper.cpp says it", SpeechRun{-7, {}}, one_second(), std::nullopt,
+       "Transcription failed (wav=32044bytes): Failed to run the encoder."},
       {"decoder", SpeechRun{8, {}}, one_second(), std::nullopt,
        "Transcription failed (wav=32044bytes): Failed to run the decoder."},
-      {"other code", SpeechRun{3, {}}, one_second(), std::nullopt,
-       "Transcription failed (wav=32044bytes): Speech library error, code 3"},
+      {"decoder, as this whisper.cpp says it", SpeechRun{-8, {}}, one_second(), std::nullopt,
+       "Transcription failed (wav=32044bytes): Failed to run the decoder."},
+      {"other code", SpeechRun{-3, {}}, one_second(), std::nullopt,
+       "Transcription failed (wav=32044bytes): Generic whisper error. Varies depending on the function. Error code: -3"},
+      {"the library raised", SpeechRun{}, one_second(), std::nullopt,
+       "Transcription failed (wav=32044bytes): std::bad_alloc", false, std::string("std::bad_alloc")},
       {"missing segment text", SpeechRun{0, {std::string("a"), std::nullopt}}, one_second(), std::nullopt,
        "segment 1 decode: Whisper returned a null pointer."},
       {"only white space", SpeechRun{0, {std::string(" "), std::string("\u00A0\n")}}, one_second(), std::nullopt,
        "Empty transcription (wav=32044bytes, segments=2)"},
+      {"no segments", SpeechRun{0, {}}, one_second(), std::nullopt, "Empty transcription (wav=32044bytes, segments=0)"},
       {"NUL in the language", SpeechRun{}, one_second(), std::string("e\0n", 3), "Language contains null byte"},
   };
   for (const Case& c : cases) {
     SpeechSlot slot;
     FakeLibrary lib;
     lib.answer = c.answer;
-    auto out = transcribe_audio(c.payload, c.language, slot, &lib, resources);
+    lib.no_state = c.no_state;
+    lib.raises = c.raises;
+    auto out = transcribe_audio(c.payload, c.language, slot, lib, resources);
     ASSERT_FALSE(out.ok()) << c.name;
     EXPECT_EQ(out.error(), c.message) << c.name;
   }
   SpeechSlot slot;
   FakeLibrary lib;
   lib.answer = SpeechRun{0, {std::string("caf\xC3"), std::string("\xA9!")}};  // a character split across segments
-  auto out = transcribe_audio(one_second(), std::nullopt, slot, &lib, resources);
+  auto out = transcribe_audio(one_second(), std::nullopt, slot, lib, resources);
   ASSERT_TRUE(out.ok());
   EXPECT_EQ(out.value(), "caf\uFFFD\uFFFD!");
 }
 
-TEST(TranscribeAudio, WithoutASpeechLibrarySaysSoAndNeverInventsText) {
+TEST(TranscribeAudio, ModelPathFailuresLeaveTheSlotEmpty) {
   SpeechSlot slot;
-  auto out = transcribe_audio(one_second(), std::nullopt, slot, nullptr, resources);
-  ASSERT_FALSE(out.ok());
-  EXPECT_NE(out.error().find("Speech recognition is not part of this build"), std::string::npos) << out.error();
-  EXPECT_EQ(slot.model.load(), nullptr);
-
-  auto bad_path = transcribe_audio(one_second(), std::nullopt, slot, nullptr,
+  FakeLibrary lib;
+  auto bad_path = transcribe_audio(one_second(), std::nullopt, slot, lib,
                                    [] { return Result<std::string, std::string>(std::string("/opt/\xFF")); });
   EXPECT_EQ(bad_path.error(), "model path contains non-UTF8 bytes");
-  auto no_dir = transcribe_audio(one_second(), std::nullopt, slot, nullptr,
+  auto no_dir = transcribe_audio(one_second(), std::nullopt, slot, lib,
                                  [] { return Result<std::string, std::string>(Err{std::string("no resources")}); });
   EXPECT_EQ(no_dir.error(), "no resources");
+  EXPECT_EQ(slot.model.load(), nullptr);
+  EXPECT_TRUE(lib.loads.empty());
 }
 
 TEST(TranscribeAudio, ThreadCount) {
@@ -357,10 +389,14 @@ TEST(TranscribeAudio, ThreadCount) {
 
 TEST(TranscribeAudio, ThroughTheDispatcher) {
   auto call = [](const Json& args) { return invoke_blocking(InvokeCall{"transcribe_audio", args, nullptr}).value(); };
-  Reply built = call(Json{{"audioBase64", one_second()}, {"language", nullptr}});
-  EXPECT_FALSE(built.ok);
-  ASSERT_TRUE(built.value.is_string());
-  EXPECT_NE(built.value.get<std::string>().find("not part of this build"), std::string::npos);
+  // The build tree's resource folder holds no model, unless someone put one there to try dictation.
+  auto dir = application_resource_dir();
+  ASSERT_TRUE(dir.ok());
+  if (!std::filesystem::exists(dir.value() + "/" + kSpeechModelPath)) {
+    Reply no_model = call(Json{{"audioBase64", one_second()}, {"language", nullptr}});
+    EXPECT_FALSE(no_model.ok);
+    EXPECT_EQ(no_model.value, Json("Whisper model could not be loaded \u2014 check app install integrity"));
+  }
 
   Reply big = call(Json{{"audioBase64", std::string(kMaxAudioBase64Chars + 1, 'A')}});
   EXPECT_EQ(big.value, Json("Audio payload exceeds the 25 MB limit"));
@@ -368,6 +404,214 @@ TEST(TranscribeAudio, ThroughTheDispatcher) {
   Reply missing = call(Json::object());
   EXPECT_EQ(missing.value, Json("invalid args `audioBase64` for command `transcribe_audio`: command transcribe_audio "
                                 "missing required key audioBase64"));
+}
+
+// ---- With whisper.cpp itself, on the tiny model of tests/whisper ----
+
+// Wraps the linked library to watch it: loads, live states and how many
+// transcriptions run at once. Everything else is whisper.cpp's own doing.
+struct WatchedLibrary : SpeechLibrary {
+  std::atomic<int> loads{0};
+  std::atomic<int> live_states{0};
+  std::atomic<int> running{0};
+  std::atomic<int> most_running{0};
+
+  struct State : SpeechState {
+    WatchedLibrary* lib;
+    std::unique_ptr<SpeechState> inner;
+    State(WatchedLibrary* l, std::unique_ptr<SpeechState> s) : lib(l), inner(std::move(s)) { ++lib->live_states; }
+    ~State() override { --lib->live_states; }
+    Result<SpeechRun, std::string> run(const std::vector<float>& samples, const SpeechParams& params) override {
+      const int now = ++lib->running;
+      for (int seen = lib->most_running; now > seen && !lib->most_running.compare_exchange_weak(seen, now);) {
+      }
+      auto out = inner->run(samples, params);
+      --lib->running;
+      return out;
+    }
+  };
+  struct Model : SpeechModel {
+    WatchedLibrary* lib;
+    std::unique_ptr<SpeechModel> inner;
+    std::unique_ptr<SpeechState> create_state() override {
+      auto s = inner->create_state();
+      if (!s) return nullptr;
+      return std::make_unique<State>(lib, std::move(s));
+    }
+  };
+  Result<std::unique_ptr<SpeechModel>, std::string> load(const std::string& path) override {
+    ++loads;
+    auto inner = linked_speech_library().load(path);
+    if (!inner.ok()) return Err{std::move(inner).error()};
+    auto m = std::make_unique<Model>();
+    m->lib = this;
+    m->inner = std::move(inner).value();
+    return std::unique_ptr<SpeechModel>(std::move(m));
+  }
+};
+
+// `seconds` of 16 kHz mono audio: three tones under a syllable-rate swell,
+// enough like speech to give the spectrogram something to show.
+std::string tones(double seconds) {
+  WavSpec w;
+  const int n = static_cast<int>(seconds * 16000);
+  for (int i = 0; i < n; ++i) {
+    const double t = i / 16000.0;
+    const double swell = 0.5 + 0.5 * std::sin(2 * M_PI * 4 * t);
+    const double v = swell * (0.3 * std::sin(2 * M_PI * 220 * t) + 0.2 * std::sin(2 * M_PI * 710 * t) +
+                              0.1 * std::sin(2 * M_PI * 1220 * t));
+    put16(w.data, static_cast<unsigned>(static_cast<int>(v * 32767)) & 0xFFFF);
+  }
+  return encode_base64(wav(w));
+}
+
+std::size_t resident_bytes() {
+  std::ifstream statm("/proc/self/statm");
+  std::size_t pages = 0, resident = 0;
+  statm >> pages >> resident;
+  return resident * static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+}
+
+// A resource folder holding the tiny model where the program looks for its
+// model. The test runs on one processor: whisper.cpp's threads wait for each
+// other at a spinning barrier after every step, which on a loaded machine
+// costs far more than the tiny model's arithmetic.
+class WhisperDictation : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = std::filesystem::temp_directory_path() /
+           ("tb-whisper-" + std::to_string(::getpid()) + "-" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::filesystem::create_directories(dir_ / "resources/whisper");
+    model_ = (dir_ / kSpeechModelPath).string();
+    ASSERT_TRUE(test::write_tiny_whisper_model(model_, test::TinyModelScript::Words));
+    CPU_ZERO(&saved_);
+    ASSERT_EQ(::sched_getaffinity(0, sizeof saved_, &saved_), 0);
+    // The processor the test runs on now, so that tests run side by side
+    // do not all crowd onto the first one.
+    int cpu = ::sched_getcpu();
+    for (int i = 0; cpu < 0 || !CPU_ISSET(cpu, &saved_); ++i) cpu = i;
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(cpu, &one);
+    ASSERT_EQ(::sched_setaffinity(0, sizeof one, &one), 0);
+  }
+  void TearDown() override {
+    ::sched_setaffinity(0, sizeof saved_, &saved_);
+    std::filesystem::remove_all(dir_);
+  }
+  std::function<Result<std::string, std::string>()> resource_dir() const {
+    return [d = dir_.string()] { return Result<std::string, std::string>(d); };
+  }
+  Result<std::string, std::string> transcribe(const std::string& audio, std::optional<std::string> language = {}) {
+    return transcribe_audio(audio, language, slot_, library_, resource_dir());
+  }
+
+  std::filesystem::path dir_;
+  std::string model_;
+  cpu_set_t saved_;
+  SpeechSlot slot_;
+  WatchedLibrary library_;
+};
+
+TEST_F(WhisperDictation, TranscribesWithTheModelLoadedOnceAndKept) {
+  const std::string audio = tones(2.0);
+  for (std::optional<std::string> language : {std::optional<std::string>(), std::optional<std::string>("nl")}) {
+    auto out = transcribe(audio, language);
+    ASSERT_TRUE(out.ok()) << out.error();
+    EXPECT_EQ(out.value(), "Hello world");
+  }
+  EXPECT_EQ(library_.loads, 1);
+  EXPECT_NE(slot_.model.load(), nullptr);
+  // The model stays in memory: the file is no longer needed.
+  std::filesystem::remove(model_);
+  EXPECT_EQ(transcribe(audio).value(), "Hello world");
+  EXPECT_EQ(library_.loads, 1);
+}
+
+TEST_F(WhisperDictation, ConcurrentCallsLoadOnceAndRunOneAtATime) {
+  const std::string audio = tones(1.5);
+  std::vector<std::string> texts(8);
+  std::vector<std::thread> callers;
+  for (std::size_t i = 0; i < texts.size(); ++i)
+    callers.emplace_back([&, i] {
+      auto out = transcribe(audio);
+      texts[i] = out.ok() ? out.value() : out.error();
+    });
+  for (std::thread& t : callers) t.join();
+  for (const std::string& text : texts) EXPECT_EQ(text, "Hello world");
+  EXPECT_EQ(library_.loads, 1);
+  EXPECT_EQ(library_.most_running, 1);
+}
+
+TEST_F(WhisperDictation, EveryCallFreesItsState) {
+  const std::string audio = tones(1.2);
+  for (int i = 0; i < 3; ++i) ASSERT_TRUE(transcribe(audio).ok());  // warm up the allocator
+  const std::size_t before = resident_bytes();
+  for (int i = 0; i < 50; ++i) {
+    auto out = transcribe(audio);
+    ASSERT_TRUE(out.ok()) << i << ": " << out.error();
+    ASSERT_EQ(library_.live_states, 0) << i;
+  }
+  // One kept state of this model holds well over 10 MB (its logits alone).
+  const std::size_t after = resident_bytes();
+  EXPECT_LT(after, before + 64u * 1024 * 1024) << before << " -> " << after;
+}
+
+TEST_F(WhisperDictation, EmptyResultsHaveTheirTexts) {
+  WavSpec header_only;
+  struct Case {
+    const char* name;
+    test::TinyModelScript script;
+    std::string audio;
+    std::string message;
+  } cases[] = {
+      {"a header and no samples", test::TinyModelScript::Words, encode_base64(wav(header_only)),
+       "Transcription failed (wav=44bytes): Input sample buffer was empty."},
+      {"shorter than the second whisper.cpp needs", test::TinyModelScript::Words, tones(0.5),
+       "Empty transcription (wav=16044bytes, segments=0)"},
+      {"a model that hears no words", test::TinyModelScript::Silent, tones(2.0),
+       "Empty transcription (wav=64044bytes, segments=0)"},
+  };
+  for (const Case& c : cases) {
+    ASSERT_TRUE(test::write_tiny_whisper_model(model_, c.script));
+    SpeechSlot slot;
+    auto out = transcribe_audio(c.audio, std::nullopt, slot, library_, resource_dir());
+    ASSERT_FALSE(out.ok()) << c.name << ": " << out.value();
+    EXPECT_EQ(out.error(), c.message) << c.name;
+  }
+}
+
+TEST_F(WhisperDictation, ABrokenModelFailsToLoadAndTheNextCallTriesAgain) {
+  const std::string whole = test::tiny_whisper_model(test::TinyModelScript::Words);
+  struct Case {
+    const char* name;
+    std::optional<std::string> bytes;  // nullopt: no file at all
+  } cases[] = {
+      {"missing", std::nullopt},
+      {"empty", std::string()},
+      {"not a model", std::string(4096, 'x')},
+      {"cut short", whole.substr(0, whole.size() / 2)},
+      {"weights missing", whole.substr(0, whole.size() - 4 * 32 - 30)},
+  };
+  const std::string audio = tones(1.2);
+  const std::string line = "[tavelbrook:dictation] Whisper model load failed at " + model_ + ": ";
+  for (const Case& c : cases) {
+    std::filesystem::remove(model_);
+    if (c.bytes) std::ofstream(model_, std::ios::binary) << *c.bytes;
+    ::testing::internal::CaptureStderr();
+    auto out = transcribe(audio);
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    ASSERT_FALSE(out.ok()) << c.name;
+    EXPECT_EQ(out.error(), "Whisper model could not be loaded \u2014 check app install integrity") << c.name;
+    EXPECT_NE(err.find(line + "Failed to create a new whisper context.\n"), std::string::npos) << c.name << err;
+    EXPECT_EQ(slot_.model.load(), nullptr) << c.name;
+  }
+  ASSERT_TRUE(test::write_tiny_whisper_model(model_, test::TinyModelScript::Words));
+  auto out = transcribe(audio);
+  ASSERT_TRUE(out.ok()) << out.error();
+  EXPECT_EQ(out.value(), "Hello world");
+  EXPECT_EQ(library_.loads, 6);
 }
 
 }  // namespace

@@ -67,11 +67,44 @@ namespace TavelBrook.CSharpEngine
             return options;
         }
 
+        // The limits of the desktop program's own search loops: a search stops
+        // where they would give up, with the message the desktop program turns
+        // into the same typed error.
+        const int ResultLimit = 10000;
+        const long OutputLimitBytes = 10000000;
+
+        static string LimitReply(string message)
+        {
+            return AppJsonContext.Write(new ErrorResponse { Message = message });
+        }
+
+        // Whether the loops would search again after the found-th match: only
+        // an empty match at the very end of the text ends them by itself.
+        static bool PastLimit(int found, Match m, string text)
+        {
+            return found >= ResultLimit && !(m.Length == 0 && m.Index == text.Length);
+        }
+
+        // The UTF-8 length of s[from, to), each half of a surrogate pair
+        // counted as two bytes.
+        static long Utf8Length(string s, int from, int to)
+        {
+            long n = 0;
+            for (int i = from; i < to; i++)
+            {
+                char c = s[i];
+                n += c < 0x80 ? 1 : (c < 0x800 || char.IsSurrogate(c)) ? 2 : 3;
+            }
+            return n;
+        }
+
         static string Test(Regex regex, string text)
         {
             var response = new OkResponse();
             for (Match m = regex.Match(text); m.Success; m = m.NextMatch())
             {
+                if (PastLimit(response.Matches.Count + 1, m, text))
+                    return LimitReply("SafetyLimitExceeded: Match 10000");
                 var dto = new MatchDto { Match = m.Value, Index = m.Index };
                 for (int k = 1; k < m.Groups.Count; k++)
                 {
@@ -109,17 +142,25 @@ namespace TavelBrook.CSharpEngine
         {
             var matches = new List<Match>();
             for (Match m = regex.Match(text); m.Success; m = m.NextMatch())
+            {
                 matches.Add(m);
+                if (PastLimit(matches.Count, m, text))
+                    break;
+            }
             // Matches come in ascending order and never overlap, so the result is
             // built front to back in one pass; splicing from the last match to the
             // first gives the same text but costs a copy of the tail per match.
             var result = new StringBuilder(text.Length);
             var entries = new StringBuilder();
             int copiedTo = 0;
+            long outputBytes = 0;
             foreach (Match m in matches)
             {
                 string expansion = ExpandReplacement(template, m, text);
                 result.Append(text, copiedTo, m.Index - copiedTo).Append(expansion);
+                outputBytes += Utf8Length(text, copiedTo, m.Index) + Utf8Length(expansion, 0, expansion.Length);
+                if (outputBytes > OutputLimitBytes)
+                    return LimitReply("OutputTooLarge: 10000000");
                 copiedTo = m.Index + m.Length;
                 if (entries.Length > 0)
                     entries.Append(',');
@@ -127,6 +168,10 @@ namespace TavelBrook.CSharpEngine
                        .Append((m.Index + m.Length).ToString(CultureInfo.InvariantCulture)).Append(',')
                        .Append(JsonQuote(expansion)).Append(']');
             }
+            if (matches.Count > 0 && PastLimit(matches.Count, matches[matches.Count - 1], text))
+                return LimitReply("SafetyLimitExceeded: Replacement 10000");
+            if (outputBytes + Utf8Length(text, copiedTo, text.Length) > OutputLimitBytes)
+                return LimitReply("OutputTooLarge: 10000000");
             result.Append(text, copiedTo, text.Length - copiedTo);
             return "{\"status\":\"ok_replace\",\"result\":" + JsonQuote(result.ToString()) +
                    ",\"replacements\":[" + entries + "]}";

@@ -44,7 +44,6 @@ int32_t bytes_before(const std::u16string& units, int32_t k) {
 }
 
 std::string expected_reply(const Case& c) {
-  if (c.text.empty()) return R"({"matches":[],"status":"ok"})";
   uint32_t flags = 0;
   if (c.flags.find('i') != std::string::npos) flags |= UREGEX_CASE_INSENSITIVE;
   if (c.flags.find('m') != std::string::npos) flags |= UREGEX_MULTILINE;

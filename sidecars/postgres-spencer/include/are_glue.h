@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <limits>
 #include <string_view>
 #include <utility>
 #include <variant>
@@ -58,9 +59,11 @@ struct SearchError {
 
 std::vector<chr> to_code_points(std::string_view text);
 std::variant<CompiledAre, CompileError> compile_regex(std::string_view pattern, const AreFlags& flags);
-// Every match in order; an engine error stops the search and is returned in
-// place of a shortened list.
-std::variant<std::vector<AreMatch>, SearchError> find_all_matches(const CompiledAre& re, std::string_view subject);
+// Every match in order, but no more than `max_matches`; an engine error stops
+// the search and is returned in place of a shortened list.
+std::variant<std::vector<AreMatch>, SearchError> find_all_matches(
+    const CompiledAre& re, std::string_view subject,
+    std::size_t max_matches = std::numeric_limits<std::size_t>::max());
 
 // Message of an engine code, as pg_regerror gives it.
 std::string error_message(int code);

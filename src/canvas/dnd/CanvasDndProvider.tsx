@@ -3,7 +3,7 @@
 // closest-centre rule, the drag preview and the drop handler chain.
 import {
   closestCenter, DndContext, DragOverlay, PointerSensor, useSensor, useSensors,
-  type DragEndEvent, type DragStartEvent,
+  type CollisionDetection, type DragEndEvent, type DragStartEvent,
 } from '@dnd-kit/core';
 import { useEffect, useState, type PointerEvent as ReactPointerEvent, type ReactNode } from 'react';
 import { findNode } from '../../model/tree';
@@ -30,8 +30,22 @@ export class GuardedPointerSensor extends PointerSensor {
   ];
 }
 
+/**
+ * The closest-centre rule among the targets the dragged thing can land on: a
+ * replacement pill only among the replacement insert zones, anything else
+ * never on them, so a pill dragged near the canvas still finds its row.
+ */
+export const closestFittingCenter: CollisionDetection = (args) => {
+  const replacing = Boolean(args.active.data.current?.isReplaceBlockSort);
+  const droppableContainers = args.droppableContainers.filter(
+    (c) => Boolean(c.data.current?.isReplaceDropZone) === replacing,
+  );
+  return closestCenter({ ...args, droppableContainers });
+};
+
 type Preview =
   | { kind: 'node'; node: RegexNode }
+  | { kind: 'replace'; label: string }
   | { kind: 'pattern'; text: string }
   | { kind: 'folder'; name: string }
   | null;
@@ -39,10 +53,10 @@ type Preview =
 function previewFor(event: DragStartEvent): Preview {
   const data = event.active.data.current as Record<string, unknown> | undefined;
   if (data?.isPalette) return { kind: 'node', node: nodeForPaletteItem(data as unknown as PaletteItem) };
+  if (data?.isReplaceBlockSort) return { kind: 'replace', label: String(data.label ?? '') };
   if (data?.isLibraryPattern) return { kind: 'pattern', text: String(data.pattern ?? '') };
   if (data?.isFolderSort) {
-    const folders = (useInterfaceStore.getState() as unknown as { folders?: { id: string; name?: string }[] }).folders ?? [];
-    const name = folders.find((f) => f.id === data.folderId)?.name;
+    const name = useInterfaceStore.getState().folders.find((f) => f.id === data.folderId)?.name;
     return { kind: 'folder', name: name || 'Folder' };
   }
   const node = findNode(useInterfaceStore.getState().regex.body, String(event.active.id))?.node;
@@ -55,6 +69,7 @@ function PreviewPill({ preview }: { preview: Preview }) {
     const text = preview.text.length > 40 ? preview.text.slice(0, 37) + '...' : preview.text;
     return <div className="drag-preview drag-preview-pattern">/{text}/</div>;
   }
+  if (preview.kind === 'replace') return <div className="drag-preview block-pill block-pill-plain">{preview.label}</div>;
   if (preview.kind === 'folder') {
     return (
       <div className="drag-preview drag-preview-folder">
@@ -106,7 +121,7 @@ export function CanvasDndProvider({ children }: { children: ReactNode }) {
   }
 
   return (
-    <DndContext sensors={sensors} collisionDetection={closestCenter} onDragStart={onDragStart} onDragEnd={onDragEnd}
+    <DndContext sensors={sensors} collisionDetection={closestFittingCenter} onDragStart={onDragStart} onDragEnd={onDragEnd}
       onDragCancel={() => setPreview(null)}>
       <DragActiveContext.Provider value={active}>{children}</DragActiveContext.Provider>
       <DragOverlay dropAnimation={null}>{preview ? <PreviewPill preview={preview} /> : null}</DragOverlay>

@@ -150,6 +150,27 @@ describe('library and replacement drops', () => {
     expect(state().undoStack.length).toBe(steps);
   });
 
+  it('files folders by the library\'s rule and never into, before or after their own subtree', () => {
+    state().reorderFolders([]);
+    state().createFolder('A');
+    const a = state().folders[0].id;
+    state().createFolder('B', a);
+    state().createFolder('C');
+    const [, b, c] = state().folders.map((f) => f.id);
+    const dragFolder = (id: string) => ({ id: `folder-sort-${id}`, data: { isFolderSort: true, folderId: id } });
+    const onto = (id: string, zone: string) => ({ isFolderDrop: true, folderId: id, getDropZone: () => zone });
+    const parents = () => Object.fromEntries(state().folders.map((f) => [f.name, f.parentId ?? null]));
+    for (const zone of ['into', 'before', 'after']) {
+      drop(`folder-drop-${b}`, dragFolder(a), onto(b, zone));
+      expect([zone, parents()]).toEqual([zone, { A: null, B: a, C: null }]);
+    }
+    drop(`folder-drop-${a}`, dragFolder(c), onto(a, 'into'));
+    expect(parents()).toEqual({ A: null, B: a, C: a });
+    drop(`folder-drop-${a}`, dragFolder(b), onto(a, 'before'));
+    expect(state().folders.map((f) => f.name)).toEqual(['B', 'A', 'C']);
+    expect(parents()).toEqual({ A: null, B: null, C: a });
+  });
+
   it('moves a replacement block and ignores moves onto its own edges', () => {
     state().setReplaceBlocks([{ type: 'a' }, { type: 'b' }, { type: 'c' }]);
     const dragBlock = (blockIdx: number) => ({ id: `replace-block-${blockIdx}`, data: { isReplaceBlockSort: true, blockIdx } });

@@ -7,6 +7,7 @@ import { parsePattern } from '../../model/parser';
 import { makeClass } from '../../model/nodes';
 import { findNode, forEachAncestor } from '../../model/tree';
 import type { RegexNode } from '../../model/types';
+import { folderDrop, type DropZone } from '../../library/folders';
 import { nodeForPaletteItem, type PaletteItem } from '../../palette/paletteItems';
 import type { InterfaceState } from '../../state/store';
 import { CANVAS_ROOT, isDropZoneId, parseSlotId } from './dropSlots';
@@ -18,14 +19,6 @@ export interface DropEvent {
   activeId: string;
   activeData: DragData;
   targetData: DragData;
-}
-
-/** Library operations the drop chain calls; the library owns them and may not be in the store yet. */
-interface LibraryOps {
-  folders?: { id: string; parentId?: string | null; name?: string }[];
-  moveToFolder?(patternId: string, folderId: string | null): void;
-  moveFolderToParent?(folderId: string, parentId: string | null): void;
-  reorderFolders?(folders: unknown[]): void;
 }
 
 function copy<T>(v: T): T {
@@ -145,27 +138,14 @@ const folderMove: Handler = (drop, state) => {
   const a = drop.activeData;
   const tData = drop.targetData;
   if (!a?.isFolderSort || !(tData?.isFolderSort || tData?.isFolderDrop)) return false;
-  const lib = state as unknown as LibraryOps;
   const folderId = String(a.folderId ?? '');
-  const targetFolder = (tData.folderId ?? null) as string | null;
-  if (!folderId || folderId === targetFolder) return true;
-  const zone = tData.isFolderDrop && typeof tData.getDropZone === 'function'
-    ? (tData.getDropZone as () => string)()
+  const target = (tData.folderId ?? null) as string | null;
+  const zone: DropZone = tData.isFolderDrop && typeof tData.getDropZone === 'function'
+    ? (tData.getDropZone as () => DropZone)()
     : 'into';
-  if (zone === 'into' || !tData.isFolderDrop) {
-    lib.moveFolderToParent?.(folderId, targetFolder);
-    return true;
-  }
-  const folders = [...(lib.folders ?? [])];
-  const moving = folders.find((f) => f.id === folderId);
-  if (!moving) return true;
-  const rest = folders.filter((f) => f.id !== folderId);
-  const target = targetFolder === null ? undefined : rest.find((f) => f.id === targetFolder);
-  const moved = { ...moving, parentId: target ? target.parentId ?? null : null };
-  let at = target ? rest.indexOf(target) + (zone === 'after' ? 1 : 0) : 0;
-  if (at < 0) at = 0;
-  rest.splice(at, 0, moved);
-  lib.reorderFolders?.(rest);
+  const result = folderDrop(state.folders, folderId, target, zone);
+  if (result.kind === 'parent') state.moveFolderToParent(folderId, result.parentId);
+  else if (result.kind === 'reorder') state.reorderFolders(result.folders);
   return true;
 };
 
@@ -186,8 +166,7 @@ const replaceBlockMove: Handler = (drop, state) => {
 
 const libraryToFolder: Handler = (drop, state) => {
   if (!drop.activeData?.isLibraryPattern || !drop.targetData?.isFolderDrop) return false;
-  const lib = state as unknown as LibraryOps;
-  lib.moveToFolder?.(drop.activeId.replace(/^library-/, ''), (drop.targetData.folderId ?? null) as string | null);
+  state.moveToFolder(drop.activeId.replace(/^library-/, ''), (drop.targetData.folderId ?? null) as string | null);
   return true;
 };
 

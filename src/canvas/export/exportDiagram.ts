@@ -20,15 +20,27 @@ export function currentDiagramSvg(): string {
   }
 }
 
+function errorText(err: unknown): string {
+  if (err instanceof NativeCallError) return typeof err.failure === 'string' ? err.failure : err.message;
+  return err instanceof Error ? err.message : String(err);
+}
+
 export async function exportSvg(): Promise<void> {
   const { regex } = useInterfaceStore.getState();
   if (regex.body.length === 0) return;
+  // An empty drawing means the builder refused the pattern (too many
+  // top-level nodes): saving it would leave an empty file behind a success
+  // message, so the user is told instead and no dialog opens.
+  const svg = currentDiagramSvg();
+  if (svg === '') {
+    await notifyUser(t('ui.notify.exportSvgFailed'), t('ui.notify.exportSvgTooLarge'));
+    return;
+  }
   try {
-    const svg = currentDiagramSvg();
     const written = await saveFileWithDialog('regex-diagram.svg', svg, [{ name: 'SVG Image', extensions: ['svg'] }]);
     if (written) await notifyUser(t('ui.notify.exportComplete'), t('ui.notify.exportSvgOk'));
-  } catch {
-    /* the SVG export stays silent on failure */
+  } catch (err) {
+    await notifyUser(t('ui.notify.exportSvgFailed'), errorText(err).slice(0, 200));
   }
 }
 
@@ -43,11 +55,6 @@ function dataUrlBytes(url: string): Uint8Array {
 
 function nextFrame(): Promise<void> {
   return new Promise((resolve) => requestAnimationFrame(() => resolve()));
-}
-
-function errorText(err: unknown): string {
-  if (err instanceof NativeCallError) return typeof err.failure === 'string' ? err.failure : err.message;
-  return err instanceof Error ? err.message : String(err);
 }
 
 /** The PNG picture of the live row; needs the interactive row on screen. */

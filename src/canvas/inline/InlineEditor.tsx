@@ -1,11 +1,13 @@
-// A popover under a node with the node's value editors. Placed under the
-// node, flipped above it when it would leave the window, and kept 8 px
-// inside; invisible until measured.
-import { useEffect, useLayoutEffect, useRef, useState } from 'react';
+// A popover under a node with the inspector's own type picker and value
+// editor, so a node edited on the canvas can be changed in every way the
+// inspector allows. Placed under the node, flipped above it when it would
+// leave the window, and kept 8 px inside; invisible until measured.
+import { useEffect, useLayoutEffect, useRef, useState, type KeyboardEvent as ReactKeyboardEvent } from 'react';
 import { findNode } from '../../model/tree';
+import { NodeTypePicker } from '../../panels/inspector/InspectorPanel';
+import { NodeValueEditor } from '../../panels/inspector/editors';
 import { useInterfaceStore } from '../../state/store';
 import { nodeTypeName } from '../nodeInfo';
-import { NodeValueFields } from './NodeValueFields';
 
 export interface Placement {
   left: number;
@@ -75,10 +77,16 @@ export function InlineEditor() {
     };
   }, [editable]);
 
-  useEffect(() => setPlace(null), [id]);
-
   if (!node || !editable) return null;
   const name = nodeTypeName(node);
+  // The editors take each value as it is typed, so Enter only has to close.
+  const onKeyDown = (e: ReactKeyboardEvent<HTMLDivElement>) => {
+    const target = e.target as HTMLElement;
+    if (e.key === 'Enter' && (target.tagName === 'INPUT' || target.tagName === 'TEXTAREA')) {
+      e.preventDefault();
+      useInterfaceStore.getState().closeInlineEditor();
+    }
+  };
   return (
     <div
       ref={ref}
@@ -87,9 +95,12 @@ export function InlineEditor() {
       aria-label={`Edit ${name}`}
       data-no-dnd
       style={place ? { left: place.left, top: place.top } : { left: 0, top: 0, visibility: 'hidden' }}
+      onKeyDown={onKeyDown}
     >
       <div className="inline-editor-heading">{name.toUpperCase()}</div>
-      <NodeValueFields node={node} onCommitted={() => useInterfaceStore.getState().closeInlineEditor()} />
+      {/* A new type makes a new node: the editor follows it. */}
+      <NodeTypePicker node={node} onReplaced={(next) => useInterfaceStore.getState().openInlineEditor(next)} />
+      <NodeValueEditor node={node} />
     </div>
   );
 }

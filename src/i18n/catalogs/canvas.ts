@@ -24,6 +24,8 @@ const ROWS: Record<string, Row> = {
   'ui.notify.exportComplete': ['Export complete', 'Export voltooid', 'Export terminé', 'Export abgeschlossen'],
   'ui.notify.exportPngOk': ['The diagram was saved as a PNG image.', 'Het diagram is opgeslagen als PNG-afbeelding.', 'Le diagramme a été enregistré en image PNG.', 'Das Diagramm wurde als PNG-Bild gespeichert.'],
   'ui.notify.exportSvgOk': ['The diagram was saved as an SVG drawing.', 'Het diagram is opgeslagen als SVG-tekening.', 'Le diagramme a été enregistré en dessin SVG.', 'Das Diagramm wurde als SVG-Zeichnung gespeichert.'],
+  'ui.notify.exportSvgFailed': ['SVG export failed', 'SVG-export mislukt', 'Échec de l’export SVG', 'SVG-Export fehlgeschlagen'],
+  'ui.notify.exportSvgTooLarge': ['The pattern is too large to draw as SVG (more than 10,000 top-level nodes). Nothing was saved.', 'Het patroon is te groot om als SVG te tekenen (meer dan 10.000 knopen op het hoogste niveau). Er is niets opgeslagen.', 'Le motif est trop grand pour être dessiné en SVG (plus de 10 000 nœuds au premier niveau). Rien n’a été enregistré.', 'Das Muster ist zu groß für eine SVG-Zeichnung (mehr als 10.000 Knoten auf oberster Ebene). Es wurde nichts gespeichert.'],
   'ui.notify.exportPngFailed': ['PNG export failed', 'PNG-export mislukt', 'Échec de l’export PNG', 'PNG-Export fehlgeschlagen'],
   'ui.notify.exportPngStaleChunk': ['The application was updated in the background. Reload the window and try again.', 'De toepassing is op de achtergrond bijgewerkt. Laad het venster opnieuw en probeer het nog eens.', 'L’application a été mise à jour en arrière-plan. Rechargez la fenêtre et réessayez.', 'Die Anwendung wurde im Hintergrund aktualisiert. Laden Sie das Fenster neu und versuchen Sie es erneut.'],
   // Palette

@@ -193,7 +193,7 @@ export const explainNl: Record<string, string> = {
   "help.tab.syntax": "Syntaxis",
   "help.tab.flags": "Vlaggen",
   "help.tab.shortcuts": "Sneltoetsen",
-  "help.tab.tips": "Tips",
+  "help.tab.tips": "Handige tips",
   "help.flags.intro": "Vlaggen veranderen hoe het hele patroon zoekt. Dit zijn de vlaggen van de huidige smaak.",
   "help.flag.g.desc": "Globaal: vind elke overeenkomst, niet alleen de eerste.",
   "help.flag.i.desc": "Hoofdletterongevoelig: hoofd- en kleine letters passen op elkaar.",

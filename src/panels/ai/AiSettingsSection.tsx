@@ -25,6 +25,19 @@ export function AiSettingsSection() {
   const [fetching, setFetching] = useState(false);
   const abort = useRef<AbortController | null>(null);
 
+  // The text fields save when they lose the focus. Closing the settings with
+  // Escape removes a field without a blur, so what was typed last is saved
+  // when the section goes away.
+  const typed = useRef({ provider, apiKey, model, baseUrl });
+  typed.current = { provider, apiKey, model, baseUrl };
+  useEffect(() => () => {
+    const last = typed.current;
+    const saved = st().providerSettings[last.provider];
+    if ((saved?.apiKey ?? '') !== last.apiKey) st().setProviderApiKey(last.provider, last.apiKey);
+    if ((saved?.model ?? '') !== last.model) st().setProviderModel(last.provider, last.model);
+    if ((saved?.baseUrl ?? '') !== last.baseUrl) st().setProviderBaseUrl(last.provider, last.baseUrl);
+  }, []); // eslint-disable-line react-hooks/exhaustive-deps
+
   useEffect(() => {
     setModel(record?.model ?? '');
     setApiKey(record?.apiKey ?? '');

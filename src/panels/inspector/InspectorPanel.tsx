@@ -126,7 +126,7 @@ export function InspectorHeader({ node, index, total, onPrevious, onNext, onDele
   );
 }
 
-export function NodeTypePicker({ node }: { node: RegexNode }) {
+export function NodeTypePicker({ node, onReplaced }: { node: RegexNode; onReplaced?: (id: string) => void }) {
   const flavor = useInterfaceStore((s) => s.regex.flavor);
   if (node.type === 'range' || node.type === 'posix' || node.type === 'conditional') return null;
   const current = currentChoice(node) ?? '';
@@ -145,6 +145,7 @@ export function NodeTypePicker({ node }: { node: RegexNode }) {
           if (!next) return;
           store().replaceNodeById(node.id, next);
           store().select(next.id);
+          onReplaced?.(next.id);
         }}
       >
         {CHOICE_GROUPS.map((group) => {

@@ -25,7 +25,8 @@ export function FolderDropTarget({
   children,
 }: {
   folderId: string | null;
-  children(ref: (el: HTMLElement | null) => void, patternOver: boolean): ReactElement;
+  /** `mark`: where a drop would land while something droppable is over the row; `dragged`: this row's folder is being dragged. */
+  children(ref: (el: HTMLElement | null) => void, mark: DropZone | null, dragged: boolean): ReactElement;
 }) {
   const row = useRef<HTMLElement | null>(null);
   const { setNodeRef, isOver, active } = useDroppable({
@@ -39,5 +40,9 @@ export function FolderDropTarget({
     },
     [setNodeRef],
   );
-  return children(ref, isOver && Boolean(active?.data.current?.isLibraryPattern));
+  const data = active?.data.current;
+  let mark: DropZone | null = null;
+  if (isOver && data?.isLibraryPattern) mark = 'into';
+  else if (isOver && data?.isFolderSort && data.folderId !== folderId) mark = zoneOfRow(row.current, dragPointerY());
+  return children(ref, mark, Boolean(data?.isFolderSort && data.folderId === folderId));
 }

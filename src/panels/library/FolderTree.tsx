@@ -1,13 +1,12 @@
 // The folders section's body: the "All Patterns" row (also the library root
 // as a drop target), the folder tree with rename, delete and drag, and the
-// new-folder input. Folder rows are moved by the browser's own drag and drop;
-// saved patterns arrive through the window's drag-and-drop context (they can
-// be dragged onto the canvas as well) and are filed by its drop chain.
-import { useMemo, useState, type DragEvent, type KeyboardEvent } from 'react';
+// new-folder input. Folders and saved patterns are both dragged within the
+// window's one drag-and-drop context and filed by its drop chain.
+import { useDraggable } from '@dnd-kit/core';
+import { useMemo, useState, type KeyboardEvent } from 'react';
 import { lookupMessage as t } from '../../i18n/catalog';
-import { countInFolder, dropZoneAt, folderDrop, folderRows, type DropZone } from '../../library/folders';
+import { countInFolder, folderRows } from '../../library/folders';
 import { useInterfaceStore } from '../../state/store';
-import { FOLDER_DRAG_TYPE } from './dragTypes';
 import { FolderDropTarget } from './FolderDropTarget';
 import { ChevronIcon, FolderIcon, PencilIcon, TrashIcon, TrayIcon } from './icons';
 
@@ -21,10 +20,26 @@ interface Props {
   setNewFolder(value: string | null): void;
 }
 
-function zoneOf(e: DragEvent<HTMLElement>): DropZone {
-  const rect = e.currentTarget.getBoundingClientRect();
-  if (!rect.height) return 'into';
-  return dropZoneAt((e.clientY - rect.top) / rect.height);
+/** The handle a folder row is dragged by. */
+function FolderDragHandle({ folderId }: { folderId: string }) {
+  const { setNodeRef, attributes, listeners } = useDraggable({
+    id: `folder-sort-${folderId}`,
+    data: { isFolderSort: true, folderId },
+  });
+  return (
+    <span
+      ref={setNodeRef}
+      {...attributes}
+      {...listeners}
+      className="lib-drag-handle"
+      role="button"
+      tabIndex={-1}
+      aria-label={t('ui.library.folder.dragAria')}
+      onClick={(e) => e.stopPropagation()}
+    >
+      ⠿
+    </span>
+  );
 }
 
 export function FolderTree({ allChosen, onChooseAll, onChooseFolder, newFolder, setNewFolder }: Props) {
@@ -33,8 +48,6 @@ export function FolderTree({ allChosen, onChooseAll, onChooseFolder, newFolder, 
   const selectedFolderId = useInterfaceStore((s) => s.selectedFolderId);
   const [collapsed, setCollapsed] = useState<Set<string>>(new Set());
   const [editing, setEditing] = useState<{ id: string; name: string } | null>(null);
-  const [dragging, setDragging] = useState<string | null>(null);
-  const [over, setOver] = useState<{ id: string | null; zone: DropZone } | null>(null);
 
   const rows = useMemo(() => folderRows(folders, (id) => !collapsed.has(id)), [folders, collapsed]);
   const counts = useMemo(() => {
@@ -74,46 +87,24 @@ export function FolderTree({ allChosen, onChooseAll, onChooseFolder, newFolder, 
     }
   };
 
-  const accepts = (e: DragEvent<HTMLElement>) => e.dataTransfer.types.includes(FOLDER_DRAG_TYPE);
-  const onDragOver = (target: string | null) => (e: DragEvent<HTMLElement>) => {
-    if (!accepts(e)) return;
-    e.preventDefault();
-    const zone = zoneOf(e);
-    if (over?.id !== target || over.zone !== zone) setOver({ id: target, zone });
-  };
-  const onDrop = (target: string | null) => (e: DragEvent<HTMLElement>) => {
-    e.preventDefault();
-    setOver(null);
-    const folderId = e.dataTransfer.getData(FOLDER_DRAG_TYPE);
-    if (!folderId) return;
-    const result = folderDrop(s().folders, folderId, target, zoneOf(e));
-    if (result.kind === 'parent') s().moveFolderToParent(folderId, result.parentId);
-    else if (result.kind === 'reorder') s().reorderFolders(result.folders);
-  };
-  const markOf = (id: string | null, patternOver: boolean) => {
-    if (over && over.id === id) return ` lib-drop-${over.zone}`;
-    return patternOver ? ' lib-drop-into' : '';
-  };
+  const markOf = (mark: string | null) => (mark ? ` lib-drop-${mark}` : '');
 
   return (
     <div className="lib-tree" role="tree" aria-label={t('ui.library.folders.title')}>
       <FolderDropTarget folderId={null}>
-      {(dropRef, patternOver) => (
+      {(dropRef, mark) => (
       <div
         ref={dropRef}
         role="treeitem"
         aria-selected={allChosen && selectedFolderId === null}
         tabIndex={0}
-        className={`lib-folder-row lib-all-row${allChosen && selectedFolderId === null ? ' lib-row-selected' : ''}${markOf(null, patternOver)}`}
+        className={`lib-folder-row lib-all-row${allChosen && selectedFolderId === null ? ' lib-row-selected' : ''}${markOf(mark)}`}
         style={{ paddingLeft: 8 }}
         onClick={() => {
           onChooseAll();
           s().setSelectedFolder(null);
           s().setSelectedTag(null);
         }}
-        onDragOver={onDragOver(null)}
-        onDragLeave={() => setOver(null)}
-        onDrop={onDrop(null)}
       >
         <span className="lib-folder-icon"><TrayIcon /></span>
         <span className="lib-folder-name">{t('ui.library.allPatterns')}</span>
@@ -126,7 +117,7 @@ export function FolderTree({ allChosen, onChooseAll, onChooseFolder, newFolder, 
         const selected = selectedFolderId === folder.id;
         return (
           <FolderDropTarget key={folder.id} folderId={folder.id}>
-          {(dropRef, patternOver) => (
+          {(dropRef, mark, dragged) => (
           <div
             ref={dropRef}
             role="treeitem"
@@ -134,7 +125,7 @@ export function FolderTree({ allChosen, onChooseAll, onChooseFolder, newFolder, 
             aria-expanded={hasChildren ? open : undefined}
             tabIndex={0}
             data-folder-id={folder.id}
-            className={`lib-folder-row${selected ? ' lib-row-selected' : ''}${dragging === folder.id ? ' lib-row-dragging' : ''}${markOf(folder.id, patternOver)}`}
+            className={`lib-folder-row${selected ? ' lib-row-selected' : ''}${dragged ? ' lib-row-dragging' : ''}${markOf(mark)}`}
             style={{ paddingLeft: 8 + 16 * depth }}
             onClick={() => choose(folder.id)}
             onKeyDown={(e) => {
@@ -144,28 +135,8 @@ export function FolderTree({ allChosen, onChooseAll, onChooseFolder, newFolder, 
                 choose(folder.id);
               }
             }}
-            onDragOver={onDragOver(folder.id)}
-            onDragLeave={() => setOver(null)}
-            onDrop={onDrop(folder.id)}
           >
-            <span
-              className="lib-drag-handle"
-              draggable
-              aria-label={t('ui.library.folder.dragAria')}
-              onClick={(e) => e.stopPropagation()}
-              onDragStart={(e) => {
-                e.dataTransfer.setData(FOLDER_DRAG_TYPE, folder.id);
-                e.dataTransfer.setData('text/plain', folder.name || 'Folder');
-                e.dataTransfer.effectAllowed = 'move';
-                setDragging(folder.id);
-              }}
-              onDragEnd={() => {
-                setDragging(null);
-                setOver(null);
-              }}
-            >
-              ⠿
-            </span>
+            <FolderDragHandle folderId={folder.id} />
             <button
               type="button"
               className="lib-chevron"

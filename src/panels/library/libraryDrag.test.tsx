@@ -113,29 +113,15 @@ describe('dragging a saved pattern', () => {
   });
 });
 
-describe('the folders’ own drag and drop', () => {
-  function transfer() {
-    const data = new Map<string, string>();
-    return {
-      get types() { return [...data.keys()]; },
-      setData: (k: string, v: string) => data.set(k, v),
-      getData: (k: string) => data.get(k) ?? '',
-      effectAllowed: 'all',
-      dropEffect: 'none',
-    };
-  }
-
-  it('still moves a folder into another folder by the browser drag', () => {
+describe('folders in the window\'s drag and drop', () => {
+  it('moves a folder into another folder, and never a folder into its own subfolder', () => {
     act(() => s().createFolder('Mail'));
     const mail = s().folders.find((f) => f.name === 'Mail')!.id;
-    const tree = within(screen.getByRole('tree'));
-    const mailRow = tree.getByText('Mail').closest('[role="treeitem"]')!;
-    const webRow = tree.getByText('Web').closest('[role="treeitem"]')!;
-    const dt = transfer();
-    fireEvent.dragStart(mailRow.querySelector('.lib-drag-handle')!, { dataTransfer: dt });
-    fireEvent.dragOver(webRow, { dataTransfer: dt });
-    fireEvent.drop(webRow, { dataTransfer: dt });
+    setDragPointerY(null);
+    act(() => dropOn(`folder-sort-${mail}`, `folder-drop-${folderId}`));
     expect(s().folders.find((f) => f.id === mail)?.parentId).toBe(folderId);
+    act(() => dropOn(`folder-sort-${folderId}`, `folder-drop-${mail}`));
+    expect(s().folders.find((f) => f.id === folderId)?.parentId ?? null).toBeNull();
   });
 });
 

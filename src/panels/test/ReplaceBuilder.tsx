@@ -2,7 +2,8 @@
 // match and its groups, and a bar of text pieces. A pill marked as the
 // target (double-click, Enter or Space) is replaced by the next block
 // inserted instead of that block being appended.
-import { useEffect, useState, type KeyboardEvent } from 'react';
+import { useDraggable, useDroppable } from '@dnd-kit/core';
+import { useEffect, useState, type KeyboardEvent, type ReactNode } from 'react';
 import { lookupMessage as t } from '../../i18n/catalog';
 import { hasPrePostMatch, supportsCaseFor, type CaseKind, type ReplaceBlock } from '../../model/replacement';
 import { useInterfaceStore } from '../../state/store';
@@ -31,6 +32,43 @@ interface Props {
   blocks: readonly ReplaceBlock[];
   flavor: string;
   groups: readonly GroupEntry[];
+}
+
+/** A place between pills where a dragged pill can be dropped. */
+function InsertZone({ index }: { index: number }) {
+  const { setNodeRef, isOver } = useDroppable({
+    id: `insert-replace-${index}`,
+    data: { isReplaceDropZone: true, insertIdx: index },
+  });
+  return <span ref={setNodeRef} className={`insert-zone${isOver ? ' is-over' : ''}`} data-insert-zone={`insert-replace-${index}`} />;
+}
+
+/** A pill of the block row, draggable within the window's one drag-and-drop context. */
+function BlockPill({ index, label, className, target, onToggle, onKey, children }: {
+  index: number; label: string; className: string; target: boolean;
+  onToggle(): void; onKey(e: KeyboardEvent<HTMLSpanElement>): void; children: ReactNode;
+}) {
+  const { setNodeRef, attributes, listeners, isDragging } = useDraggable({
+    id: `replace-block-${index}`,
+    data: { isReplaceBlockSort: true, blockIdx: index, label },
+  });
+  return (
+    <span
+      ref={setNodeRef}
+      {...attributes}
+      {...listeners}
+      className={`${className}${isDragging ? ' is-dragging' : ''}`}
+      data-draggable-id={`replace-block-${index}`}
+      role="button"
+      tabIndex={0}
+      aria-pressed={target}
+      title={t('ui.replace.pillTitle')}
+      onDoubleClick={onToggle}
+      onKeyDown={onKey}
+    >
+      {children}
+    </span>
+  );
 }
 
 export function ReplaceBuilder({ blocks, flavor, groups }: Props) {
@@ -97,25 +135,24 @@ export function ReplaceBuilder({ blocks, flavor, groups }: Props) {
     <div className="replace-builder">
       <div className="block-row">
         {blocks.length === 0 && <span className="block-row-placeholder">{t('ui.replace.placeholder')}</span>}
-        {blocks.length > 0 && <span className="insert-zone" data-insert-zone="insert-replace-0" />}
+        {blocks.length > 0 && <InsertZone index={0} />}
         {blocks.map((block, i) => {
           const colour = blockColour(block);
           const transform = block.type === 'transform' ? block.kind : null;
+          const label = blockLabel(block, groups);
           return (
             <span key={i} className="block-pill-wrap">
-              <span
+              <BlockPill
+                index={i}
+                label={label}
                 className={`block-pill${colour === null ? ' block-pill-plain' : ` group-colour-${colour}`}${activeTarget === i ? ' block-pill-target' : ''}`}
-                data-draggable-id={`replace-block-${i}`}
-                role="button"
-                tabIndex={0}
-                aria-pressed={activeTarget === i}
-                title={t('ui.replace.pillTitle')}
-                onDoubleClick={() => toggleTarget(i)}
-                onKeyDown={(e) => onPillKey(e, i)}
+                target={activeTarget === i}
+                onToggle={() => toggleTarget(i)}
+                onKey={(e) => onPillKey(e, i)}
               >
-                <span className="block-pill-label">{blockLabel(block, groups)}</span>
+                <span className="block-pill-label">{label}</span>
                 {caseButtons && block.type !== 'literal' && (
-                  <span className="block-case">
+                  <span className="block-case" data-no-dnd>
                     {CASES.map((c) => (
                       <button
                         key={c.kind}
@@ -147,12 +184,13 @@ export function ReplaceBuilder({ blocks, flavor, groups }: Props) {
                   className="block-remove"
                   title={t('ui.replace.removeBlock')}
                   aria-label={t('ui.replace.removeBlock')}
+                  data-no-dnd
                   onClick={() => remove(i)}
                 >
                   ×
                 </button>
-              </span>
-              <span className="insert-zone" data-insert-zone={`insert-replace-${i + 1}`} />
+              </BlockPill>
+              <InsertZone index={i + 1} />
             </span>
           );
         })}

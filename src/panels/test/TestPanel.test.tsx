@@ -211,30 +211,34 @@ describe('replace mode', () => {
     expect([...diff.children].map((c) => [c.tagName, c.textContent])).toEqual([['DEL', 'a'], ['INS', 'X'], ['SPAN', '-b']]);
   });
 
-  it('writes perl syntax for shell without its engine program, and diffs a reply without triples', async () => {
+  it('writes the in-process syntax for shell without its engine program, and counts by matches when the reply lists none', async () => {
     fake.on('engine_enabled_for_flavor', () => false);
     fake.on('replace_regex', () => ({ result: 'hello there world', count: 0, replacements: [] }));
+    fake.on('test_regex', () => [{ match: '', index: 6, groups: {}, captures: [], engine_note: 'pcre2' }]);
     setUp('x', [], 'shell', 'hello world');
     act(() => state().setReplaceBlocks([{ type: 'transform', kind: 'upper', child: { type: 'group', index: 1, name: '' } }]));
     renderInLocale(<TestPanel />);
     toReplace();
     await waitFor(() => expect(calls('replace_regex')).toHaveLength(1));
-    expect(calls('replace_regex')[0].replacement).toBe('\\U$1\\E');
+    expect(calls('replace_regex')[0].replacement).toBe('\\U${1}\\E');
     await waitFor(() => expect(screen.getByTestId('diff').querySelector('ins')!.textContent).toBe('there '));
+    expect(await screen.findByText('1 Replacement')).toBeTruthy();
   });
 
-  it('a failed replacement shows the text unchanged, count 0 and no error line', async () => {
+  it.each([
+    ['output over the limit', { kind: 'OutputTooLarge', limit_bytes: 10_000_000 }, 'go: replacement output would exceed the 10 MB limit'],
+    ['too many replacements', { kind: 'SafetyLimitExceeded', what: 'Replace', limit: 10000 }, 'go: replace iteration exceeded the safety limit of 10000'],
+    ['an engine error', { kind: 'InvalidPattern', message: 'bad template' }, 'go parse error: bad template'],
+  ])('a failed replacement (%s) says why instead of showing the text as replaced', async (_name, failure, message) => {
     fake.on('replace_regex', () => {
-      throw new FakeFailure({ kind: 'OutputTooLarge', limit_bytes: 10_000_000 });
+      throw new FakeFailure(failure);
     });
     fake.on('test_regex', () => []);
     setUp('a', [], 'go', 'abc');
     act(() => state().setReplaceBlocks([{ type: 'literal', text: 'z' }]));
     renderInLocale(<TestPanel />);
     toReplace();
-    await waitFor(() => expect(calls('replace_regex')).toHaveLength(1));
-    expect(await screen.findByText('0 Replacements')).toBeTruthy();
+    expect((await screen.findByRole('alert')).textContent).toBe(message);
     expect(screen.getByText('The replaced text appears here.')).toBeTruthy();
-    expect(screen.queryByRole('alert')).toBeNull();
   });
 });

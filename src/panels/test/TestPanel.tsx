@@ -73,8 +73,12 @@ export function TestPanel() {
 
   const replaceMode = testMode === 'replace';
   const native = isNativeFlavor(regex.flavor);
-  const loading = native && (replaceMode ? replace.loading : test.loading);
-  const count = replaceMode ? replace.count : test.matches.length;
+  // An engine that does not list its replacements replaces every match, so
+  // the matches of the same pattern in the same text are the count.
+  const countFromMatches = replaceMode && replace.count === null;
+  const loading = native && (replaceMode ? replace.loading || (countFromMatches && test.loading) : test.loading);
+  const count = replaceMode ? (replace.count ?? test.matches.length) : test.matches.length;
+  const error = replaceMode ? replace.error : test.error;
   const replacementText = replaceRawOverride ?? renderReplacement(blocks, regex.flavor);
 
   return (
@@ -93,9 +97,9 @@ export function TestPanel() {
         ))}
       </div>
 
-      {native && test.error !== null && (
+      {native && error !== null && (
         <div className="test-error" role="alert">
-          {test.error}
+          {error}
         </div>
       )}
 

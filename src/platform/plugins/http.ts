@@ -1,7 +1,7 @@
 // The HTTP client plug-in: requests made by the program on the page's behalf,
 // to the sites the program allows (AI services, local model servers, the
 // product's site). A URL outside them fails before anything is sent.
-import { pluginCall } from '../native';
+import { NativeCallError, pluginCall } from '../native';
 
 export interface HttpInit {
   method?: string;
@@ -27,6 +27,22 @@ interface SendReply {
   statusText: string;
   url: string;
   headers: [string, string][];
+}
+
+/** The peer could not be reached: what a browser's fetch reports as a
+ * TypeError, with the program's own description as its message. */
+export class HttpNetworkError extends TypeError {
+  constructor(message: string) {
+    super(message);
+    this.name = 'HttpNetworkError';
+  }
+}
+
+function networkFailure(err: unknown): HttpNetworkError | null {
+  if (!(err instanceof NativeCallError) || typeof err.failure !== 'object') return null;
+  if (err.failure.kind !== 'network') return null;
+  const message = err.failure.message;
+  return new HttpNetworkError(typeof message === 'string' ? message : 'network failure');
 }
 
 function aborted(): Error {
@@ -68,7 +84,7 @@ export async function fetch(url: string, init: HttpInit = {}): Promise<HttpRespo
     };
   } catch (err) {
     if (signal?.aborted) throw aborted();
-    throw err;
+    throw networkFailure(err) ?? err;
   } finally {
     signal?.removeEventListener('abort', cancel);
   }

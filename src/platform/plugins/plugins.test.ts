@@ -5,6 +5,7 @@ import * as deepLink from './deepLink';
 import * as dialog from './dialog';
 import * as globalShortcut from './globalShortcut';
 import * as http from './http';
+import { describeAiError } from '../../ai/send';
 import * as notification from './notification';
 import * as shell from './shell';
 import { openStore } from './store';
@@ -104,6 +105,25 @@ describe('http client', () => {
     const res = await http.fetch('https://tavelbrook.app/v2-availability.json');
     expect(res.ok).toBe(false);
     await expect(res.text()).resolves.toBe('nope');
+  });
+
+  it('an unreachable peer is a network error the AI panel names; other failures stay as the program said', async () => {
+    const cases: [unknown, string][] = [
+      [{ kind: 'network', message: "HTTP request failed: Couldn't connect to server" },
+        'Could not reach Ollama (local). Check your internet connection.'],
+      ['url not allowed on the configured scope: http://localhost:9999/',
+        'Error: url not allowed on the configured scope: http://localhost:9999/'],
+    ];
+    for (const [failure, shown] of cases) {
+      installFakeNative({
+        'http|fetch': () => 3,
+        'http|fetch_send': () => {
+          throw new FakeFailure(failure as string);
+        },
+      });
+      const err = await http.fetch('http://localhost:11434/v1/chat/completions').catch((e: unknown) => e);
+      expect(describeAiError(err, 'ollama')).toBe(shown);
+    }
   });
 
   it('cancels the request when aborted', async () => {

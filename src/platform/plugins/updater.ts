@@ -9,10 +9,22 @@ export interface UpdateInfo {
   date: string;
 }
 
+/** Where the verified update went: `replaced` is true only when it replaced
+ * the running program (an AppImage); otherwise it was only saved at `path`. */
+export interface InstallResult {
+  path: string;
+  replaced: boolean;
+}
+
 export interface Update extends UpdateInfo {
   download(): Promise<void>;
-  install(): Promise<void>;
-  downloadAndInstall(): Promise<void>;
+  install(): Promise<InstallResult>;
+  downloadAndInstall(): Promise<InstallResult>;
+}
+
+function installResult(value: unknown): InstallResult {
+  const v = (value ?? {}) as Partial<InstallResult>;
+  return { path: typeof v.path === 'string' ? v.path : '', replaced: v.replaced === true };
 }
 
 /** A newer version, or null when this one is current. */
@@ -27,10 +39,10 @@ export async function check(): Promise<Update | null> {
       await pluginCall('updater', 'download');
     },
     async install() {
-      await pluginCall('updater', 'install');
+      return installResult(await pluginCall('updater', 'install'));
     },
     async downloadAndInstall() {
-      await pluginCall('updater', 'download_and_install');
+      return installResult(await pluginCall('updater', 'download_and_install'));
     },
   };
 }

@@ -1,11 +1,7 @@
-// The seam to a speech-recognition library: load a model file once, then run
-// one whole greedy transcription per call on 16 kHz mono float samples.
-//
-// This build links no speech library (whisper.cpp is not packaged for the
-// platform it is built on), so `linked_speech_library` answers null and
-// dictation reports that speech recognition is not part of the build. Every
-// step around the library — audio checks, model path, the one model slot and
-// its lock, segment joining — is real and runs against any library given.
+// The seam to the speech-recognition library: load a model file once, then
+// per call create a decoding state and run one whole greedy transcription on
+// 16 kHz mono float samples. The program links whisper.cpp behind it
+// (whisper_library.cpp); tests put stand-ins around it.
 #pragma once
 
 #include <memory>
@@ -23,16 +19,24 @@ struct SpeechParams {
 };
 
 struct SpeechRun {
-  int status = 0;  // the library's own code: 0 ok, -1 spectrogram, 7 encoder, 8 decoder
+  int status = 0;  // the library's own code, 0 for success
   std::vector<std::optional<std::string>> segments;  // nullopt: the library gave no text
+};
+
+// One call's decoding state; destroying it frees it.
+class SpeechState {
+ public:
+  virtual ~SpeechState() = default;
+  // The library's status and segment texts, or the text of a failure that
+  // the library raised instead of returning a status.
+  virtual Result<SpeechRun, std::string> run(const std::vector<float>& samples, const SpeechParams& params) = 0;
 };
 
 class SpeechModel {
  public:
   virtual ~SpeechModel() = default;
-  // Creates a decoding state for this call and runs the transcription;
-  // nullopt when no state could be created.
-  virtual std::optional<SpeechRun> transcribe(const std::vector<float>& samples, const SpeechParams& params) = 0;
+  // A fresh decoding state, or null when the library could not create one.
+  virtual std::unique_ptr<SpeechState> create_state() = 0;
 };
 
 class SpeechLibrary {
@@ -42,7 +46,7 @@ class SpeechLibrary {
   virtual Result<std::unique_ptr<SpeechModel>, std::string> load(const std::string& path) = 0;
 };
 
-// The library this build was linked with, or null.
-SpeechLibrary* linked_speech_library();
+// whisper.cpp, as linked into the program.
+SpeechLibrary& linked_speech_library();
 
 }  // namespace tb

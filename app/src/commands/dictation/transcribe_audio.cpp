@@ -1,5 +1,6 @@
 #include "commands/dictation/transcribe_audio.h"
 
+#include <sched.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -23,12 +24,14 @@ std::string transcription_failed(std::size_t wav_bytes, const std::string& reaso
   return "Transcription failed (wav=" + std::to_string(wav_bytes) + "bytes): " + reason;
 }
 
+// whisper.cpp of this version returns -7 and -8 where older ones returned 7
+// and 8 for a failed encoder and decoder; both forms get the plain text.
 std::string status_reason(int status) {
   switch (status) {
     case -1: return "Failed to calculate the spectrogram for some reason.";
-    case 7: return "Failed to run the encoder.";
-    case 8: return "Failed to run the decoder.";
-    default: return "Speech library error, code " + std::to_string(status);
+    case 7: case -7: return "Failed to run the encoder.";
+    case 8: case -8: return "Failed to run the decoder.";
+    default: return "Generic whisper error. Varies depending on the function. Error code: " + std::to_string(status);
   }
 }
 
@@ -54,7 +57,7 @@ std::string trim_space(std::string_view s) {
 // Loads the model into the slot unless a caller did so first. Loading and
 // transcribing share one lock, so a second dictation during the first load
 // waits for it instead of loading the model twice.
-Result<SpeechModel*, std::string> loaded_model(SpeechSlot& slot, SpeechLibrary* library,
+Result<SpeechModel*, std::string> loaded_model(SpeechSlot& slot, SpeechLibrary& library,
                                                const std::function<Text()>& resource_dir) {
   if (SpeechModel* model = slot.model.load()) return model;
   std::lock_guard<std::mutex> hold(slot.lock);
@@ -67,11 +70,7 @@ Result<SpeechModel*, std::string> loaded_model(SpeechSlot& slot, SpeechLibrary* 
   path += kSpeechModelPath;
   if (lossy_utf8(path) != path) return fail("model path contains non-UTF8 bytes");
 
-  if (library == nullptr)
-    return fail("Speech recognition is not part of this build: it was built without the whisper.cpp speech "
-                "library, so dictation cannot turn audio into text");
-
-  auto loaded = library->load(path);
+  auto loaded = library.load(path);
   if (!loaded.ok() || !loaded.value()) {
     const std::string why = loaded.ok() ? "Failed to create a new whisper context." : loaded.error();
     std::cerr << "[tavelbrook:dictation] Whisper model load failed at " << path << ": " << why << "\n";
@@ -132,6 +131,13 @@ Result<std::string, std::string> application_resource_dir() {
   return exe.substr(0, slash) + "/../Resources";
 }
 
+unsigned available_processors() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (::sched_getaffinity(0, sizeof set, &set) == 0) return static_cast<unsigned>(CPU_COUNT(&set));
+  return std::thread::hardware_concurrency();
+}
+
 int speech_thread_count(unsigned processors) {
   if (processors == 0) return 4;
   return static_cast<int>(std::min(processors, 8u));
@@ -139,7 +145,7 @@ int speech_thread_count(unsigned processors) {
 
 Result<std::string, std::string> transcribe_audio(std::string_view audio_base64,
                                                   const std::optional<std::string>& language,
-                                                  SpeechSlot& slot, SpeechLibrary* library,
+                                                  SpeechSlot& slot, SpeechLibrary& library,
                                                   const std::function<Text()>& resource_dir) {
   auto prepared = prepare_audio(audio_base64);
   if (!prepared.ok()) return fail(std::move(prepared).error());
@@ -148,17 +154,23 @@ Result<std::string, std::string> transcribe_audio(std::string_view audio_base64,
   auto model = loaded_model(slot, library, resource_dir);
   if (!model.ok()) return fail(std::move(model).error());
 
+  // One transcription at a time: whisper.cpp's compute threads already use
+  // every processor, and a second run would only double the memory.
   std::lock_guard<std::mutex> hold(slot.lock);
+  std::unique_ptr<SpeechState> state = model.value()->create_state();
+  if (!state) return fail("create_state: Failed to create a new whisper context.");
+
   SpeechParams params;
-  params.threads = speech_thread_count(std::thread::hardware_concurrency());
+  params.threads = speech_thread_count(available_processors());
   if (language) {
     if (language->find('\0') != std::string::npos) return fail("Language contains null byte");
     params.language = *language;
   }
   if (audio.samples.empty()) return fail(transcription_failed(audio.wav_bytes, "Input sample buffer was empty."));
 
-  std::optional<SpeechRun> run = model.value()->transcribe(audio.samples, params);
-  if (!run) return fail("create_state: Failed to create a new whisper context.");
+  auto ran = state->run(audio.samples, params);
+  if (!ran.ok()) return fail(transcription_failed(audio.wav_bytes, ran.error()));
+  const SpeechRun* run = &ran.value();
   if (run->status != 0) return fail(transcription_failed(audio.wav_bytes, status_reason(run->status)));
 
   std::string text;

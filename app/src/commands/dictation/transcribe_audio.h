@@ -47,17 +47,24 @@ SpeechSlot& process_speech_slot();
 // running executable, as in an application bundle.
 Result<std::string, std::string> application_resource_dir();
 
-// Decoding threads: the processors, at most 8; 4 when unknown.
+// The processors this process may run on (its affinity mask, so that a
+// program pinned to a few processors does not start threads that only wait
+// for each other); 0 when unknown.
+unsigned available_processors();
+
+// Decoding threads: the processors, at most 8; 4 when unknown. whisper.cpp's
+// threads meet at a spinning barrier after every step of the network, so
+// more threads than processors make a transcription many times slower.
 int speech_thread_count(unsigned processors);
 
-// The whole command against the given slot, library (null: none linked) and
-// resource folder.
+// The whole command against the given slot, library and resource folder.
 Result<std::string, std::string> transcribe_audio(std::string_view audio_base64,
                                                   const std::optional<std::string>& language,
-                                                  SpeechSlot& slot, SpeechLibrary* library,
+                                                  SpeechSlot& slot, SpeechLibrary& library,
                                                   const std::function<Result<std::string, std::string>()>& resource_dir);
 
-// The command as the dispatcher runs it: process-wide slot, linked library.
+// The command as the dispatcher runs it: process-wide slot, whisper.cpp, the
+// application's resource folder.
 Result<std::string, std::string> transcribe_audio(std::string_view audio_base64,
                                                   const std::optional<std::string>& language);
 

@@ -1,5 +1,6 @@
 #include "commands/dictation/wav_reader.h"
 
+#include <algorithm>
 #include <cstring>
 #include <optional>
 
@@ -77,7 +78,6 @@ Result<WavAudio, std::string> read_wav(std::string_view bytes) {
       audio.sample_rate = format->sample_rate;
       audio.bits_per_sample = format->bits;
       audio.is_float = format->is_float;
-      audio.sample_count = length / sample_bytes;
       audio.data = bytes.substr(at, std::min<std::size_t>(length, bytes.size() - at));
       return audio;
     }
@@ -91,8 +91,8 @@ Result<WavAudio, std::string> read_wav(std::string_view bytes) {
 
 std::vector<float> wav_samples(const WavAudio& audio) {
   const std::size_t width = audio.bits_per_sample / 8;
-  std::vector<float> out(static_cast<std::size_t>(audio.sample_count), 0.0f);
-  const std::size_t present = std::min<std::size_t>(out.size(), audio.data.size() / width);
+  const std::size_t present = audio.data.size() / width;
+  std::vector<float> out(present);
   const float scale = 1.0f / static_cast<float>(1ull << (audio.bits_per_sample - 1));
   const auto* p = reinterpret_cast<const unsigned char*>(audio.data.data());
   for (std::size_t i = 0; i < present; ++i, p += width) {

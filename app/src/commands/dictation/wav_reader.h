@@ -1,8 +1,9 @@
 // A WAV reader for what a recorder may send: integer PCM of 8, 16, 24 or 32
 // bits and 32-bit IEEE float, in the plain and the extensible format header.
-// The header is checked whole; the samples are read lazily, and a data chunk
-// that claims more than the file holds reads as silence past the end (a
-// recorder that died before fixing its header still gives its audio).
+// The header is checked whole; the samples are read lazily. A data chunk that
+// claims more than the file holds gives the samples that are present (a
+// recorder that died before fixing its header still gives its audio), and
+// never an allocation sized by the claim: a 56-byte file may claim 4 GiB.
 #pragma once
 
 #include <cstdint>
@@ -19,8 +20,7 @@ struct WavAudio {
   std::uint32_t sample_rate = 0;
   std::uint16_t bits_per_sample = 0;
   bool is_float = false;
-  std::uint64_t sample_count = 0;  // all channels together, as the data chunk claims
-  std::string_view data;           // the data bytes present in the file
+  std::string_view data;  // the data bytes present in the file, at most as many as claimed
 };
 
 // Reads the RIFF chunks of `bytes`; failure texts such as "missing fmt chunk"
@@ -28,8 +28,8 @@ struct WavAudio {
 // outlive the result.
 Result<WavAudio, std::string> read_wav(std::string_view bytes);
 
-// Every sample in file order (channels interleaved) as a float: integers are
-// divided by 2^(bits-1), floats kept; a sample past the end of the file is 0.
+// Every whole sample present, in file order (channels interleaved), as a
+// float: integers are divided by 2^(bits-1), floats kept.
 std::vector<float> wav_samples(const WavAudio& audio);
 
 }  // namespace tb

@@ -3,7 +3,8 @@
 //
 //   fetch {url, method?, headers?: [[name, value]] | {name: value}, body?: text|null, timeout?: ms}
 //         -> rid (the URL is checked against the scope here and at every hop)
-//   fetch_send {rid} -> {status, statusText, url, headers: [[name, value]]}
+//   fetch_send {rid} -> {status, statusText, url, headers: [[name, value]]};
+//              a peer that cannot be reached fails with {kind: "network", message}
 //   fetch_read_body {rid} -> body text (and forgets the request)
 //   fetch_cancel {rid}, fetch_cancel_body {rid} -> null
 #include <map>
@@ -30,11 +31,20 @@ struct Exchange {
 
 class HttpPlugin : public Plugin {
  public:
-  explicit HttpPlugin(PluginHost& host) : host_(host) {
-    if (auto grant = find_grant(host.configuration(), host.configuration().window.label, "http", "fetch"))
-      scope_ = grant->scope;
-  }
+  explicit HttpPlugin(PluginHost& host) : host_(host) {}
   const char* group() const override { return "http"; }
+
+  // The later calls name a request by rid: they reach the address that
+  // request was opened for, which passed the scope when it was opened.
+  std::optional<std::string> call_url(const std::string& command, const Json& args) const override {
+    if (command == "fetch") return Plugin::call_url(command, args);
+    auto rid = int_arg(args, "rid");
+    if (!rid) return std::nullopt;
+    std::lock_guard lock(mutex_);
+    auto it = open_.find(*rid);
+    if (it == open_.end()) return std::nullopt;
+    return it->second->request.url;
+  }
 
   void handle(const std::string& command, const Json& args, ReplyFn reply) override {
     if (command == "fetch") return reply(open(args));
@@ -55,7 +65,8 @@ class HttpPlugin : public Plugin {
   }
 
  private:
-  bool allowed(const std::string& url) const { return scope_allows(scope_, url); }
+  // Read per call: the configuration is built after the plug-ins are made.
+  bool allowed(const std::string& url) const { return scope_allows(granted_scope(host_, "http", "fetch"), url); }
 
   Reply open(const Json& args) {
     auto url = string_arg(args, "url");
@@ -108,7 +119,9 @@ class HttpPlugin : public Plugin {
     std::lock_guard lock(mutex_);
     if (!result) {
       open_.erase(rid);
-      return fail(result.error());
+      const HttpFailure& failure = result.error();
+      if (!failure.network) return fail(failure.message);
+      return Reply{false, Json{{"kind", "network"}, {"message", failure.message}}};
     }
     auto& response = result.value();
     Json headers = Json::array();
@@ -139,8 +152,7 @@ class HttpPlugin : public Plugin {
   }
 
   PluginHost& host_;
-  std::vector<ScopeEntry> scope_;
-  std::mutex mutex_;
+  mutable std::mutex mutex_;
   std::map<long long, std::shared_ptr<Exchange>> open_;
   long long next_rid_ = 0;
 };

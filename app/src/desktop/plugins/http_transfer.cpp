@@ -74,23 +74,23 @@ bool method_safe(const std::string& m) {
 
 std::string url_not_allowed(const std::string& url) { return "url not allowed on the configured scope: " + url; }
 
-Result<HttpResponse, std::string> http_transfer(const HttpRequest& request, const UrlCheck& allowed,
+Result<HttpResponse, HttpFailure> http_transfer(const HttpRequest& request, const UrlCheck& allowed,
                                                 const std::atomic<bool>* cancel) {
   curl_ready();
   std::string method = request.method;
   std::transform(method.begin(), method.end(), method.begin(), [](char c) { return std::toupper(c); });
-  if (!method_safe(method)) return Err("invalid HTTP method: " + request.method);
+  if (!method_safe(method)) return Err(HttpFailure{"invalid HTTP method: " + request.method});
   for (const auto& [name, value] : request.headers) {
     if (name.empty() || !header_safe(name) || !header_safe(value) || name.find(':') != std::string::npos)
-      return Err("invalid HTTP header: " + name);
+      return Err(HttpFailure{"invalid HTTP header: " + name});
   }
 
   std::string url = request.url;
   std::optional<std::string> body = request.body;
   for (int hop = 0;; ++hop) {
-    if (!allowed(url)) return Err(url_not_allowed(url));
+    if (!allowed(url)) return Err(HttpFailure{url_not_allowed(url)});
     std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> curl(curl_easy_init(), curl_easy_cleanup);
-    if (!curl) return Err(std::string("cannot start an HTTP transfer"));
+    if (!curl) return Err(HttpFailure{"cannot start an HTTP transfer"});
     HttpResponse response;
     Sink sink{&response, request.max_body, false, cancel};
     CURL* c = curl.get();
@@ -128,9 +128,9 @@ Result<HttpResponse, std::string> http_transfer(const HttpRequest& request, cons
 
     CURLcode rc = curl_easy_perform(c);
     if (rc != CURLE_OK) {
-      if (cancel && cancel->load()) return Err(std::string("request cancelled"));
-      if (sink.too_large) return Err(std::string("response body too large"));
-      return Err(std::string("HTTP request failed: ") + curl_easy_strerror(rc));
+      if (cancel && cancel->load()) return Err(HttpFailure{"request cancelled"});
+      if (sink.too_large) return Err(HttpFailure{"response body too large"});
+      return Err(HttpFailure{std::string("HTTP request failed: ") + curl_easy_strerror(rc), true});
     }
     curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &response.status);
     response.url = url;
@@ -138,7 +138,7 @@ Result<HttpResponse, std::string> http_transfer(const HttpRequest& request, cons
     curl_easy_getinfo(c, CURLINFO_REDIRECT_URL, &location);
     bool redirect = response.status >= 300 && response.status < 400 && location && *location;
     if (!redirect) return response;
-    if (hop >= request.max_redirects) return Err(std::string("too many redirects"));
+    if (hop >= request.max_redirects) return Err(HttpFailure{"too many redirects"});
     url = location;
     if (response.status == 303 || ((response.status == 301 || response.status == 302) && method == "POST")) {
       method = "GET";

@@ -34,13 +34,21 @@ struct HttpResponse {
   std::string body;
 };
 
+// Why an exchange failed. `network` marks the failures a browser's fetch
+// reports as a network error: the peer could not be reached or the
+// connection broke; the page tells the user so in its own words.
+struct HttpFailure {
+  std::string message;
+  bool network = false;
+};
+
 using UrlCheck = std::function<bool(const std::string& url)>;
 
 // The refusal text for a URL outside the scope.
 std::string url_not_allowed(const std::string& url);
 
 // `cancel`, when given and set, aborts the transfer ("request cancelled").
-Result<HttpResponse, std::string> http_transfer(const HttpRequest& request, const UrlCheck& allowed,
+Result<HttpResponse, HttpFailure> http_transfer(const HttpRequest& request, const UrlCheck& allowed,
                                                 const std::atomic<bool>* cancel = nullptr);
 
 }  // namespace tb::desktop

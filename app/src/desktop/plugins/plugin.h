@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -42,6 +43,16 @@ class Plugin {
   // Runs on a worker thread; work that touches GTK goes through
   // PluginHost::run_on_main.
   virtual void handle(const std::string& command, const Json& args, ReplyFn reply) = 0;
+  // The address a scoped call reaches, checked by the bridge against the
+  // grant's scope before handle() runs; nullopt refuses the call. Most calls
+  // name it in `url`; a plug-in whose later calls name an earlier request
+  // answers with that request's address.
+  virtual std::optional<std::string> call_url(const std::string& command, const Json& args) const {
+    (void)command;
+    auto it = args.find("url");
+    if (it == args.end() || !it->is_string()) return std::nullopt;
+    return it->get<std::string>();
+  }
 
   // Life-cycle hooks, called on the main thread.
   virtual void window_created(GtkWindow*) {}

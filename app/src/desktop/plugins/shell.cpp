@@ -11,18 +11,20 @@ namespace {
 
 class ShellPlugin : public Plugin {
  public:
-  explicit ShellPlugin(PluginHost& host) : host_(host) {
-    if (auto grant = find_grant(host.configuration(), host.configuration().window.label, "shell", "open"))
-      scope_ = grant->scope;
-  }
+  explicit ShellPlugin(PluginHost& host) : host_(host) {}
   const char* group() const override { return "shell"; }
+
+  std::optional<std::string> call_url(const std::string&, const Json& args) const override {
+    auto url = string_arg(args, "url");
+    return url ? url : string_arg(args, "path");
+  }
 
   void handle(const std::string& command, const Json& args, ReplyFn reply) override {
     if (command != "open") return reply(fail("shell." + command + " not allowed"));
-    auto url = string_arg(args, "url");
-    if (!url) url = string_arg(args, "path");
+    auto url = call_url(command, args);
     if (!url) return reply(fail("shell: the argument url must be a text"));
-    if (!scope_allows(scope_, *url)) return reply(fail("url not allowed on the configured scope: " + *url));
+    if (!scope_allows(granted_scope(host_, "shell", "open"), *url))
+      return reply(fail("url not allowed on the configured scope: " + *url));
     host_.run_on_main([url = *url, reply] {
       GError* error = nullptr;
       if (!g_app_info_launch_default_for_uri(url.c_str(), nullptr, &error)) {
@@ -36,7 +38,6 @@ class ShellPlugin : public Plugin {
 
  private:
   PluginHost& host_;
-  std::vector<ScopeEntry> scope_;
 };
 
 }  // namespace

@@ -94,4 +94,10 @@ void log_line(const char* group, const std::string& message) {
   std::fprintf(stderr, "tavelbrook [%s]: %s\n", group, message.c_str());
 }
 
+std::vector<ScopeEntry> granted_scope(const PluginHost& host, const char* group, const char* command) {
+  const auto& config = host.configuration();
+  auto grant = find_grant(config, config.window.label, group, command);
+  return grant ? grant->scope : std::vector<ScopeEntry>{};
+}
+
 }  // namespace tb::desktop

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "core/json.h"
+#include "desktop/plugins/plugin.h"
 #include "main/dispatcher.h"
 
 namespace tb::desktop {
@@ -27,6 +28,11 @@ inline Reply fail(const std::string& message) { return Reply{false, Json(message
 std::optional<std::string> string_arg(const Json& args, const char* key);
 std::optional<bool> bool_arg(const Json& args, const char* key);
 std::optional<long long> int_arg(const Json& args, const char* key);
+
+// The scope granted to the main window for group.command (empty when none).
+// Looked up when a call runs, never when a plug-in is made: the plug-ins
+// exist before the configuration is built.
+std::vector<ScopeEntry> granted_scope(const PluginHost& host, const char* group, const char* command);
 
 // One line on standard error, prefixed with the plug-in group.
 void log_line(const char* group, const std::string& message);

@@ -4,12 +4,13 @@
 //
 //   check -> null (up to date) | {version, currentVersion, notes, date}
 //   download -> null            (fetch and verify the offer of the last check)
-//   install -> {path}           (install the verified download)
-//   download_and_install -> {path}
+//   install -> {path, replaced}  (install the verified download)
+//   download_and_install -> {path, replaced}
 //
 // Installing replaces the running AppImage when the program runs as one
 // ($APPIMAGE); otherwise the verified file is placed in the data folder's
-// "updates" folder for the package manager or the user to pick up.
+// "updates" folder for the package manager or the user to pick up, and
+// `replaced` is false so the page does not claim an installation.
 #include <cstdlib>
 #include <mutex>
 
@@ -49,7 +50,7 @@ class UpdaterPlugin : public Plugin {
     request.url = url;
     request.max_body = max;
     auto result = http_transfer(request, https);
-    if (!result) return Err(result.error());
+    if (!result) return Err(result.error().message);
     if (result.value().status != 200)
       return Err("fetching " + url + " answered with status " + std::to_string(result.value().status));
     return std::move(result.value().body);
@@ -88,7 +89,8 @@ class UpdaterPlugin : public Plugin {
       return fail("update refused: " + *err);
     std::filesystem::path target;
     const char* appimage = std::getenv("APPIMAGE");
-    if (appimage && *appimage == '/' && std::filesystem::is_regular_file(appimage)) {
+    const bool replaces = appimage && *appimage == '/' && std::filesystem::is_regular_file(appimage);
+    if (replaces) {
       target = appimage;
     } else {
       std::string name = offer_->url.substr(offer_->url.find_last_of('/') + 1);
@@ -99,7 +101,7 @@ class UpdaterPlugin : public Plugin {
     }
     if (auto err = write_file_atomically(target, verified_->data, 0755)) return fail(*err);
     verified_.reset();
-    return ok(Json{{"path", target.string()}});
+    return ok(Json{{"path", target.string()}, {"replaced", replaces}});
   }
 
   PluginHost& host_;

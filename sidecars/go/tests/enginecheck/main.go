@@ -1,6 +1,6 @@
 // enginecheck drives tavelbrook-go-engine through its standard input and
-// checks it three ways: a table of exact request and reply lines, the limit
-// on the length of a request line, and agreement with Go's regexp package
+// checks it: a table of exact request and reply lines, the longest request
+// lines, the result limits, and agreement with Go's regexp package
 // called directly on a table of patterns, flags and texts.
 //
 //	enginecheck ENGINE CASES-FILE
@@ -37,7 +37,8 @@ func main() {
 	}
 	engine, casesFile := os.Args[1], os.Args[2]
 	checkTable(engine, casesFile)
-	checkLineLimit(engine)
+	checkLongLines(engine)
+	checkLimits(engine)
 	checkAgainstRegexp(engine)
 	fmt.Printf("%d passed, %d failed\n", passed, failed)
 	if failed > 0 {
@@ -128,42 +129,69 @@ func checkTable(engine, casesFile string) {
 	check("table: no extra reply lines", i == len(got), "%d lines, %d expected", len(got), i)
 }
 
-// requestLine builds a test request whose whole line (line feed excluded) is
-// exactly size bytes long.
-func requestLine(size int) []byte {
-	head := `{"op":"test","pattern":"x","flags":"","text":"`
-	tail := `"}`
-	return []byte(head + strings.Repeat("a", size-len(head)-len(tail)) + tail)
+// checkLongLines sends the longest lines the desktop program can write: a
+// text of 10,000,000 bytes whose every byte JSON escaping makes six bytes
+// long, and the 9,999,999 line feeds that once ended the program.
+func checkLongLines(engine string) {
+	rows := []struct {
+		name string
+		text string
+		want string
+	}{
+		{"a 60 MB line of escaped control characters", strings.Repeat("\x01", 10000000), `{"status":"ok","matches":[]}`},
+		{"a text of 9,999,999 line feeds", strings.Repeat("\n", 9999999), `{"status":"ok","matches":[]}`},
+	}
+	for _, r := range rows {
+		req, _ := json.Marshal(map[string]string{"op": "test", "pattern": "x", "flags": "", "text": r.text})
+		follow := `{"op":"test","pattern":"a","flags":"","text":"a"}`
+		input := append(append(req, '\n'), follow+"\n"...)
+		out, errOut, status := run(engine, input)
+		want := r.want + "\n" + `{"status":"ok","matches":[{"match":"a","index":0,"captures":[],"groups":{}}]}` + "\n"
+		check(r.name+" is answered, and so is the next line", status == 0 && string(out) == want,
+			"status %d, stdout %.200q, stderr %q", status, out, errOut)
+	}
+	out, _, status := run(engine, nil)
+	check("empty input ends with status 0 and no output", status == 0 && len(out) == 0, "status %d, %q", status, out)
 }
 
-func checkLineLimit(engine string) {
-	const limit = 10485760
-	ok := `{"status":"ok","matches":[]}` + "\n"
-
-	out, errOut, status := run(engine, append(requestLine(limit-1), '\n'))
-	check("a line one byte under the limit is answered", status == 0 && string(out) == ok,
-		"status %d, stdout %.80q, stderr %q", status, out, errOut)
-
-	out, _, status = run(engine, append(requestLine(3<<20), '\n'))
-	check("a 3 MiB line grows the buffer", status == 0 && string(out) == ok, "status %d, stdout %.80q", status, out)
-
-	first := `{"op":"test","pattern":"a","flags":"","text":"a"}` + "\n"
-	input := append([]byte(first), append(requestLine(limit), '\n')...)
-	out, errOut, status = run(engine, input)
-	check("a line of the limit ends the program with status 2", status == 2, "status %d", status)
-	check("the earlier request is still answered, the long one is not",
-		string(out) == `{"status":"ok","matches":[{"match":"a","index":0,"captures":[],"groups":{}}]}`+"\n",
-		"stdout %.200q", out)
-	check("the long line is reported on standard error",
-		string(errOut) == "tavelbrook-go-engine: read stdin: bufio.Scanner: token too long\n", "stderr %q", errOut)
-
-	text := strings.Repeat("b", limit)
-	req, _ := json.Marshal(map[string]string{"op": "test", "pattern": "b", "flags": "", "text": text})
-	_, _, status = run(engine, append(req, '\n'))
-	check("a text value of the limit alone ends the program", status == 2, "status %d", status)
-
-	out, _, status = run(engine, nil)
-	check("empty input ends with status 0 and no output", status == 0 && len(out) == 0, "status %d, %q", status, out)
+// checkLimits: the engine stops where the desktop program's own loops stop,
+// with the same messages.
+func checkLimits(engine string) {
+	const (
+		matchError       = `{"status":"error","message":"SafetyLimitExceeded: Match 10000"}`
+		replacementError = `{"status":"error","message":"SafetyLimitExceeded: Replacement 10000"}`
+		outputError      = `{"status":"error","message":"OutputTooLarge: 10000000"}`
+	)
+	a := strings.Repeat
+	rows := []struct {
+		name, op, pattern, text, replacement string
+		want                                 string // a reply, or a prefix of one ending in "["
+	}{
+		{"one million matches", "test", "a", a("a", 1000000), "", matchError},
+		{"exactly 10,000 matches, the next attempt finds none", "test", "a", a("a", 10000), "", matchError},
+		{"9,999 matches", "test", "a", a("a", 9999) + "b", "", `{"status":"ok","matches":[`},
+		{"10,000 empty matches, the last at the end", "test", "", a("a", 9999), "", `{"status":"ok","matches":[`},
+		{"10,001 empty matches", "test", "", a("a", 10000), "", matchError},
+		{"one million replacements", "replace", "a", a("a", 1000000), "b", replacementError},
+		{"10,000 replacements and text left", "replace", "a", a("a", 10000), "b", replacementError},
+		{"10,000 replacements, the last an empty match at the end", "replace", "", a("a", 9999), "-",
+			`{"status":"ok_replace","result":"-` + a("a-", 9999) + `"}`},
+		{"output of exactly 10,000,000 bytes", "replace", "a", a("a", 5000), a("x", 2000),
+			`{"status":"ok_replace","result":"` + a("x", 10000000) + `"}`},
+		{"output over 10,000,000 bytes", "replace", "a", a("a", 5001), a("x", 2000), outputError},
+		{"a long tail after the last replacement", "replace", "^", a("a", 10000000), "b", outputError},
+	}
+	for _, r := range rows {
+		req, _ := json.Marshal(map[string]string{"op": r.op, "pattern": r.pattern, "flags": "", "text": r.text,
+			"replacement": r.replacement})
+		out, errOut, status := run(engine, append(req, '\n'))
+		got := strings.TrimSuffix(string(out), "\n")
+		ok := got == r.want
+		if strings.HasSuffix(r.want, "[") {
+			ok = strings.HasPrefix(got, r.want)
+		}
+		check("limit: "+r.name, status == 0 && ok, "status %d, stdout %.200q, stderr %q", status, out, errOut)
+	}
 }
 
 // What the engine must answer, built from Go's regexp called directly.

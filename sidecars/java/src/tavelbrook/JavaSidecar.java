@@ -127,16 +127,48 @@ public final class JavaSidecar {
         return sb.toString();
     }
 
+    /*
+     * The limits of the desktop program's own search loops: a search stops
+     * where they would give up, with the message the desktop program turns
+     * into the same typed error.
+     */
+    static final int RESULT_LIMIT = 10000;
+    static final long OUTPUT_LIMIT_BYTES = 10000000L;
+    static final String MATCH_LIMIT = "SafetyLimitExceeded: Match 10000";
+    static final String REPLACEMENT_LIMIT = "SafetyLimitExceeded: Replacement 10000";
+    static final String OUTPUT_LIMIT = "OutputTooLarge: 10000000";
+
+    /**
+     * Whether the loops would search again after the found-th match: only an
+     * empty match at the very end of the text ends them by itself.
+     */
+    static boolean pastLimit(int found, int start, int end, int length) {
+        return found >= RESULT_LIMIT && !(start == end && end == length);
+    }
+
+    /** The UTF-8 length of s[from, to), each half of a surrogate pair counted as two bytes. */
+    static long utf8Length(CharSequence s, int from, int to) {
+        long n = 0;
+        for (int i = from; i < to; i++) {
+            char c = s.charAt(i);
+            n += c < 0x80 ? 1 : (c < 0x800 || Character.isSurrogate(c)) ? 2 : 3;
+        }
+        return n;
+    }
+
     static String testOp(Pattern pattern, String text) {
         Matcher m = pattern.matcher(text);
         StringBuilder sb = new StringBuilder("{\"status\":\"ok\",\"matches\":[");
-        boolean first = true;
+        int found = 0;
         while (m.find()) {
-            if (!first) {
+            if (found > 0) {
                 sb.append(',');
             }
-            first = false;
+            found++;
             matchToJson(sb, m);
+            if (pastLimit(found, m.start(), m.end(), text.length())) {
+                return errorResponse(MATCH_LIMIT);
+            }
         }
         return sb.append("]}").toString();
     }
@@ -196,6 +228,9 @@ public final class JavaSidecar {
             List<MatchRecord> records = new ArrayList<>();
             while (m.find()) {
                 records.add(new MatchRecord(m));
+                if (pastLimit(records.size(), m.start(), m.end(), text.length())) {
+                    break;
+                }
             }
             // Matches come in ascending order and never overlap, so the result is
             // built front to back in one pass; splicing from the last match to the
@@ -203,9 +238,14 @@ public final class JavaSidecar {
             StringBuilder result = new StringBuilder(text.length());
             StringBuilder triples = new StringBuilder();
             int copiedTo = 0;
+            long outputBytes = 0;
             for (MatchRecord r : records) {
                 String expansion = expandJavaTemplate(replacement, r.whole, r.groups, r.named);
                 result.append(text, copiedTo, r.start).append(expansion);
+                outputBytes += utf8Length(text, copiedTo, r.start) + utf8Length(expansion, 0, expansion.length());
+                if (outputBytes > OUTPUT_LIMIT_BYTES) {
+                    return errorResponse(OUTPUT_LIMIT);
+                }
                 copiedTo = r.end;
                 if (triples.length() > 0) {
                     triples.append(',');
@@ -213,6 +253,15 @@ public final class JavaSidecar {
                 triples.append('[').append(r.start).append(',').append(r.end).append(',');
                 JsonWriter.append(triples, expansion);
                 triples.append(']');
+            }
+            if (!records.isEmpty()) {
+                MatchRecord last = records.get(records.size() - 1);
+                if (pastLimit(records.size(), last.start, last.end, text.length())) {
+                    return errorResponse(REPLACEMENT_LIMIT);
+                }
+            }
+            if (outputBytes + utf8Length(text, copiedTo, text.length()) > OUTPUT_LIMIT_BYTES) {
+                return errorResponse(OUTPUT_LIMIT);
             }
             result.append(text, copiedTo, text.length());
             StringBuilder sb = new StringBuilder(result.length() + triples.length() + 48);

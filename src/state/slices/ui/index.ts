@@ -37,6 +37,8 @@ export interface UiSlice {
   themeMode: ThemeMode;
   themeName: string;
   sidebarMode: SidebarMode;
+  /** The sidebar mode last chosen, kept apart from what is shown. */
+  previousPaletteMode: SidebarMode;
   canvasLabelMode: CanvasLabelMode;
   canvasLayout: CanvasLayout;
   showAnnotations: boolean;
@@ -166,6 +168,9 @@ function setRootClass(name: string, on: boolean): void {
   }
 }
 
+/** The canvas shows compact labels beside the icon sidebar, descriptive ones beside the palette. */
+const labelModeFor = (mode: SidebarMode): CanvasLabelMode => (mode === 'icon' ? 'compact' : 'descriptive');
+
 export const createUiSlice: SliceCreator<UiSlice> = (set, get) => {
   migrateLegacyPanelKeys();
   const sidebarMode: SidebarMode = readPersisted<unknown>('tb-sidebar', null) === 'icon' ? 'icon' : 'palette';
@@ -187,7 +192,8 @@ export const createUiSlice: SliceCreator<UiSlice> = (set, get) => {
     themeMode: themeParameter() ?? (storedTheme === 'light' || storedTheme === 'dark' || storedTheme === 'system' ? storedTheme : 'system'),
     themeName: readPersisted('tb-theme-name', 'default', isString),
     sidebarMode,
-    canvasLabelMode: sidebarMode === 'icon' ? 'compact' : 'descriptive',
+    previousPaletteMode: sidebarMode,
+    canvasLabelMode: labelModeFor(sidebarMode),
     canvasLayout: readPersisted<unknown>('tb-canvas-layout', 'scroll') === 'wrap' ? 'wrap' : 'scroll',
     showAnnotations: readPersisted('tb-show-annotations', true, isBool),
     workspaceVibrancy: typeof vibrancy === 'number' && Number.isFinite(vibrancy) ? Math.max(0, Math.min(50, vibrancy)) : 0,
@@ -233,8 +239,10 @@ export const createUiSlice: SliceCreator<UiSlice> = (set, get) => {
       set({ themeName: name });
     },
     setSidebarMode(mode) {
+      const canvasLabelMode = labelModeFor(mode);
       writePersistedIdle('tb-sidebar', mode);
-      set({ sidebarMode: mode, canvasLabelMode: mode === 'icon' ? 'compact' : 'descriptive' });
+      writePersistedIdle('tb-canvas-label-mode', canvasLabelMode);
+      set({ sidebarMode: mode, previousPaletteMode: mode, canvasLabelMode });
     },
     setCanvasLayout: (layout) => persistIdle('tb-canvas-layout', 'canvasLayout', layout),
     setShowAnnotations: (flag) => persistIdle('tb-show-annotations', 'showAnnotations', flag),

@@ -1,0 +1,378 @@
+"""User journeys through the interface, with real input.
+
+Each journey starts the real program on an Xvfb display of its own (the
+harness of journeys_native.py), drags and clicks with XTest (`xdotool`),
+reads the page through WebDriver and checks what a person would see, plus
+the native effect where there is one (the file the save dialog wrote). The
+store is never set from the test: everything goes through the window.
+
+usage: journeys_ui.py --binary PATH --journey NAME
+"""
+import argparse
+import json
+import os
+import shutil
+import subprocess
+import sys
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, HERE)
+from run_e2e import FAILURES, SKIP, check, command  # noqa: E402
+from webdriver import WebDriverError  # noqa: E402
+from xinput import XInputError, available, wait_for  # noqa: E402
+from journeys_native import PATTERN_FIELD, TEST_TEXT, Journey, select_option  # noqa: E402
+
+
+def index_of(j, css, text):
+    """Index among the elements matching `css` of the first whose text is `text`."""
+    return j.wait_js(f"{css} reading {text!r}", """
+const i = [...document.querySelectorAll(arguments[0])].findIndex(e => e.textContent.trim() === arguments[1]);
+return i < 0 ? null : i + 1;""", css, text) - 1
+
+
+def click_text(j, css, text):
+    j.window.click(css, index_of(j, css, text))
+
+
+def drag(j, start, end, steps=16):
+    """Presses at `start`, moves to `end` in steps and lets go. The page
+    coalesces pointer moves that come faster than it paints, and the
+    drag-and-drop code needs to see the pointer travel: each step waits until
+    the page has seen it, and the pointer rests on the target for one more
+    seen move before the button goes up."""
+    j.js("""window.__tbMoves = 0;
+if (!window.__tbMoveHooked) {
+  window.__tbMoveHooked = true;
+  addEventListener('pointermove', () => { window.__tbMoves += 1; }, true);
+}""")
+    (x0, y0), (x1, y1) = start, end
+    points = [(x0 + (x1 - x0) * i / steps, y0 + (y1 - y0) * i / steps) for i in range(1, steps + 1)]
+    points.append((x1 + 1, y1 + 1))
+    j.x.move(x0, y0)
+    j.x.xdo("mousedown", "1")
+    try:
+        for x, y in points:
+            seen = j.js("return window.__tbMoves")
+            j.x.move(x, y)
+            wait_for("the page to see the pointer move", lambda: j.js("return window.__tbMoves") > seen, 10, 0.02)
+    finally:
+        j.x.xdo("mouseup", "1")
+
+
+def open_popup(j, button, opened, tries=3):
+    """Clicks `button` until `opened` shows; a first click can go to closing
+    a pop-up list the window still had open."""
+    for attempt in range(tries):
+        j.window.click(button)
+        try:
+            return j.wait_js(f"{opened} to show", f"return !!document.querySelector('{opened}')", timeout=5)
+        except XInputError:
+            if attempt == tries - 1:
+                raise
+
+
+def wait_file(path, check_bytes, what):
+    def ready():
+        if not os.path.exists(path):
+            return False
+        with open(path, "rb") as f:
+            data = f.read()
+        return data if check_bytes(data) else False
+    return wait_for(what, ready, 30, 0.2)
+
+
+def dialogs(j):
+    """Visible named top-level windows other than the program's main window:
+    the file dialogs, whatever the toolkit titles them."""
+    return [w for w in j.x.windows_named(".") if w != j.window.id]
+
+
+def save_through_dialog(j, path):
+    """Waits for the program's save dialog, types the full path into its
+    name field and presses Enter, as a person would."""
+    dialog = wait_for("the file dialog", lambda: (dialogs(j) or [None])[-1], 30, 0.2)
+
+    def focused():
+        if j.x.focused_window() == dialog:
+            return True
+        j.x.xdo("windowfocus", str(dialog), check=False)
+        return False
+    wait_for("the file dialog to take the focus", focused, 15, 0.2)
+    j.x.key("ctrl+a")
+    j.x.type(path)
+    j.x.key("Return")
+    wait_for("the file dialog to close", lambda: dialog not in dialogs(j), 30, 0.2)
+    j.window.focus()
+
+
+# ---------------------------------------------------------------- journeys
+
+def journey_replace(j):
+    """Builds a replacement from blocks and moves one by dragging its pill."""
+    j.open_panel("Test")
+    j.wait_js("the test panel", f"return !!document.querySelector('{TEST_TEXT}')")
+    j.commit_pattern("(\\w+)")
+    j.click_and_type(TEST_TEXT, "ab")
+    click_text(j, "[role=group] button, .test-mode button", "Replace")
+    j.wait_js("the block builder", "return !!document.querySelector('.replace-builder')")
+    click_text(j, ".replace-bar .bar-pill", "match")
+    click_text(j, ".replace-bar .bar-pill", "-")
+    # The group pill is the last pill of the groups bar.
+    n = j.wait_js("the group pill", "return document.querySelectorAll('.replace-bar')[0].querySelectorAll('.bar-pill').length")
+    j.window.click(".replace-bar:first-of-type .bar-pill, .replace-bar .bar-pill", n - 1)
+    pills = "return [...document.querySelectorAll('.block-row .block-pill-label')].map(e => e.textContent)"
+    built = j.wait_js("three pills", f"const p = ({pills.replace('return ', '')}); return p.length === 3 && p")
+    check("the bars build three pills in order", built[:2] == ["match", "-"], built)
+    field = "return (document.querySelector('.replace-field') || {}).textContent || ''"
+    before = j.wait_js("the replacement text", field)
+
+    # Drag the group pill in front of the first one: real pointer travel.
+    drag(j, j.window.element_center(".block-row .block-pill", 2), j.window.element_center(".block-row .insert-zone", 0))
+    try:
+        moved = j.wait_js("the pills to move", f"const p = ({pills.replace('return ', '')}); "
+                          "return p[0] !== 'match' && p", timeout=15)
+    except XInputError:
+        moved = j.js(pills)
+    check("dragging a pill onto the first insert zone moves it there", moved == [built[2], "match", "-"], moved)
+    after = j.js(field)
+    check("the replacement text follows the new order", after != before and after.endswith("-"), [before, after])
+    result = j.wait_js("the result to show the new order", "const t = document.body.innerText; "
+                       "return t.includes('abab-') && t", timeout=15)
+    check("the result shows the text built in the new order", bool(result))
+
+
+def journey_canvas(j):
+    """Palette block onto the canvas, context menu, inline editor with the type
+    picker, and SVG and PNG export through the real save dialog."""
+    home = j.env.vars["HOME"]
+    j.wait_js("the palette", "return !!document.querySelector('[data-palette-item=digit]')")
+    drag(j, j.window.element_center("[data-palette-item=digit]"), j.window.element_center("[data-railroad-canvas]"))
+    j.wait_js("the dropped block in the pattern", f"return document.querySelector('{PATTERN_FIELD}').value === '\\\\d'")
+    check("a digit block dragged from the palette is on the canvas and in the pattern", j.pattern() == "\\d", j.pattern())
+    status = j.js("return document.querySelector('.status-bar').textContent")
+    check("the status bar says what the pattern holds", "1 element" in status, status)
+
+    block = "[data-railroad-canvas] [data-node-id]"
+    j.window.click(block, button=3)
+    menu = j.wait_js("the context menu", "const m = document.querySelector('.node-context-menu'); "
+                     "return m && m.getAttribute('aria-label')")
+    check("a right-click opens the node's context menu", menu == "Digit", menu)
+    click_text(j, "[role=menuitem] .menu-item-label", "Edit value…")
+    j.wait_js("the inline editor", "return !!document.querySelector('.inline-editor select[aria-label=\"Element type\"]')")
+    check("the inline editor offers the type picker", True)
+    select_option(j, ".inline-editor select[aria-label='Element type']", "word")
+    j.wait_js("the new type in the pattern", f"return document.querySelector('{PATTERN_FIELD}').value === '\\\\w'")
+    check("choosing a type in the inline editor changes the node", j.pattern() == "\\w", j.pattern())
+    # A press outside the popover closes it.
+    j.window.click(".status-bar")
+    j.wait_js("the inline editor to close", "return !document.querySelector('.inline-editor')")
+
+    for kind, magic in (("SVG", lambda b: b.startswith(b"<svg")), ("PNG", lambda b: b.startswith(b"\x89PNG"))):
+        path = os.path.join(home, f"diagram-{kind.lower()}.{kind.lower()}")
+        open_popup(j, "button[aria-label='Export diagram']", ".canvas-export-popup.is-open")
+        j.window.click(f"[data-export-{kind.lower()}]")
+        save_through_dialog(j, path)
+        data = wait_file(path, magic, f"the {kind} file")
+        check(f"the {kind} export wrote a whole {kind} file where the dialog said", bool(data), path)
+
+
+def journey_settings(j):
+    """Each of the four languages, in the page and in the native menus."""
+    expect = {"nl": ("Instellingen", "Handige tips"), "fr": ("Réglages", None), "de": ("Einstellungen", "Tipps"),
+              "en": ("Settings", "Tips")}
+    j.window.click("button[aria-label='Settings']")
+    j.wait_js("the settings overlay", "return !!document.querySelector('#settings-locale')")
+    order = j.js("return [...document.querySelector('#settings-locale').options].map(o => o.value)")
+    for locale in ("nl", "fr", "de", "en"):
+        # A new language draws the page afresh and the list loses the focus,
+        # so a person steps one language at a time.
+        while j.js("return document.querySelector('#settings-locale').value") != locale:
+            here = order.index(j.js("return document.querySelector('#settings-locale').value"))
+            select_option(j, "#settings-locale", order[here + (1 if order.index(locale) > here else -1)])
+        j.wait_js(f"the page in {locale}", "return document.documentElement.lang === arguments[0] || "
+                  "document.querySelector('#settings-locale').value === arguments[0]", locale)
+        bar = wait_for(f"the menus in {locale}", lambda: (lambda b: b if b[1]["title"] != "File" or locale == "en"
+                                                          else None)(command(j.session, "test_hook_menu")["value"]), 20)
+        tips = next((i["label"] for m in bar for i in m["items"] if isinstance(i, dict) and i["id"] == "help_tips"), None)
+        if expect[locale][1]:
+            check(f"the Help menu's tips item reads {expect[locale][1]!r} in {locale}", tips == expect[locale][1], tips)
+        check(f"the native menus follow the language {locale}", (bar[1]["title"] == "File") == (locale == "en"),
+              [m["title"] for m in bar])
+        # Element names stay English in every language.
+        palette = j.js("return [...document.querySelectorAll('[data-palette-item=digit]')].map(e => e.textContent).join()")
+        check(f"the palette's element names stay English in {locale}", "Digit" in palette, palette)
+
+
+def journey_inspect(j):
+    """A node selected on the canvas: the Inspector tab's dot, the inspector,
+    the breakdown and help panels all speak of it."""
+    j.commit_pattern("a\\d+")
+    j.window.click("[data-railroad-canvas] [data-node-id]", 1)
+    j.wait_js("the inspector", "return [...document.querySelectorAll('.ins-type-name')].some(e => e.textContent === 'Digit')")
+    check("a click on a block opens the inspector on that node", True)
+    dot = j.js("return !!document.querySelector('[role=tab][aria-label=Inspector] [data-node-selected]')")
+    check("the Inspector tab shows its node-selected dot", dot)
+    j.open_panel("Breakdown")
+    text = j.wait_js("the breakdown", "const p = document.querySelector('#side-panel[data-panel=breakdown]'); "
+                     "return p && p.innerText")
+    check("the breakdown lists the pattern's parts", "\\d" in text or "Digit" in text, text[:200])
+    j.open_panel("Help")
+    help_text = j.wait_js("the help panel", "const p = document.querySelector('#side-panel[data-panel=help]'); "
+                          "return p && p.innerText")
+    check("the help panel shows", len(help_text) > 20, help_text[:200])
+
+
+def hand_file(j, css, path):
+    """Gives a file to a page's file field. The program runs under WebDriver,
+    which takes over the page's file chooser, so the file goes in the
+    WebDriver way instead of through a dialog."""
+    j.wait_js(f"the file field {css}", f"return !!document.querySelector('{css}')")
+    field = j.session.cmd("POST", "/element", {"using": "css selector", "value": css})
+    j.session.cmd("POST", f"/element/{next(iter(field.values()))}/value", {"text": path})
+
+
+def library_count(j):
+    """The number of patterns the library's header line names."""
+    text = j.js("return document.querySelector('[data-library-count]').textContent")
+    return int(text.split()[0])
+
+
+def journey_library(j):
+    """Load a built-in, save the current pattern, make a folder, drag a card
+    into it, export the library and import the file again."""
+    home = j.env.vars["HOME"]
+    j.open_panel("Library")
+    j.wait_js("the built-in patterns", "return document.querySelectorAll('.lib-card').length > 0")
+    builtin = j.js("return document.querySelector('.lib-card .lib-card-pattern').textContent")
+    j.window.click(".lib-card .lib-card-pattern")
+    j.x.xdo("click", "--repeat", "2", "--delay", "80", "1")
+    j.wait_js("the built-in in the pattern field", f"return document.querySelector('{PATTERN_FIELD}').value !== ''")
+    check("a double-click loads a built-in into the pattern field", j.pattern() in builtin, [j.pattern(), builtin])
+
+    j.commit_pattern("saved\\d+")
+    before = library_count(j)
+    j.window.click(".lib-save")
+    wait_for("the saved pattern to be counted", lambda: library_count(j) == before + 1, 15)
+    saved_idx = j.js("return [...document.querySelectorAll('.lib-card .lib-card-pattern')]"
+                     ".findIndex(e => e.textContent.includes('saved'))")
+    check("Save Current adds a card for the pattern", saved_idx >= 0, saved_idx)
+
+    j.window.click("button[aria-label='Create new folder']")
+    j.wait_js("the new folder field", "return document.activeElement && document.activeElement.tagName === 'INPUT'")
+    j.x.type("Mine")
+    j.x.key("Return")
+    row = "[role=treeitem][data-folder-id]"
+    mine = index_of(j, row + " .lib-folder-name", "Mine")
+    check("a new folder is listed", mine >= 0, mine)
+
+    drag(j, j.window.element_center(".lib-card .lib-card-pattern", saved_idx), j.window.element_center(row, mine))
+    filed = j.wait_js("the card to be filed", """
+const rows = [...document.querySelectorAll(arguments[0])];
+const r = rows.find(x => x.querySelector('.lib-folder-name')?.textContent === 'Mine');
+return r && r.querySelector('.lib-count-badge').textContent === '1' && r.textContent;""", row, timeout=15)
+    check("dragging a card onto a folder files it there", bool(filed), filed)
+
+    # Export and import live in the settings overlay.
+    total = library_count(j)
+    j.window.click("button[aria-label='Settings']")
+    j.wait_js("the import/export section", "return !!document.querySelector('.lib-io')")
+    export_path = os.path.join(home, "library.json")
+    click_text(j, ".lib-io button", "SnippetsLab")
+    save_through_dialog(j, export_path)
+    data = wait_file(export_path, lambda b: b.strip().startswith((b"{", b"[")), "the exported library")
+    check("the export wrote the library file", b"saved" in data, data[:200])
+    if not j.js("return !!document.querySelector('.lib-io')"):
+        j.window.click("button[aria-label='Settings']")
+    hand_file(j, ".lib-io input[type=file]", export_path)
+    try:
+        wait_for("the imported patterns", lambda: library_count(j) > total, 30)
+    except XInputError:
+        pass
+    check("importing the exported file adds its patterns", library_count(j) > total, [total, library_count(j)])
+
+
+def journey_imports(j):
+    """A palette file and a translation file imported in the settings."""
+    home = j.env.vars["HOME"]
+    palette = os.path.join(home, "sea.json")
+    with open(palette, "w") as f:
+        json.dump({"id": "journey-sea", "name": "Journey Sea", "supports": "both",
+                   "light": {"--bg-main": "#a0c0e0"}, "dark": {"--bg-main": "#102030"}}, f)
+    words = os.path.join(home, "nl.json")
+    with open(words, "w") as f:
+        json.dump({"locale": "nl", "name": "Journey NL", "messages": {"ui.activity.settings": "Voorkeuren"}}, f)
+    j.window.click("button[aria-label='Settings']")
+    j.wait_js("the settings overlay", "return !!document.querySelector('#settings-locale')")
+    hand_file(j, "[data-testid=palette-file]", palette)
+    applied = j.wait_js("the imported palette to apply", "const v = document.documentElement.style"
+                        ".getPropertyValue('--bg-main').trim(); return ['#a0c0e0', '#102030'].includes(v) && v")
+    check("an imported palette becomes the active one", bool(applied), applied)
+    listed = j.wait_js("the palette in the list", "return [...document.querySelectorAll('option')]"
+                       ".some(o => o.textContent.startsWith('Journey Sea'))", timeout=15)
+    check("the imported palette is listed among the custom ones", listed)
+    hand_file(j, "[data-testid=translation-file]", words)
+    # The import switches to the imported language and marks it as custom.
+    label = j.wait_js("the override in the page", "const b = document.querySelector('.activity-bar button[aria-label=Voorkeuren]');"
+                      " return b && b.getAttribute('aria-label')")
+    marked = j.wait_js("the language marked custom", "const o = document.querySelector('#settings-locale option[value=nl]');"
+                       " return o && o.textContent.includes(' · ') && o.textContent")
+    check("the imported language is marked as having an override", bool(marked), marked)
+    check("the imported translation shows in Dutch", label == "Voorkeuren", label)
+
+
+def journey_code(j):
+    """The code panel's copy reaches the system clipboard: the snippet is
+    pasted back into the test text with a real Ctrl+V."""
+    j.commit_pattern("needle\\d+")
+    j.open_panel("Code")
+    button = j.wait_js("the copy button", "const b = document.querySelector('.code-copy'); return b && b.getAttribute('title')")
+    code = j.js("return document.querySelector('.code-panel pre, pre').innerText")
+    j.window.click(".code-copy")
+    j.wait_js("the copy to be confirmed", "return document.querySelector('.code-copy').textContent === 'Copied'")
+    j.open_panel("Test")
+    j.click_and_type(TEST_TEXT, "x")
+    j.x.key("ctrl+a", "ctrl+v")
+    pasted = j.wait_js("the pasted code", "const v = document.querySelector(arguments[0]).value; return v.length > 20 && v",
+                       TEST_TEXT)
+    check(f"{button} puts the snippet on the system clipboard", "needle" in pasted and pasted.strip() == code.strip(),
+          [pasted[:120], code[:120]])
+
+
+JOURNEYS = {"code": journey_code, "imports": journey_imports, "library": journey_library, "inspect": journey_inspect, "replace": journey_replace, "canvas": journey_canvas, "settings": journey_settings}
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("--binary", required=True)
+    ap.add_argument("--journey", required=True, choices=sorted(JOURNEYS))
+    a = ap.parse_args()
+    missing = available()
+    if missing or not shutil.which("WebKitWebDriver"):
+        print(f"SKIP: {missing or 'WebKitWebDriver'} is not installed")
+        return SKIP
+    j = Journey(a.binary, False)
+    # A home of its own: the native writer only writes under the home folder,
+    # and the journey's files are thrown away with it.
+    home = os.path.join(j.root, "home")
+    os.makedirs(home)
+    j.env.vars["HOME"] = home
+    try:
+        j.start()
+        JOURNEYS[a.journey](j)
+    except (XInputError, WebDriverError) as e:
+        check(f"journey {a.journey} ran to its end", False, e)
+        keep = os.environ.get("TB_E2E_SCREENSHOT")
+        if keep:
+            subprocess.run(["import", "-window", "root", keep], env=j.display.env(os.environ), check=False, timeout=30)
+        tail = j.log()[-1500:]
+        if tail:
+            print("program output (end):\n" + tail)
+    finally:
+        j.close()
+        j.env.cleanup()
+    print(f"{len(FAILURES)} failure(s)" if FAILURES else "all passed")
+    return 1 if FAILURES else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,246 @@
+"""Real X input for the end-to-end journeys: XTest through `xdotool`.
+
+A journey starts its own Xvfb display (`PrivateDisplay`), so journeys run
+side by side without covering each other's windows, finds the program's
+window (`Window`), and presses keys, types and clicks there the way a person
+does. Where a click lands is worked out from the page itself: the pointer is
+moved once over the web view and the page reports where it saw it, which
+gives the exact offset between screen and page coordinates whatever the
+window decorations and the menu bar take.
+
+Everything waits for a condition with a deadline; nothing sleeps a fixed
+time and hopes.
+"""
+import os
+import shutil
+import subprocess
+import time
+
+XDOTOOL = "xdotool"
+
+
+class XInputError(Exception):
+    pass
+
+
+def wait_for(what, probe, timeout=20.0, interval=0.05):
+    """Calls `probe` until it returns a true value and returns that value;
+    raises XInputError naming `what` after `timeout` seconds."""
+    deadline = time.monotonic() + timeout
+    last = None
+    while True:
+        try:
+            last = probe()
+            if last:
+                return last
+        except XInputError:
+            pass
+        if time.monotonic() > deadline:
+            raise XInputError(f"timed out waiting for {what} (last: {last!r})")
+        time.sleep(interval)
+
+
+def available():
+    """The tools real input needs, or the name of the first one missing."""
+    for tool in (XDOTOOL, "Xvfb", "xwininfo"):
+        if not shutil.which(tool):
+            return tool
+    return None
+
+
+class PrivateDisplay:
+    """An Xvfb server of the journey's own. Xvfb itself picks a free display
+    number and tells it through -displayfd once it accepts clients."""
+
+    def __init__(self, width=1600, height=1000):
+        read_fd, write_fd = os.pipe()
+        self.proc = subprocess.Popen(
+            ["Xvfb", "-displayfd", str(write_fd), "-screen", "0", f"{width}x{height}x24",
+             "-nolisten", "tcp"],
+            pass_fds=(write_fd,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.close(write_fd)
+        number = b""
+        with os.fdopen(read_fd, "rb") as f:
+            while not number.endswith(b"\n"):
+                chunk = f.read(1)
+                if not chunk:
+                    break
+                number += chunk
+        if not number.strip().isdigit():
+            self.proc.kill()
+            raise XInputError("Xvfb did not report a display")
+        self.name = f":{number.strip().decode()}"
+
+    def env(self, base):
+        out = dict(base)
+        out["DISPLAY"] = self.name
+        out.pop("WAYLAND_DISPLAY", None)
+        return out
+
+    def close(self):
+        self.proc.terminate()
+        try:
+            self.proc.wait(10)
+        except subprocess.TimeoutExpired:
+            self.proc.kill()
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        self.close()
+
+
+class X:
+    """xdotool and friends on one display."""
+
+    def __init__(self, display):
+        self.display = display
+
+    def run(self, *args, timeout=30, check=True):
+        env = dict(os.environ)
+        env["DISPLAY"] = self.display
+        out = subprocess.run(list(args), env=env, capture_output=True, text=True, timeout=timeout)
+        if check and out.returncode != 0:
+            raise XInputError(f"{' '.join(args)}: {out.stderr.strip() or out.returncode}")
+        return out.stdout
+
+    def xdo(self, *args, **kw):
+        return self.run(XDOTOOL, *args, **kw)
+
+    # Keys go to whichever window has the X input focus, as a person's do.
+    def key(self, *combos):
+        """Presses each combination in turn, e.g. key("ctrl+z", "ctrl+shift+z")."""
+        self.xdo("key", "--delay", "40", *combos)
+
+    def type(self, text):
+        self.xdo("type", "--delay", "30", "--", text)
+
+    def focused_window(self):
+        out = self.xdo("getwindowfocus", check=False).strip()
+        return int(out) if out.isdigit() else None
+
+    def pointer(self):
+        vals = dict(line.split("=", 1) for line in self.xdo("getmouselocation", "--shell").split())
+        return int(vals["X"]), int(vals["Y"])
+
+    def move(self, x, y):
+        self.xdo("mousemove", "--sync", str(int(x)), str(int(y)))
+
+    def click_at(self, x, y, button=1):
+        self.move(x, y)
+        self.xdo("click", str(button))
+
+    def drag(self, start, end, steps=12, button=1):
+        """Presses at `start`, moves in steps (drag-and-drop code needs to see
+        the pointer travel) and lets go at `end`."""
+        (x0, y0), (x1, y1) = start, end
+        self.move(x0, y0)
+        self.xdo("mousedown", str(button))
+        for i in range(1, steps + 1):
+            self.move(x0 + (x1 - x0) * i / steps, y0 + (y1 - y0) * i / steps)
+        self.xdo("mouseup", str(button))
+
+    def windows_named(self, name):
+        out = self.xdo("search", "--onlyvisible", "--name", name, check=False)
+        return [int(w) for w in out.split()]
+
+    def stacking(self):
+        """Top-level windows of the root, lowest first, as X stacks them
+        (xwininfo lists them highest first)."""
+        ids = []
+        for line in self.run("xwininfo", "-root", "-children").splitlines():
+            line = line.strip()
+            if line.startswith("0x"):
+                ids.append(int(line.split()[0], 16))
+        return ids[::-1]
+
+    def is_top(self, window):
+        """True when `window` (or its frame) is the highest mapped top-level."""
+        mapped = [w for w in self.stacking() if self._viewable(w)]
+        if not mapped:
+            return False
+        return mapped[-1] == window or self._frame_of(window) == mapped[-1]
+
+    def _viewable(self, window):
+        out = self.run("xwininfo", "-id", str(window), check=False)
+        return "IsViewable" in out
+
+    def _frame_of(self, window):
+        out = self.run("xwininfo", "-id", str(window), "-tree", check=False)
+        for line in out.splitlines():
+            if line.strip().startswith("Parent window id:"):
+                return int(line.split(":")[1].split()[0], 16)
+        return None
+
+
+class Window:
+    """The program's main window on a display, with page-to-screen mapping
+    through a WebDriver session."""
+
+    def __init__(self, x, session, title="TavelBrook", timeout=30):
+        self.x = x
+        self.session = session
+        self.id = wait_for(f"a window named {title}", lambda: (x.windows_named(title) or [None])[-1], timeout)
+        self._offset = None
+
+    def focus(self):
+        """Gives the window the X input focus and waits until it has it."""
+        self.x.xdo("windowraise", str(self.id), check=False)
+
+        def focused():
+            if self.x.focused_window() == self.id:
+                return True
+            self.x.xdo("windowfocus", str(self.id), check=False)
+            return False
+        wait_for("the window to take the focus", focused, 15, 0.1)
+        wait_for("the page to see the focus", lambda: self.session.execute("return document.hasFocus()"), 15)
+
+    def geometry(self):
+        vals = dict(line.split("=", 1) for line in self.x.xdo("getwindowgeometry", "--shell", str(self.id)).split())
+        return int(vals["X"]), int(vals["Y"]), int(vals["WIDTH"]), int(vals["HEIGHT"])
+
+    def page_offset(self):
+        """Screen position of the page's (0, 0): the pointer is moved over
+        the lower middle of the window and the page says where it is."""
+        if self._offset:
+            return self._offset
+        self.session.execute("""
+window.__tbPointer = null;
+if (!window.__tbPointerHooked) {
+  window.__tbPointerHooked = true;
+  addEventListener('mousemove', e => { window.__tbPointer = [e.clientX, e.clientY, e.screenX, e.screenY]; },
+                   true);
+}""")
+        wx, wy, ww, wh = self.geometry()
+        inner_w, inner_h = self.session.execute("return [innerWidth, innerHeight]")
+        # A point inside the web view whatever sits above it, moved to twice
+        # so the page sees a real motion.
+        px, py = wx + ww // 2, wy + wh - min(inner_h, wh) // 3
+        for dx in (0, 3):
+            self.x.move(px + dx, py)
+        seen = wait_for("the page to see the pointer",
+                        lambda: self.session.execute("return window.__tbPointer"), 10)
+        self._offset = (px + 3 - seen[0], py - seen[1])
+        return self._offset
+
+    def to_screen(self, client_x, client_y):
+        ox, oy = self.page_offset()
+        return ox + client_x, oy + client_y
+
+    def element_center(self, css, index=0):
+        """Screen coordinates of the middle of the `index`th element matching
+        `css`, scrolled into view first."""
+        rect = wait_for(f"element {css}", lambda: self.session.execute("""
+const el = document.querySelectorAll(arguments[0])[arguments[1]];
+if (!el) return null;
+el.scrollIntoView({block: 'nearest', inline: 'nearest'});
+const r = el.getBoundingClientRect();
+return r.width > 0 && r.height > 0 ? [r.left + r.width / 2, r.top + r.height / 2] : null;""", css, index), 15)
+        return self.to_screen(*rect)
+
+    def click(self, css, index=0, button=1):
+        self.x.click_at(*self.element_center(css, index), button=button)
+
+    def drag(self, from_css, to_css, from_index=0, to_index=0):
+        self.x.drag(self.element_center(from_css, from_index), self.element_center(to_css, to_index))
