@@ -9,6 +9,7 @@
 #include <map>
 #include <tuple>
 #include <poll.h>
+#include <sys/mman.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -243,14 +244,14 @@ std::string reply_for(Program program, const std::string& line,
   request.raw = std::move(*parsed);
   const bool knows_validate = program != Program::Dart;
 
+  // An empty text is searched like any other: "^$" finds it, and a bad
+  // pattern is refused whatever the text.
   if (request.op == "test") {
-    if (request.text.empty()) return "{\"matches\":[],\"status\":\"ok\"}";
     const RunOutcome out = run(request);
     if (!out.ok) return errorResponse(out.text);
     return matches_reply(program, parse_match_lines(program, out.text, program == Program::R));
   }
   if (request.op == "replace") {
-    if (request.text.empty()) return replace_reply("");
     const RunOutcome out = run(request);
     if (!out.ok) return errorResponse(out.text);
     std::string result = out.text;
@@ -367,7 +368,7 @@ void close_quietly(int& fd) {
 
 ChildResult run_child(const std::string& path, const std::vector<std::string>& args,
                       const std::vector<std::pair<std::string, std::string>>& environment_additions,
-                      const std::optional<std::string>& input) {
+                      const std::optional<std::string>& input, int request_fd) {
   ChildResult result;
   for (const auto& [name, value] : environment_additions) {
     // No environment variable can hold a NUL character.
@@ -411,7 +412,9 @@ ChildResult run_child(const std::string& path, const std::vector<std::string>& a
     if (::getppid() != parent) ::_exit(127);
     ::signal(SIGPIPE, SIG_DFL);
     int stdin_fd = input ? in[0] : ::open("/dev/null", O_RDONLY);
-    if (stdin_fd < 0 || ::dup2(stdin_fd, 0) < 0 || ::dup2(out[1], 1) < 0 || ::dup2(err[1], 2) < 0) {
+    // dup2 onto the same number would keep close-on-exec: that case clears it.
+    if (stdin_fd < 0 || ::dup2(stdin_fd, 0) < 0 || ::dup2(out[1], 1) < 0 || ::dup2(err[1], 2) < 0 ||
+        (request_fd >= 0 && (request_fd == 3 ? ::fcntl(3, F_SETFD, 0) : ::dup2(request_fd, 3)) < 0)) {
       const int e = errno;
       (void)!::write(report[1], &e, sizeof e);
       ::_exit(127);
@@ -498,6 +501,60 @@ ChildResult run_child(const std::string& path, const std::vector<std::string>& a
     result.signal = WTERMSIG(status);
     result.core_dumped = WCOREDUMP(status);
   }
+  return result;
+}
+
+std::string request_payload(const Request& request) {
+  const std::string& replacement = request.op == "replace" ? request.replacement : std::string();
+  std::string out = request.op + " " + std::to_string(request.pattern.size()) + " " +
+                    std::to_string(request.flags.size()) + " " + std::to_string(request.text.size()) + " " +
+                    std::to_string(replacement.size()) + "\n";
+  out.reserve(out.size() + request.pattern.size() + request.flags.size() + request.text.size() + replacement.size());
+  out += request.pattern;
+  out += request.flags;
+  out += request.text;
+  out += replacement;
+  return out;
+}
+
+namespace {
+
+// The descriptor, or -errno.
+int nameless_file_with(const std::string& data) {
+  const int fd = ::memfd_create("tavelbrook-request", MFD_CLOEXEC);
+  if (fd < 0) return -errno;
+  std::size_t done = 0;
+  while (done < data.size()) {
+    const ssize_t n = ::write(fd, data.data() + done, data.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      const int e = n < 0 ? errno : EIO;
+      ::close(fd);
+      return -e;
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  // A child reading the inherited descriptor itself starts at the front.
+  if (::lseek(fd, 0, SEEK_SET) != 0) {
+    const int e = errno;
+    ::close(fd);
+    return -e;
+  }
+  return fd;
+}
+
+}  // namespace
+
+ChildResult run_child_with_request(const std::string& path, const std::vector<std::string>& args,
+                                   const std::optional<std::string>& input, const Request& request) {
+  const int fd = nameless_file_with(request_payload(request));
+  if (fd < 0) {
+    ChildResult failed;
+    failed.start_error = -fd;
+    return failed;
+  }
+  ChildResult result = run_child(path, args, {}, input, fd);
+  ::close(fd);
   return result;
 }
 

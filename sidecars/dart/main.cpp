@@ -3,7 +3,11 @@
 // the life of this program, the request handed over on standard input.
 // Matching is Dart's RegExp; offsets count UTF-16 code units.
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
+#include <cstring>
+#include <dirent.h>
+#include <sys/stat.h>
 #include <system_error>
 #include <string>
 #include <unistd.h>
@@ -50,7 +54,27 @@ String expand(String template, Match m) {
   return out.toString();
 }
 
+class Refused implements Exception {
+  final String why;
+  Refused(this.why);
+}
+
+// The cap of the host's own loops: the 10,000th match ends the run unless it
+// is an empty match at the very end of the text (no search would follow).
+void count(int n, Match m, String text, String what) {
+  if (n == 10000 && !(m.start == m.end && m.end == text.length)) throw Refused(what);
+}
+
 void main(List<String> args) {
+  try {
+    run();
+  } on Refused catch (e) {
+    stderr.write(e.why);
+    exitCode = 3;
+  }
+}
+
+void run() {
   final request = jsonDecode(stdin.readLineSync(encoding: utf8) ?? '') as Map<String, dynamic>;
   final op = request['op'] is String ? request['op'] as String : 'test';
   final pattern = request['pattern'] as String;
@@ -61,19 +85,28 @@ void main(List<String> args) {
       multiLine: flags.contains('m'),
       dotAll: flags.contains('s'),
       unicode: flags.contains('u'));
+  var n = 0;
   if (op == 'replace') {
     final template = (request['replacement'] as String?) ?? '';
-    stdout.write(text.replaceAllMapped(regex, (m) => expand(template, m)) + '\n');
+    final result = text.replaceAllMapped(regex, (m) {
+      count(++n, m, text, 'SafetyLimitExceeded: Replacement 10000');
+      return expand(template, m);
+    });
+    if (utf8.encode(result).length > 10000000) throw Refused('OutputTooLarge: 10000000');
+    stdout.write(result + '\n');
     return;
   }
+  final lines = StringBuffer();
   for (final m in regex.allMatches(text)) {
+    count(++n, m, text, 'SafetyLimitExceeded: Match 10000');
     final fields = <String>['${m.start}', '${m.end - m.start}', esc(m.group(0)!)];
     for (var i = 1; i <= m.groupCount; i++) {
       final g = m.group(i);
       fields.add(g == null ? '\\N' : esc(g));
     }
-    stdout.write(fields.join('\t') + '\n');
+    lines.write(fields.join('\t') + '\n');
   }
+  stdout.write(lines.toString());
 }
 )DART";
 
@@ -91,13 +124,58 @@ std::string dart_dollar_template(const std::string& tpl) {
   return out;
 }
 
-// A new file in the temporary folder, created exclusively (never an existing
-// file or link), readable and writable by its owner alone.
-std::string write_program_file() {
+// The program files live in a folder of this user's own under the temporary
+// folder, one file per engine program named after its process. A runner
+// killed by the host cannot remove its file; the next one to start removes
+// every file whose process is gone, and a runner ended by SIGTERM, SIGINT or
+// SIGHUP removes its own on the way out.
+std::string private_folder() {
   const char* tmp = std::getenv("TMPDIR");
-  std::string path = std::string(tmp && *tmp ? tmp : "/tmp") + "/tavelbrook-dart-XXXXXX.dart";
+  const std::string dir = std::string(tmp && *tmp ? tmp : "/tmp") + "/tavelbrook-dart-" + std::to_string(::getuid());
+  if (::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) throw std::system_error(errno, std::generic_category());
+  // A folder someone else made (or a link to one) is never used.
+  struct stat st;
+  if (::lstat(dir.c_str(), &st) != 0) throw std::system_error(errno, std::generic_category());
+  if (!S_ISDIR(st.st_mode) || st.st_uid != ::getuid() || (st.st_mode & 077) != 0)
+    throw std::system_error(EPERM, std::generic_category());
+  return dir;
+}
+
+void remove_orphans(const std::string& dir) {
+  DIR* d = ::opendir(dir.c_str());
+  if (!d) return;
+  while (const dirent* e = ::readdir(d)) {
+    const std::string name = e->d_name;
+    if (name.rfind("engine-", 0) != 0 || name.size() < 5 || name.compare(name.size() - 5, 5, ".dart") != 0) continue;
+    const long pid = std::strtol(name.c_str() + 7, nullptr, 10);
+    if (pid > 0 && ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH) ::unlinkat(::dirfd(d), e->d_name, 0);
+  }
+  ::closedir(d);
+}
+
+// The path for the signal handler, which may only use what is already there.
+char g_program_file[4096];
+
+extern "C" void remove_and_end(int signal) {
+  ::unlink(g_program_file);
+  ::signal(signal, SIG_DFL);
+  ::raise(signal);
+}
+
+// A new file, created exclusively (never an existing file or link), readable
+// and writable by its owner alone.
+std::string write_program_file() {
+  const std::string dir = private_folder();
+  remove_orphans(dir);
+  std::string path = dir + "/engine-" + std::to_string(::getpid()) + "-XXXXXX.dart";
+  if (path.size() >= sizeof g_program_file) throw std::system_error(ENAMETOOLONG, std::generic_category());
   const int fd = ::mkstemps(path.data(), 5);
   if (fd < 0) throw std::system_error(errno, std::generic_category());
+  std::memcpy(g_program_file, path.c_str(), path.size() + 1);
+  struct sigaction action {};
+  action.sa_handler = remove_and_end;
+  ::sigemptyset(&action.sa_mask);
+  for (const int signal : {SIGTERM, SIGINT, SIGHUP}) ::sigaction(signal, &action, nullptr);
   const std::string program = kDartProgram;
   std::size_t done = 0;
   while (done < program.size()) {

@@ -1,5 +1,5 @@
 // tavelbrook-elixir-engine: answers each request by running `elixir -e` once
-// on a fixed script, the request handed over in five environment variables.
+// on a fixed script, the request handed over in a nameless file.
 // Matching is Elixir's Regex module; offsets count bytes of the UTF-8 text.
 #include <string>
 
@@ -12,12 +12,21 @@ namespace {
 // Positions come from the scan itself (return: :index), so a match after a
 // look-around or an empty match is reported where it was found. Erlang
 // leaves out trailing groups that took no part; they are filled back in from
-// the pattern's group count.
-constexpr const char* kScript = R"EX(op = System.get_env("REQ_OP") || "test"
-pattern = System.get_env("REQ_PATTERN") || ""
-text = System.get_env("REQ_TEXT") || ""
-flags = System.get_env("REQ_FLAGS") || ""
-replacement = System.get_env("REQ_REPLACEMENT") || ""
+// the pattern's group count. The request comes on descriptor 3
+// (request_payload): no environment or argument limit applies to its size,
+// and every byte of it arrives. A result cap that is reached ends the run
+// with status 3 and the cap's reply text on the error output, before any
+// match is printed or any replacement made.
+constexpr const char* kScript = R"EX({:ok, request} = File.read("/dev/fd/3")
+[header, body] = :binary.split(request, "\n")
+[op | sizes] = String.split(header, " ")
+[lp, lf, lt, lr] = Enum.map(sizes, &String.to_integer/1)
+<<pattern::binary-size(lp), flags::binary-size(lf), text::binary-size(lt), replacement::binary-size(lr)>> = body
+refuse = fn why -> IO.write(:stderr, why); System.halt(3) end
+over_cap = fn matches ->
+  count = length(matches)
+  count > 10000 or (count == 10000 and hd(List.last(matches)) != {byte_size(text), 0})
+end
 options = for {letter, option} <- [{"i", :caseless}, {"m", :multiline}, {"s", :dotall}, {"x", :extended}, {"u", :unicode}], String.contains?(flags, letter), do: option
 regex = Regex.compile!(pattern, options)
 escape = fn s -> s |> String.replace("\\", "\\\\") |> String.replace("\t", "\\t") |> String.replace("\n", "\\n") |> String.replace("\r", "\\r") end
@@ -25,14 +34,23 @@ field = fn {-1, _} -> "\\N"; {s, l} -> escape.(binary_part(text, s, l)) end
 group_count = elem(regex.re_pattern, 1)
 case op do
   "test" ->
-    for [{s, l} | groups] <- Regex.scan(regex, text, return: :index) do
+    matches = Regex.scan(regex, text, return: :index)
+    if over_cap.(matches), do: refuse.("SafetyLimitExceeded: Match 10000")
+    IO.write(for [{s, l} | groups] <- matches do
       groups = groups ++ List.duplicate({-1, 0}, group_count - length(groups))
-      IO.write(Enum.join([Integer.to_string(s), Integer.to_string(l), field.({s, l}) | Enum.map(groups, field)], "\t") <> "\n")
-    end
-  "replace" -> IO.write(Regex.replace(regex, text, replacement, global: true) <> "\n")
+      [Enum.join([Integer.to_string(s), Integer.to_string(l), field.({s, l}) | Enum.map(groups, field)], "\t"), "\n"]
+    end)
+  "replace" ->
+    if over_cap.(Regex.scan(regex, text, return: :index, capture: :first)), do: refuse.("SafetyLimitExceeded: Replacement 10000")
+    out = Regex.replace(regex, text, replacement, global: true)
+    if byte_size(out) > 10000000, do: refuse.("OutputTooLarge: 10000000")
+    IO.write([out, "\n"])
   "validate" -> IO.write(if(Regex.match?(regex, text), do: "1", else: "0") <> "\n")
 end
 )EX";
+
+// The exit status of a run that refused the request with a text of its own.
+constexpr int kRefusedStatus = 3;
 
 // The report line of an uncaught error: its "** (" prefixes and closing
 // parentheses at the end cut off.
@@ -55,20 +73,14 @@ std::string error_text(const std::string& err_bytes) {
 }
 
 RunOutcome run_interpreter(const std::string& command, const Request& r) {
-  const ChildResult child =
-      run_child(command, {"-e", kScript},
-                {{"REQ_OP", r.op},
-                 {"REQ_PATTERN", r.pattern},
-                 {"REQ_TEXT", r.text},
-                 {"REQ_FLAGS", r.flags},
-                 {"REQ_REPLACEMENT", r.op == "replace" ? r.replacement : ""}},
-                std::nullopt);
+  const ChildResult child = run_child_with_request(command, {"-e", kScript}, std::nullopt, r);
   if (!child.started) return {false, "failed to run elixir: " + os_error_text(child.start_error)};
   if (child.wait_error) return {false, "failed to run elixir: " + os_error_text(child.wait_error)};
   if (child.exited && child.exit_code == 0) {
     if (auto bad = utf8_error(child.out)) return {false, "non-UTF8 elixir output: " + *bad};
     return {true, child.out};
   }
+  if (child.exited && child.exit_code == kRefusedStatus) return {false, std::string(trim_white_space(child.err))};
   return {false, error_text(child.err)};
 }
 

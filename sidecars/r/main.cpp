@@ -1,5 +1,5 @@
 // tavelbrook-r-engine: answers each request by running Rscript once on a
-// short R program built from it. Matching is R's gregexpr/gsub/grepl with
+// fixed R program that reads the request from a nameless file. Matching is R's gregexpr/gsub/grepl with
 // perl = TRUE; offsets count characters.
 #include <string>
 
@@ -9,20 +9,54 @@ using namespace tb::sidecar::runner;
 
 namespace {
 
-// Strings are marked UTF-8 and written as bytes, so the program reads and
-// prints the same text whatever locale R runs in.
-constexpr const char* kTestTemplate = R"R(p <- "__P__"
-t <- "__T__"
-Encoding(p) <- "UTF-8"
-Encoding(t) <- "UTF-8"
-m <- gregexpr(p, t, perl = TRUE, ignore.case = __IC__)[[1]]
+// The one R program, read by Rscript from its standard input. The request
+// comes on descriptor 3 (request_payload), so the texts never pass through
+// R's parser: a carriage return, a quote or a backslash in them is read as
+// the byte it is, and a 10 MB text costs no more than reading it. Strings are
+// marked UTF-8 and printed as bytes, so R reads and prints the same text
+// whatever locale it runs in. The result caps are checked on the match
+// positions before any text is printed or replaced.
+constexpr const char* kProgram = R"R(con <- file("/dev/fd/3", "rb")
+h <- strsplit(readLines(con, n = 1L, warn = FALSE), " ", fixed = TRUE)[[1]]
+take <- function(n) {
+  n <- as.numeric(n)
+  if (n == 0) return("")
+  s <- rawToChar(readBin(con, "raw", n))
+  Encoding(s) <- "UTF-8"
+  s
+}
+op <- h[1]; p <- take(h[2]); f <- take(h[3]); t <- take(h[4]); r <- take(h[5])
+close(con)
+ic <- grepl("i", f, fixed = TRUE)
+refuse <- function(why) {
+  cat(why, file = stderr())
+  quit(save = "no", status = 3L)
+}
+over_cap <- function(m, size) {
+  k <- length(m)
+  k > 10000L || (k == 10000L && !(attr(m, "match.length")[k] == 0L && m[k] - 1L == size))
+}
 esc <- function(s) {
   s <- gsub("\\", "\\\\", s, fixed = TRUE)
   s <- gsub("\t", "\\t", s, fixed = TRUE)
   s <- gsub("\n", "\\n", s, fixed = TRUE)
   gsub("\r", "\\r", s, fixed = TRUE)
 }
-if (m[1] > 0) {
+if (op == "validate") {
+  cat(as.integer(grepl(p, t, perl = TRUE, ignore.case = ic)))
+  quit(save = "no")
+}
+m <- gregexpr(p, t, perl = TRUE, ignore.case = ic)[[1]]
+found <- m[1] > 0
+if (op == "replace") {
+  if (found && over_cap(m, nchar(t))) refuse("SafetyLimitExceeded: Replacement 10000")
+  out <- if (found) gsub(p, r, t, perl = TRUE, ignore.case = ic) else t
+  if (nchar(out, type = "bytes") > 10000000) refuse("OutputTooLarge: 10000000")
+  writeLines(enc2utf8(out), sep = "", useBytes = TRUE)
+  quit(save = "no")
+}
+if (found) {
+  if (over_cap(m, nchar(t))) refuse("SafetyLimitExceeded: Match 10000")
   texts <- regmatches(t, list(m))[[1]]
   lens <- attr(m, "match.length")
   cs <- attr(m, "capture.start")
@@ -42,61 +76,26 @@ if (m[1] > 0) {
 }
 )R";
 
-// Backslashes doubled, then double quotes escaped: R reads the literal back
-// as exactly the value.
-std::string escape_r_string(const std::string& value) {
-  std::string out;
-  for (const char c : value) {
-    if (c == '\\') out += "\\\\";
-    else if (c == '"') out += "\\\"";
-    else out.push_back(c);
+// R's strings cannot hold a NUL character: a request that holds one is
+// refused (in the words of the MySQL engine) instead of being cut short.
+std::optional<std::string> nul_refusal(const Request& r) {
+  const std::pair<const char*, const std::string*> values[] = {
+      {"pattern", &r.pattern}, {"text", &r.text}, {"replacement", &r.replacement}};
+  for (const auto& [what, value] : values) {
+    if (value == &r.replacement && r.op != "replace") continue;
+    const std::size_t at = value->find('\0');
+    if (at != std::string::npos)
+      return std::string(what) + ": nul byte found in provided data at position: " + std::to_string(at);
   }
-  return out;
+  return std::nullopt;
 }
 
-std::string r_ignore_case(const std::string& flags) {
-  return flags.find('i') != std::string::npos ? "TRUE" : "FALSE";
-}
-
-// All three placeholders in one pass, so a value holding a placeholder word
-// is inserted as it is.
-std::string fill_test_template(const std::string& p, const std::string& t, const std::string& ic) {
-  const std::string tpl = kTestTemplate;
-  std::string out;
-  for (std::size_t i = 0; i < tpl.size();) {
-    if (tpl.compare(i, 5, "__P__") == 0) {
-      out += p;
-      i += 5;
-    } else if (tpl.compare(i, 5, "__T__") == 0) {
-      out += t;
-      i += 5;
-    } else if (tpl.compare(i, 6, "__IC__") == 0) {
-      out += ic;
-      i += 6;
-    } else {
-      out.push_back(tpl[i++]);
-    }
-  }
-  return out;
-}
-
-std::string program_for(const Request& r) {
-  const std::string p = escape_r_string(r.pattern), t = escape_r_string(r.text), ic = r_ignore_case(r.flags);
-  const std::string marks = "Encoding(p) <- \"UTF-8\"; Encoding(t) <- \"UTF-8\"; ";
-  if (r.op == "test") return fill_test_template(p, t, ic);
-  if (r.op == "replace")
-    return "p <- \"" + p + "\"; t <- \"" + t + "\"; r <- \"" + escape_r_string(r.replacement) + "\"; " + marks +
-           "Encoding(r) <- \"UTF-8\"; writeLines(enc2utf8(gsub(p, r, t, perl=TRUE, ignore.case=" + ic +
-           ")), sep = \"\", useBytes = TRUE)";
-  return "p <- \"" + p + "\"; t <- \"" + t + "\"; " + marks + "cat(as.integer(grepl(p, t, perl=TRUE, ignore.case=" +
-         ic + ")))";
-}
-
-RunOutcome run_interpreter(const std::string& interpreter, const std::string& program) {
+RunOutcome run_interpreter(const std::string& interpreter, const Request& request) {
+  if (auto refusal = nul_refusal(request)) return {false, *refusal};
   // No profile or environment file from the working folder is read.
-  const ChildResult child = run_child(
-      interpreter, {"--no-save", "--no-restore", "--no-echo", "--no-init-file", "--no-environ", "-"}, {},
-      program + "\n");
+  const ChildResult child = run_child_with_request(
+      interpreter, {"--no-save", "--no-restore", "--no-echo", "--no-init-file", "--no-environ", "-"}, kProgram,
+      request);
   if (!child.started) return {false, "failed to run Rscript: " + os_error_text(child.start_error)};
   if (child.wait_error) return {false, "failed to wait on Rscript: " + os_error_text(child.wait_error)};
   if (child.exited && child.exit_code == 0) {
@@ -137,7 +136,7 @@ int main() {
       searched = true;
     }
     if (!interpreter) return {false, "Rscript not found on this system"};
-    return run_interpreter(*interpreter, program_for(request));
+    return run_interpreter(*interpreter, request);
   });
   return 0;
 }

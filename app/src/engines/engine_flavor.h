@@ -52,4 +52,18 @@ std::string unicode_lower(std::string_view text);
 // InProcessBacktracking after one diagnostic line on standard error.
 EngineFlavor from_flavor(std::string_view flavor);
 
+// A pattern and flag letters as an engine program is sent them.
+struct EngineRequestFlags {
+  std::string pattern;
+  std::string flags;
+};
+
+// The interface's flag letters in the engine program's own spelling, for a
+// request to engine kind `kind`. A chip the engine program has no letter for
+// becomes the engine's inline option in front of the pattern (after any
+// leading start-of-pattern items such as (*CRLF), which must stay first).
+// Only the pattern's front changes: match offsets count in the text, so they
+// stay what they were. Letters the table does not name pass unchanged.
+EngineRequestFlags engine_request_flags(EngineFlavor kind, std::string_view pattern, std::string_view flags);
+
 }  // namespace tb

@@ -148,5 +148,29 @@ TEST_F(Locator, TildeEntriesStartAtHome) {
   (void)tool;
 }
 
+TEST(RequestPayload, LengthsThenBytesAsTheyAre) {
+  Request r;
+  r.op = "replace";
+  r.pattern = std::string("\r\n\0", 3);
+  r.flags = "i";
+  r.text = "a\r\nb";
+  r.replacement = "\"";
+  EXPECT_EQ(request_payload(r), std::string("replace 3 1 4 1\n\r\n\0ia\r\nb\"", 25));
+  // Only a replace sends its replacement.
+  r.op = "test";
+  EXPECT_EQ(request_payload(r), std::string("test 3 1 4 0\n\r\n\0ia\r\nb", 21));
+}
+
+TEST(RunChild, TheRequestIsReadOnDescriptorThree) {
+  Request r;
+  r.op = "test";
+  r.text = std::string("x\r\n\0y", 5);
+  const ChildResult child = run_child_with_request("/bin/sh", {"-c", "cat <&3; ls -l /proc/self/fd/3"}, std::nullopt, r);
+  ASSERT_TRUE(child.exited) << child.err;
+  EXPECT_EQ(child.out.substr(0, 18), std::string("test 0 0 5 0\nx\r\n\0y", 18));
+  // The file has no name in any folder.
+  EXPECT_NE(child.out.find("/memfd:"), std::string::npos) << child.out;
+}
+
 }  // namespace
 }  // namespace tb::sidecar::runner

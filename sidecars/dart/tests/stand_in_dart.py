@@ -1,10 +1,11 @@
-#!/usr/bin/env python3
+#!/usr/bin/python3
 """A stand-in for the `dart` command, for machines without the Dart SDK.
 
-It checks the program file it is given (a private .dart file in the
-temporary folder), then does what the embedded Dart program does, with
-Python's re standing in for Dart's RegExp: offsets in UTF-16 code units,
-fields escaped, one-pass templates. The pattern "__echo_request__" prints
+It checks the program file it is given (a private .dart file in a private
+folder), then does what the embedded Dart program does, with Python's re
+standing in for Dart's RegExp: offsets in UTF-16 code units, fields
+escaped, one-pass templates, the result caps. The pattern
+"__sleep__" waits for a minute before answering. The pattern "__echo_request__" prints
 the request line it received, so tests can see what the runner sent.
 """
 import json
@@ -12,6 +13,7 @@ import os
 import re
 import stat
 import sys
+import time
 
 
 def esc(s):
@@ -41,12 +43,17 @@ def expand(template, m):
     return "".join(out)
 
 
+class Refused(Exception):
+    pass
+
+
 def main():
     program = sys.argv[1]
     mode = stat.S_IMODE(os.stat(program).st_mode)
-    if not program.endswith(".dart") or mode != 0o600:
+    folder = stat.S_IMODE(os.stat(os.path.dirname(program)).st_mode)
+    if not program.endswith(".dart") or mode != 0o600 or folder != 0o700 or "RegExp(" not in open(program).read():
         sys.stderr.write("stand-in dart: bad program file %s (mode %o)\n" % (program, mode))
-        return 3
+        return 4
     line = sys.stdin.buffer.readline().decode("utf-8")
     request = json.loads(line)
     op = request.get("op") if isinstance(request.get("op"), str) else "test"
@@ -56,17 +63,37 @@ def main():
     if pattern == "__echo_request__":
         sys.stdout.write(line + "\n")
         return 0
+    if pattern == "__sleep__":
+        time.sleep(60)
     bits = (re.I if "i" in flags else 0) | (re.M if "m" in flags else 0) | (re.S if "s" in flags else 0)
     try:
         regex = re.compile(pattern, bits)
     except re.error as err:
         sys.stderr.write("Unhandled exception:\nFormatException: %s\n%s\n" % (err, pattern))
         return 255
-    if op == "replace":
-        template = request.get("replacement") or ""
-        sys.stdout.write(regex.sub(lambda m: expand(template, m), text) + "\n")
-        return 0
-    for m in regex.finditer(text):
+    def capped(what):
+        for n, m in enumerate(regex.finditer(text), 1):
+            if n == 10000 and not (m.start() == m.end() == len(text)):
+                raise Refused(what)
+            yield m
+
+    try:
+        if op == "replace":
+            template = request.get("replacement") or ""
+            out, last = [], 0
+            for m in capped("SafetyLimitExceeded: Replacement 10000"):
+                out += [text[last:m.start()], expand(template, m)]
+                last = m.end()
+            result = "".join(out) + text[last:]
+            if len(result.encode("utf-8")) > 10000000:
+                raise Refused("OutputTooLarge: 10000000")
+            sys.stdout.write(result + "\n")
+            return 0
+        found = list(capped("SafetyLimitExceeded: Match 10000"))
+    except Refused as refused:
+        sys.stderr.write(str(refused))
+        return 3
+    for m in found:
         fields = [str(u16(text, m.start())), str(u16(text, m.end()) - u16(text, m.start())), esc(m.group(0))]
         fields += ["\\N" if g is None else esc(g) for g in m.groups()]
         sys.stdout.write("\t".join(fields) + "\n")

@@ -41,7 +41,7 @@ def main():
         print(done.stderr.decode("utf-8", "replace"))
         return 1
     return compare(engine, cases, expected_lines(done.stdout),
-                   unesc=lambda s: None if s == "\\N" else unescape(s))
+                   unesc=lambda s: None if s == "\\N" else unescape(s), timeout=900)
 
 
 if __name__ == "__main__":

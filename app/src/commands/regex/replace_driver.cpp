@@ -22,8 +22,9 @@ ReplaceOutcome run_replace_regex(std::string pattern, std::string text, std::str
   if (text.size() > kInputLimitBytes) return Err{regex_error_input_too_large(text.size())};
   const EngineFlavor kind = choose_engine(flavor);
   if (is_engine_program(kind)) {
-    SidecarRequest request{"replace", pattern, flags, std::move(text), std::move(replacement),
-                           flavor};
+    EngineRequestFlags sent = engine_request_flags(kind, pattern, flags);
+    SidecarRequest request{"replace", std::move(sent.pattern), std::move(sent.flags), std::move(text),
+                           std::move(replacement), flavor};
     return sidecar_replace(kind, request);
   }
   const std::string_view subject = text;

@@ -102,7 +102,9 @@ TestOutcome run_test_regex(std::string pattern, std::string text, std::string fl
   if (text.size() > kInputLimitBytes) return Err{regex_error_input_too_large(text.size())};
   const EngineFlavor kind = choose_engine(flavor);
   if (is_engine_program(kind)) {
-    SidecarRequest request{"test", pattern, flags, std::move(text), std::nullopt, flavor};
+    EngineRequestFlags sent = engine_request_flags(kind, pattern, flags);
+    SidecarRequest request{"test", std::move(sent.pattern), std::move(sent.flags), std::move(text), std::nullopt,
+                           flavor};
     return sidecar_test(kind, request);
   }
   switch (kind) {

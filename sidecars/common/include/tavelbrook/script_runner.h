@@ -82,11 +82,26 @@ struct ChildResult {
 };
 
 // Starts `path` with `args`, the environment plus `environment_additions`,
-// `input` on its standard input (or the null device when nullopt), reads
-// both outputs to their ends and waits. The child dies with this program.
+// `input` on its standard input (or the null device when nullopt), and
+// `request_fd` (when not -1) as its descriptor 3; reads both outputs to their
+// ends and waits. The child dies with this program.
 ChildResult run_child(const std::string& path, const std::vector<std::string>& args,
                       const std::vector<std::pair<std::string, std::string>>& environment_additions,
-                      const std::optional<std::string>& input);
+                      const std::optional<std::string>& input, int request_fd = -1);
+
+// The request as the R and Elixir programs read it from their descriptor 3:
+// one line "OP LP LF LT LR" (the op and the byte lengths of pattern, flags,
+// text and replacement, the last only for a replace), then those four texts'
+// bytes back to back. Lengths instead of quoting: every byte, CR and NUL
+// included, arrives as it was, and no size limit of arguments applies.
+std::string request_payload(const Request& request);
+
+// run_child with `request_payload` on the child's descriptor 3, held in a
+// file that has no name in any folder: no other user can find or open it,
+// and the system frees it with its last descriptor however this program
+// ends. A file that cannot be made is a start error.
+ChildResult run_child_with_request(const std::string& path, const std::vector<std::string>& args,
+                                   const std::optional<std::string>& input, const Request& request);
 
 // "exit status: 3", or "signal: 9 (SIGKILL)" with " (core dumped)".
 std::string exit_status_text(const ChildResult& child);
