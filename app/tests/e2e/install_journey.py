@@ -15,11 +15,10 @@ import os
 import shutil
 import subprocess
 import sys
-import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from run_e2e import FAILURES, SKIP, check, command, wait_loaded  # noqa: E402
+from run_e2e import FAILURES, SKIP, Env, check, command, wait_loaded  # noqa: E402
 from webdriver import Session  # noqa: E402
 
 APP_ID = "com.tavelbrook.app"
@@ -51,16 +50,13 @@ def run(cmd, env=None, check_rc=True, **kw):
     return done
 
 
-class Desktop:
-    """A private X display, D-Bus session and XDG folders."""
+class Desktop(Env):
+    """A private X display, D-Bus session and XDG folders, with none of the
+    switches that keep a test program off the desktop's scheme handling."""
 
     def __init__(self):
-        self.root = tempfile.mkdtemp(prefix="tb-install-")
-        self.env = dict(os.environ)
-        for key in ("CONFIG", "DATA", "CACHE"):
-            path = os.path.join(self.root, key.lower())
-            os.makedirs(path)
-            self.env[f"XDG_{key}_HOME"] = path
+        super().__init__()
+        self.env = self.vars
         self.env["XDG_CURRENT_DESKTOP"] = "X-Generic"
         for var in ("TAVELBROOK_SKIP_SCHEME_REGISTRATION", "TAVELBROOK_TEST_HOOKS", "DE"):
             self.env.pop(var, None)
@@ -84,7 +80,7 @@ class Desktop:
                 p.wait(10)
             except subprocess.TimeoutExpired:
                 p.kill()
-        shutil.rmtree(self.root, ignore_errors=True)
+        self.cleanup()
 
 
 def programs_running(exe):
