@@ -217,7 +217,7 @@ def suite_responsive(s, env, binary):
 const post = m => window.webkit.messageHandlers.tavelbrook.postMessage(JSON.stringify(m));
 const t0 = performance.now();
 window.__slowDone = false;
-window.__slow = post({kind: 'command', name: 'test_hook_sleep', args: {ms: 15000}})
+window.__slow = post({kind: 'command', name: 'test_hook_sleep', args: {ms: 25000}})
   .then(() => { window.__slowDone = true; return performance.now() - t0; });
 window.__fast = post({kind: 'command', name: 'engine_available_for_flavor', args: {flavor: 'rust'}})
   .then(r => ({r, blocked: !window.__slowDone}));
@@ -248,7 +248,7 @@ mark.style.background = '{colour}';""")
           blocked and shots[0] and shots[1] and shots[0] != shots[1],
           {"still_blocked": blocked, "same": shots[0] == shots[1]})
     slow_ms = s.execute_async("const done = arguments[arguments.length - 1]; window.__slow.then(done);")
-    check("the blocked call answers after its sleep", slow_ms >= 14900, slow_ms)
+    check("the blocked call answers after its sleep", slow_ms >= 24900, slow_ms)
     s.execute("document.getElementById('tb-e2e-mark')?.remove();")
 
 

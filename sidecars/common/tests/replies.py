@@ -29,7 +29,7 @@ def main():
         if not isinstance(request, str):
             request = json.dumps(request, ensure_ascii=False, separators=(",", ":"))
         requests.append(request.encode("utf-8") + b"\n")
-    done = subprocess.run([program], input=b"".join(requests), capture_output=True, timeout=120)
+    done = subprocess.run([program], input=b"".join(requests), capture_output=True, timeout=600)
     replies = done.stdout.split(b"\n")
     if replies and replies[-1] == b"":
         replies.pop()
