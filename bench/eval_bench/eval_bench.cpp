@@ -104,7 +104,9 @@ std::string make_text() {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  // An optional argument keeps only the engines whose name contains it.
+  const std::string only = argc > 1 ? argv[1] : "";
   const std::string text = make_text();
   struct Pattern {
     const char* label;
@@ -127,6 +129,7 @@ int main() {
   std::printf("%-28s %-20s %8s %10s %10s %7s\n", "engine", "pattern", "matches", "test_regex",
               "bare loop", "ratio");
   for (const Engine& e : engines) {
+    if (std::string(e.name).find(only) == std::string::npos) continue;
     for (const Pattern& p : patterns) {
       int64_t ours_count = 0, bare_count = 0;
       std::string arg;
