@@ -195,9 +195,10 @@ class Utf16Map {
   }
 
  private:
-  // Small enough that a conversion walks little, large enough that the notes
-  // of a 10 MB subject take a few hundred kilobytes.
-  static constexpr std::size_t kBlock = 256;
+  // Small enough that a conversion walks little; large enough that the
+  // check's strides over plain text are seldom cut short by a note, and that
+  // the notes of a 10 MB subject take under a hundred kilobytes.
+  static constexpr std::size_t kBlock = 1024;
 
   explicit Utf16Map(std::string_view s) : s_(s) {}
   unsigned char lead(std::size_t i) const { return static_cast<unsigned char>(s_[i]); }
