@@ -242,8 +242,9 @@ TEST(TestCore, JavaScriptOffsetsOverALongMixedText) {
   EXPECT_EQ(spans(test_regex("[^a]", "a😀", "", kEcmascript)), "1:😀");
 }
 
-// A text that is not UTF-8 is refused, wherever the fault stands: the check
-// passes plain text in long strides, and a fault must not slip by inside one.
+// A text that is not UTF-8 is refused, wherever the fault stands and whatever
+// surrounds it. JavaScriptCore's own conversion of the text is the check: a
+// JavaScriptCore that took such bytes in some other way must not let one by.
 TEST(TestCore, JavaScriptRefusesTextThatIsNotUtf8) {
   const std::string before = std::string(1'000, 'a') + "é" + std::string(300, 'b');
   struct Case {
@@ -252,6 +253,7 @@ TEST(TestCore, JavaScriptRefusesTextThatIsNotUtf8) {
   } cases[] = {
       {"cut four-byte character at the end", "\xF0\x9F\x98"},
       {"stray continuation byte", "a\x80" "b"},
+      {"continuation bytes alone", "\x80\x80"},
       {"overlong slash", "\xC0\xAF"},
       {"encoded surrogate", "\xED\xA0\x80"},
       {"past U+10FFFF", "\xF4\x90\x80\x80"},

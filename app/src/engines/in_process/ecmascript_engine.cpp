@@ -7,10 +7,10 @@
 #endif
 
 #include <algorithm>
-#include <bit>
-#include <cstring>
 #include <optional>
 #include <vector>
+
+#include "tavelbrook/line_protocol.h"
 
 namespace tb {
 namespace {
@@ -66,27 +66,6 @@ struct GObjectFree {
 template <typename T>
 using GPtr = std::unique_ptr<T, GObjectFree>;
 
-// How many of the `n` bytes at `p` are ASCII before the first that is not.
-std::size_t ascii_prefix(const char* p, std::size_t n) {
-  std::size_t i = 0;
-#ifdef __SSE2__
-  for (; n - i >= 16; i += 16) {
-    const unsigned high =
-        _mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i)));
-    if (high != 0) return i + std::countr_zero(high);
-  }
-#else
-  for (; n - i >= 8; i += 8) {
-    uint64_t word;
-    std::memcpy(&word, p + i, 8);
-    const uint64_t high = word & 0x8080808080808080ULL;
-    if (high != 0) return i + std::countr_zero(high) / 8;  // little-endian
-  }
-#endif
-  while (i < n && static_cast<unsigned char>(p[i]) < 0x80) ++i;
-  return i;
-}
-
 bool is_continuation(unsigned char b) { return (b & 0xC0) == 0x80; }
 
 std::size_t utf8_len(unsigned char lead) {
@@ -101,65 +80,55 @@ std::size_t utf8_len(unsigned char lead) {
 // any stretch of bytes, so a count may start or stop inside a character.
 std::size_t units_of(unsigned char b) { return is_continuation(b) ? 0 : b >= 0xF0 ? 2 : 1; }
 
+// The UTF-16 units of `n` bytes of valid UTF-8, sixteen bytes at a time where
+// SSE2 is there.
+std::size_t units_in(const char* p, std::size_t n) {
+  std::size_t units = 0, i = 0;
+#ifdef __SSE2__
+  // As signed bytes, continuation bytes (0x80-0xBF) are below -64 and the
+  // lead bytes of four-byte characters (0xF0 up) from -16 to -1. Each lane
+  // adds up its bytes' units (0, 1 or 2) for at most 127 rounds, then the
+  // lanes are summed.
+  const __m128i continuation_top = _mm_set1_epi8(-64), four_bottom = _mm_set1_epi8(-17);
+  const __m128i one = _mm_set1_epi8(1), zero = _mm_setzero_si128();
+  while (n - i >= 16) {
+    __m128i lanes = zero;
+    for (int round = 0; round < 127 && n - i >= 16; ++round, i += 16) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+      const __m128i continuation = _mm_cmplt_epi8(v, continuation_top);  // -1 where true
+      const __m128i four = _mm_and_si128(_mm_cmpgt_epi8(v, four_bottom), _mm_cmplt_epi8(v, zero));
+      lanes = _mm_sub_epi8(_mm_add_epi8(_mm_add_epi8(lanes, one), continuation), four);
+    }
+    const __m128i sums = _mm_sad_epu8(lanes, zero);
+    units += static_cast<std::size_t>(_mm_cvtsi128_si32(sums)) +
+             static_cast<std::size_t>(_mm_cvtsi128_si32(_mm_srli_si128(sums, 8)));
+  }
+#endif
+  for (; i < n; ++i) units += units_of(static_cast<unsigned char>(p[i]));
+  return units;
+}
+
 // Moves between UTF-8 byte offsets and UTF-16 unit offsets of one valid
 // subject.
 //
-// The subject is read once, by the strict UTF-8 check that every subject
-// needs anyway; the same pass notes the units before every kBlock-th byte.
-// A conversion then starts from the nearest note, or from the last position
+// One pass over the subject notes the units before every kBlock-th byte. A
+// conversion then starts from the nearest note, or from the last position
 // when that is nearer (matches come in order), and never walks further than
 // one block: a few matches in a large text cost no pass over it of their own.
 class Utf16Map {
  public:
-  // Nothing when `s` is not strict UTF-8 (no overlong forms, surrogates or
-  // values past U+10FFFF).
-  static std::optional<Utf16Map> build(std::string_view s) {
-    Utf16Map map(s);
-    const auto* p = reinterpret_cast<const unsigned char*>(s.data());
-    const std::size_t n = s.size();
-    auto cont = [&](std::size_t i, unsigned char lo = 0x80, unsigned char hi = 0xBF) {
-      return i < n && p[i] >= lo && p[i] <= hi;
-    };
-    map.notes_.reserve(n / kBlock + 1);
-    std::size_t units = 0, i = 0, next = 0;
-    while (true) {
-      // A character that ran past a note's byte counts before it.
-      while (next <= i && next <= n) {
-        map.notes_.push_back(units);
-        next += kBlock;
-      }
-      if (i >= n) break;
-      // Plain text goes in long strides, never past the next note.
-      const std::size_t plain = ascii_prefix(s.data() + i, std::min(next, n) - i);
-      i += plain;
-      units += plain;
-      if (i == std::min(next, n)) continue;
-      const unsigned char b = p[i];
-      std::size_t len;
-      if (b < 0x80) {
-        len = 1;
-      } else if (b >= 0xC2 && b <= 0xDF) {
-        if (!cont(i + 1)) return std::nullopt;
-        len = 2;
-      } else if (b >= 0xE0 && b <= 0xEF) {
-        const unsigned char lo = b == 0xE0 ? 0xA0 : 0x80;
-        const unsigned char hi = b == 0xED ? 0x9F : 0xBF;
-        if (!cont(i + 1, lo, hi) || !cont(i + 2)) return std::nullopt;
-        len = 3;
-      } else if (b >= 0xF0 && b <= 0xF4) {
-        const unsigned char lo = b == 0xF0 ? 0x90 : 0x80;
-        const unsigned char hi = b == 0xF4 ? 0x8F : 0xBF;
-        if (!cont(i + 1, lo, hi) || !cont(i + 2) || !cont(i + 3)) return std::nullopt;
-        len = 4;
-      } else {
-        return std::nullopt;
-      }
-      units += units_of(b);
-      i += len;
+  explicit Utf16Map(std::string_view s) : s_(s) {
+    notes_.reserve(s.size() / kBlock + 1);
+    std::size_t units = 0, at = 0;
+    for (; s.size() - at >= kBlock; at += kBlock) {
+      notes_.push_back(units);
+      units += units_in(s.data() + at, kBlock);
     }
-    map.total_units_ = units;
-    return map;
+    notes_.push_back(units);
+    total_units_ = units + units_in(s.data() + at, s.size() - at);
   }
+
+  std::size_t units() const { return total_units_; }
 
   std::size_t to_units(std::size_t target_byte) {
     if (total_units_ == s_.size()) return target_byte;  // all ASCII
@@ -195,12 +164,10 @@ class Utf16Map {
   }
 
  private:
-  // Small enough that a conversion walks little; large enough that the
-  // check's strides over plain text are seldom cut short by a note, and that
-  // the notes of a 10 MB subject take under a hundred kilobytes.
+  // Small enough that a conversion walks little, large enough that the
+  // notes of a 10 MB subject take under a hundred kilobytes.
   static constexpr std::size_t kBlock = 1024;
 
-  explicit Utf16Map(std::string_view s) : s_(s) {}
   unsigned char lead(std::size_t i) const { return static_cast<unsigned char>(s_[i]); }
 
   std::string_view s_;
@@ -350,7 +317,7 @@ const GroupTable& EcmascriptPattern::groups() const { return state_->table; }
 
 Result<EcmascriptPattern, RegexError> compile_ecmascript(std::string_view pattern,
                                                          std::string_view flags) {
-  if (!Utf16Map::build(pattern)) {
+  if (!sidecar::is_valid_utf8(pattern)) {
     return Err{regex_error_invalid_pattern("Invalid regex: pattern is not valid UTF-8")};
   }
   auto st = std::make_unique<EcmascriptPattern::State>();
@@ -397,10 +364,19 @@ FindOutcome ecmascript_find_at(const EcmascriptPattern& p, std::string_view subj
   EcmascriptPattern::State& st = *p.state_;
   JSCContext* ctx = st.ctx.get();
   if (!st.subject || subject.data() != st.subject_data || subject.size() != st.subject_size) {
-    st.subject.reset();  // until the new subject is in place
-    st.map = Utf16Map::build(subject);
-    if (!st.map) return Err{regex_error_other("text is not valid UTF-8")};
+    // JavaScriptCore takes only strict UTF-8 (no overlong forms, surrogates
+    // or values past U+10FFFF) and makes an empty string of anything else:
+    // its conversion is the check, and the subject is read once more only
+    // to note where its characters fall. A string that does not hold as many
+    // units as the subject's characters make is refused all the same.
     st.subject.reset(js_string(ctx, subject));
+    st.map.emplace(subject);
+    GPtr<JSCValue> length(jsc_value_object_get_property(st.subject.get(), "length"));
+    const double units = jsc_value_to_double(length.get());
+    if (static_cast<double>(st.map->units()) != units || (units == 0 && !subject.empty())) {
+      st.subject.reset();
+      return Err{regex_error_other("text is not valid UTF-8")};
+    }
     st.subject_data = subject.data();
     st.subject_size = subject.size();
   }
