@@ -54,6 +54,8 @@ FindOutcome RustPattern::find_at(std::string_view subject, std::size_t start,
   return std::optional<MatchRecord>{build_match_record(subject, spans_, table_, tmpl)};
 }
 
+bool RustPattern::stays_on_line() const { return tb_rx_stays_on_line(rx_.get()) != 0; }
+
 Result<RustSyntaxPattern, RegexError> compile_rust_syntax(std::string_view pattern) {
   auto p = compile_rust(TB_RX_RUST_SYNTAX, pattern);
   if (!p) return Err{std::move(p).error()};
@@ -75,5 +77,7 @@ FindOutcome backtracking_find_at(const BacktrackingPattern& p, std::string_view 
                                  std::size_t start, const TemplateRequest* tmpl) {
   return p.find_at(subject, start, tmpl);
 }
+
+bool backtracking_stays_on_line(const BacktrackingPattern& p) { return p.stays_on_line(); }
 
 }  // namespace tb

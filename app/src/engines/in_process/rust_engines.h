@@ -27,6 +27,7 @@ class RustPattern {
   const GroupTable& groups() const { return table_; }
   FindOutcome find_at(std::string_view subject, std::size_t start,
                       const TemplateRequest* tmpl) const;
+  bool stays_on_line() const;
 
  private:
   struct Free {
@@ -61,5 +62,14 @@ FindOutcome rust_syntax_find_at(const RustSyntaxPattern& p, std::string_view sub
 // A run-time failure (the backtracking limit) is Other with the engine's text.
 FindOutcome backtracking_find_at(const BacktrackingPattern& p, std::string_view subject,
                                  std::size_t start, const TemplateRequest* tmpl = nullptr);
+
+// True when every match of the pattern in a text of lines ending in a line
+// feed lies within one line and is found there just as in the line searched
+// alone: the pattern consumes no line feed, and asserts nothing but line
+// anchors under m and word boundaries, which read the same at a line's edge
+// as at the text's edge. Patterns that cannot be shown so answer false, as do
+// those that need the backtracking machine, whose step limit counts over the
+// whole text searched.
+bool backtracking_stays_on_line(const BacktrackingPattern& p);
 
 }  // namespace tb

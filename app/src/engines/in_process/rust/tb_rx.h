@@ -17,6 +17,7 @@ void tb_rx_free(TbRx* rx);
 void tb_rx_string_free(char* text);
 size_t tb_rx_group_count(const TbRx* rx);
 const char* tb_rx_group_name(const TbRx* rx, size_t index);
+int tb_rx_stays_on_line(const TbRx* rx);
 int tb_rx_valid_utf8(const char* text, size_t len);
 int tb_rx_find_at(const TbRx* rx, const char* text, size_t len, size_t start, size_t* spans,
                   char** error);

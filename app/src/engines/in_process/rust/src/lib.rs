@@ -25,6 +25,8 @@ pub struct TbRx {
     engine: Engine,
     /// One entry per group, group 0 included.
     names: Vec<Option<CString>>,
+    /// See `stays_on_line`; false for the Rust-syntax engine, which never asks.
+    stays_on_line: bool,
 }
 
 fn error_text(text: &str) -> *mut c_char {
@@ -47,7 +49,39 @@ unsafe fn bytes<'a>(ptr: *const c_char, len: usize) -> &'a [u8] {
     }
 }
 
+/// Whether every match of the pattern, wherever it starts in a text whose lines
+/// end in a line feed, lies within one line and is found there exactly as in
+/// that line searched alone.
+///
+/// That holds when the pattern consumes no line feed and its only assertions
+/// read the same at a line's edge as at the text's edge: `(?m)^`, `(?m)$`
+/// (the engine's line anchors know only the line feed) and `\b`, `\B` (a line
+/// feed is no word character, like the text's edge). Text anchors (`^`, `$`
+/// without m, `\A`, `\z`), look-around, back-references and atomic groups see
+/// past the line or need the backtracking machine, whose step limit counts
+/// over the whole text searched: such patterns answer false. The answer errs
+/// only towards false.
+fn stays_on_line(expr: &fancy_regex::Expr) -> bool {
+    use fancy_regex::Expr;
+    match expr {
+        Expr::Empty | Expr::Any { newline: false } | Expr::StartLine | Expr::EndLine => true,
+        Expr::Literal { val, .. } => !val.contains('\n'),
+        Expr::Concat(children) | Expr::Alt(children) => children.iter().all(stays_on_line),
+        Expr::Group(child) => stays_on_line(child),
+        Expr::Repeat { child, .. } => stays_on_line(child),
+        Expr::Delegate { inner, size: 0, .. } => inner == "\\b" || inner == "\\B",
+        // One character from a class or an escape: asked of the engine that
+        // will run it, in the form it will be given.
+        Expr::Delegate { inner, size: 1, casei } => {
+            let atom = if *casei { format!("(?i:{})", inner) } else { inner.clone() };
+            regex::Regex::new(&atom).map_or(false, |re| !re.is_match("\n"))
+        }
+        _ => false,
+    }
+}
+
 fn compile(engine: c_int, pattern: &str) -> Result<TbRx, String> {
+    let mut on_line = false;
     let (engine, names): (Engine, Vec<Option<String>>) = match engine {
         TB_RX_RUST_SYNTAX => {
             let re = regex::Regex::new(pattern).map_err(|e| e.to_string())?;
@@ -59,6 +93,8 @@ fn compile(engine: c_int, pattern: &str) -> Result<TbRx, String> {
             // keeps a catastrophic pattern from holding a command forever.
             let re = fancy_regex::Regex::new(pattern).map_err(|e| e.to_string())?;
             let names = re.capture_names().map(|n| n.map(str::to_owned)).collect();
+            on_line = fancy_regex::Expr::parse_tree(pattern)
+                .map_or(false, |tree| stays_on_line(&tree.expr));
             (Engine::Backtracking(re), names)
         }
         other => return Err(format!("unknown engine {}", other)),
@@ -67,7 +103,11 @@ fn compile(engine: c_int, pattern: &str) -> Result<TbRx, String> {
         .into_iter()
         .map(|n| n.and_then(|s| CString::new(s).ok()))
         .collect();
-    Ok(TbRx { engine, names })
+    Ok(TbRx {
+        engine,
+        names,
+        stays_on_line: on_line,
+    })
 }
 
 /// Compiles `pattern`. Returns null and sets `*error` when the engine refuses it.
@@ -125,6 +165,13 @@ pub unsafe extern "C" fn tb_rx_group_name(rx: *const TbRx, index: usize) -> *con
         Some(Some(name)) => name.as_ptr(),
         _ => std::ptr::null(),
     }
+}
+
+/// 1 when every match of a backtracking pattern stays on one line and is the
+/// same there as in that line searched alone (see `stays_on_line`), else 0.
+#[no_mangle]
+pub unsafe extern "C" fn tb_rx_stays_on_line(rx: *const TbRx) -> c_int {
+    (*rx).stays_on_line as c_int
 }
 
 /// Whether `text` is valid UTF-8; the search below trusts its caller on this,
