@@ -59,7 +59,7 @@ Lines grep_each_line(std::string_view text, const std::string& pattern, const st
 struct Pattern {
   const char* pattern;
   const char* flags;
-  bool stays_on_line;  // whether the whole-text search may serve it
+  bool line_form;  // whether the whole-text search serves it
 };
 
 // Line edges are where the two searches could part: anchors with and without
@@ -72,18 +72,18 @@ const Pattern kPatterns[] = {
     {"é", "", true},
     {"", "", true},
     {"x*", "", true},
-    {"^a", "", false},
-    {"a$", "", false},
-    {"^$", "", false},
-    {"^", "", false},
-    {"$", "", false},
+    {"^a", "", true},
+    {"a$", "", true},
+    {"^$", "", true},
+    {"^", "", true},
+    {"$", "", true},
     {"^a", "m", true},
     {"a$", "m", true},
     {"^$", "m", true},
     {"(?m)^\\w+$", "", true},
     {"$", "m", true},
-    {"\\Aa", "m", false},
-    {"a\\z", "m", false},
+    {"\\Aa", "m", true},
+    {"a\\z", "m", true},
     {"\\bfoo\\b", "", true},
     {"\\Boo\\B", "", true},
     {"\\w+\\b", "", true},
@@ -92,21 +92,21 @@ const Pattern kPatterns[] = {
     {"a(?=\\n)", "", false},
     {"a(?=\\r)", "", false},
     {"a(?!.)", "", false},
-    {"\\s", "", false},
-    {"a\\s", "", false},
-    {"\\s$", "", false},
-    {"[^x]$", "m", false},
-    {"a[^x]b", "", false},
-    {"\\n", "", false},
-    {"\\x0A", "", false},
-    {"[\\n]", "", false},
-    {"\\D", "", false},
+    {"\\s", "", true},
+    {"a\\s", "", true},
+    {"\\s$", "", true},
+    {"[^x]$", "m", true},
+    {"a[^x]b", "", true},
+    {"\\n", "", true},
+    {"\\x0A", "", true},
+    {"[\\n]", "", true},
+    {"\\D", "", true},
     {"\\r", "", true},
     {"\\r$", "m", true},
     {"a.", "", true},
     {".$", "m", true},
-    {"a.b", "s", false},
-    {"(?s)a.*b", "", false},
+    {"a.b", "s", true},
+    {"(?s)a.*b", "", true},
     {"[ab]+ [ab]", "", true},
     {"\\d|\\pL+", "", true},
     {"(a)\\1", "", false},
@@ -114,6 +114,18 @@ const Pattern kPatterns[] = {
     {" a l p h a  # a comment\n", "x", true},
     {"^ \\w+ $ # one word on a line", "xm", true},
     {"a|", "", true},
+    {"a\\b", "", true},
+    {"(?i)É", "", true},
+    {"\\Aa|b\\z", "", true},
+    {"(^|x)a(\\s|$)", "", true},
+    {"a\\s*b", "", true},
+    {"[^x]*b", "", true},
+    {"^\\s*$", "", true},
+    {"\\S+\\s\\W", "i", true},
+    {"[\\s\\S]", "", true},
+    {"(?s).+a", "", true},
+    {"a\nb", "", true},
+    {"\\n?a", "", true},
 };
 
 // Fixed texts for the edges named above, and seeded random ones that mix line
@@ -145,14 +157,16 @@ std::vector<std::pair<std::string, std::string>> texts() {
   return out;
 }
 
-TEST_F(GrepFilesLines, WhichPatternsStayOnALine) {
+TEST_F(GrepFilesLines, WhichPatternsHaveALineForm) {
   for (const Pattern& p : kPatterns) {
     Result<BacktrackingPattern, RegexError> regex =
-        compile_backtracking(inline_flag_prefix(p.pattern, p.flags, std::nullopt));
+        compile_backtracking_for_lines(inline_flag_prefix(p.pattern, p.flags, std::nullopt));
     ASSERT_TRUE(regex) << p.pattern;
-    EXPECT_EQ(backtracking_stays_on_line(regex.value()), p.stays_on_line)
+    EXPECT_EQ(backtracking_has_line_form(regex.value()), p.line_form)
         << "/" << p.pattern << "/" << p.flags;
   }
+  // The evaluation commands compile without it: it costs a second compile.
+  EXPECT_FALSE(backtracking_has_line_form(compile_backtracking("a").value()));
 }
 
 TEST_F(GrepFilesLines, SameLinesAsTheSearchLineByLine) {

@@ -84,15 +84,14 @@ std::optional<std::string> read_small_file(int fd) {
 // carriage return just before its line feed, and it matches when the pattern
 // finds anything in it searched alone. An engine failure on a line (its
 // backtracking limit) is no match.
-void search_each_line(const BacktrackingPattern& regex, std::string_view text, bool crlf,
-                      std::uint64_t number, const std::string& file,
-                      std::vector<GrepResult>& results) {
+void search_each_line(const BacktrackingPattern& regex, std::string_view text,
+                      const std::string& file, std::vector<GrepResult>& results) {
   std::string_view rest = text;
-  for (; !rest.empty() && results.size() < kMaxResults; ++number) {
+  for (std::uint64_t number = 1; !rest.empty() && results.size() < kMaxResults; ++number) {
     const std::size_t feed = rest.find('\n');
     std::string_view line = rest.substr(0, feed);
     rest = feed == std::string_view::npos ? std::string_view() : rest.substr(feed + 1);
-    if (crlf && feed != std::string_view::npos && !line.empty() && line.back() == '\r') {
+    if (feed != std::string_view::npos && !line.empty() && line.back() == '\r') {
       line.remove_suffix(1);
     }
     FindOutcome found = backtracking_find_at(regex, line, 0);
@@ -114,27 +113,24 @@ void drop_carriage_returns(std::string& text) {
   text.resize(out);
 }
 
-// The same answer as search_each_line for a pattern whose matches stay on one
-// line (backtracking_stays_on_line), from one engine search per matching line
-// instead of one per line. Such a pattern finds a match in a line alone
-// exactly when it finds one starting in that line of the whole text, and never
-// reads past the line's edges; so the leftmost match from a line's start names
-// the next matching line, and the search goes on from the line after it.
-void search_whole_text(const BacktrackingPattern& regex, std::string& text,
-                       const std::string& file, std::vector<GrepResult>& results) {
+// The same answer as search_each_line, from one engine search per matching
+// line instead of one per line: the pattern's line form finds in the whole
+// text the first match some line has alone, and the search goes on from the
+// line after it. Patterns without a line form (look-around, back-references)
+// keep the line-by-line search: their meaning at a line's edge depends on what
+// lies beyond it, and the backtracking machine's step limit, which a line
+// alone may stay within, counts over all the text it is given.
+void search_lines(const BacktrackingPattern& regex, std::string& text,
+                  const std::string& file, std::vector<GrepResult>& results) {
   drop_carriage_returns(text);
   const std::string_view all = text;
   std::size_t line_start = 0;
   std::uint64_t number = 1;
   while (line_start < all.size() && results.size() < kMaxResults) {
-    FindOutcome found = backtracking_find_at(regex, all, line_start);
-    if (!found.ok()) {
-      // Not expected of such a pattern; the lines left get the per-line answer.
-      search_each_line(regex, all.substr(line_start), false, number, file, results);
-      return;
-    }
-    if (!found.value().has_value()) return;
-    const std::size_t at = found.value()->start;
+    Result<std::optional<std::size_t>, RegexError> found =
+        backtracking_find_in_lines(regex, all, line_start);
+    if (!found || !found.value()) return;
+    const std::size_t at = *found.value();
     // An empty match after the final line feed lies on no line.
     if (at == all.size() && all.back() == '\n') return;
     const char* from = all.data() + line_start;
@@ -185,10 +181,10 @@ Result<std::vector<GrepResult>, RegexError> grep_files(const std::string& direct
 
   // No flavour: only i, m, s and x take effect.
   Result<BacktrackingPattern, RegexError> compiled =
-      compile_backtracking(inline_flag_prefix(pattern, flags, std::nullopt));
+      compile_backtracking_for_lines(inline_flag_prefix(pattern, flags, std::nullopt));
   if (!compiled) return Err(std::move(compiled).error());
   const BacktrackingPattern& regex = compiled.value();
-  const bool on_line = backtracking_stays_on_line(regex);
+  const bool line_form = backtracking_has_line_form(regex);
 
   std::vector<GrepResult> results;
   std::size_t files_read = 0;
@@ -201,10 +197,10 @@ Result<std::vector<GrepResult>, RegexError> grep_files(const std::string& direct
     bytes_read += content->size();
 
     const std::string file = lossy_utf8(path);
-    if (on_line) {
-      search_whole_text(regex, *content, file, results);
+    if (line_form) {
+      search_lines(regex, *content, file, results);
     } else {
-      search_each_line(regex, *content, true, 1, file, results);
+      search_each_line(regex, *content, file, results);
     }
   };
 

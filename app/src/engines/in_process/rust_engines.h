@@ -8,6 +8,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -27,7 +28,9 @@ class RustPattern {
   const GroupTable& groups() const { return table_; }
   FindOutcome find_at(std::string_view subject, std::size_t start,
                       const TemplateRequest* tmpl) const;
-  bool stays_on_line() const;
+  bool has_line_form() const;
+  Result<std::optional<std::size_t>, RegexError> line_form_find_at(std::string_view text,
+                                                                   std::size_t start) const;
 
  private:
   struct Free {
@@ -35,6 +38,8 @@ class RustPattern {
   };
   friend Result<RustPattern, RegexError> compile_rust(int engine, std::string_view pattern);
   explicit RustPattern(TbRx* rx);
+  // Whether the subject is valid UTF-8, which the engines trust.
+  bool checked(std::string_view subject) const;
 
   std::unique_ptr<TbRx, Free> rx_;
   GroupTable table_;
@@ -56,6 +61,8 @@ struct BacktrackingPattern : RustPattern {
 // Failure: InvalidPattern with the engine's own description, unchanged.
 Result<RustSyntaxPattern, RegexError> compile_rust_syntax(std::string_view pattern);
 Result<BacktrackingPattern, RegexError> compile_backtracking(std::string_view pattern);
+// The same, with the pattern's line form for backtracking_find_in_lines.
+Result<BacktrackingPattern, RegexError> compile_backtracking_for_lines(std::string_view pattern);
 
 FindOutcome rust_syntax_find_at(const RustSyntaxPattern& p, std::string_view subject,
                                 std::size_t start, const TemplateRequest* tmpl = nullptr);
@@ -63,13 +70,18 @@ FindOutcome rust_syntax_find_at(const RustSyntaxPattern& p, std::string_view sub
 FindOutcome backtracking_find_at(const BacktrackingPattern& p, std::string_view subject,
                                  std::size_t start, const TemplateRequest* tmpl = nullptr);
 
-// True when every match of the pattern in a text of lines ending in a line
-// feed lies within one line and is found there just as in the line searched
-// alone: the pattern consumes no line feed, and asserts nothing but line
-// anchors under m and word boundaries, which read the same at a line's edge
-// as at the text's edge. Patterns that cannot be shown so answer false, as do
-// those that need the backtracking machine, whose step limit counts over the
-// whole text searched.
-bool backtracking_stays_on_line(const BacktrackingPattern& p);
+// A search of a text of lines joined by line feeds that answers as if each
+// line were searched alone, through the pattern's line form: `^` and `\A`
+// read as line starts, `$` and `\z` as line ends, `.` and classes without the
+// line feed. Only patterns compiled for lines without look-around,
+// back-references and atomic groups have one (those need the backtracking
+// machine, whose step limit would count over the whole text).
+bool backtracking_has_line_form(const BacktrackingPattern& p);
+
+// From `start`, a line's start: the start of the first match in line order
+// that the pattern has in a line searched alone; none when no line from there
+// has one or the pattern has no line form. Failure: the text is not UTF-8.
+Result<std::optional<std::size_t>, RegexError> backtracking_find_in_lines(
+    const BacktrackingPattern& p, std::string_view text, std::size_t start);
 
 }  // namespace tb

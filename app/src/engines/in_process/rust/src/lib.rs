@@ -12,6 +12,9 @@ use std::panic::{catch_unwind, AssertUnwindSafe};
 
 pub const TB_RX_RUST_SYNTAX: c_int = 0;
 pub const TB_RX_BACKTRACKING: c_int = 1;
+/// The backtracking engine with the pattern's line form (`line_form`), built
+/// only for the callers that search lines, as it costs a second compile.
+pub const TB_RX_BACKTRACKING_LINES: c_int = 2;
 
 /// A span slot that took no part in the match.
 const UNSET: usize = usize::MAX;
@@ -25,8 +28,8 @@ pub struct TbRx {
     engine: Engine,
     /// One entry per group, group 0 included.
     names: Vec<Option<CString>>,
-    /// See `stays_on_line`; false for the Rust-syntax engine, which never asks.
-    stays_on_line: bool,
+    /// See `line_form`; present only when asked for at compile time.
+    lines: Option<regex::Regex>,
 }
 
 fn error_text(text: &str) -> *mut c_char {
@@ -49,52 +52,113 @@ unsafe fn bytes<'a>(ptr: *const c_char, len: usize) -> &'a [u8] {
     }
 }
 
-/// Whether every match of the pattern, wherever it starts in a text whose lines
-/// end in a line feed, lies within one line and is found there exactly as in
-/// that line searched alone.
+/// The pattern rewritten to find, in a text of lines joined by line feeds,
+/// exactly the matches the pattern has in each line searched alone; `None`
+/// where that cannot be shown.
 ///
-/// That holds when the pattern consumes no line feed and its only assertions
-/// read the same at a line's edge as at the text's edge: `(?m)^`, `(?m)$`
-/// (the engine's line anchors know only the line feed) and `\b`, `\B` (a line
-/// feed is no word character, like the text's edge). Text anchors (`^`, `$`
-/// without m, `\A`, `\z`), look-around, back-references and atomic groups see
-/// past the line or need the backtracking machine, whose step limit counts
-/// over the whole text searched: such patterns answer false. The answer errs
-/// only towards false.
-fn stays_on_line(expr: &fancy_regex::Expr) -> bool {
+/// A line holds no line feed, so in a line alone `^` and `\A` match only at
+/// its start, `$` and `\z` only at its end, `.` and every class take no line
+/// feed, and a literal with a line feed never matches. The line form says so
+/// in terms that read the same in the joined text: line anchors (the engine's
+/// know only the line feed), classes less the line feed, a literal with a line
+/// feed made a never-matching `\b\B`. Word boundaries stay, as a line feed is
+/// no word character, like the text's edge. So on a text without line feeds
+/// the two accept the same strings at each step and find the same matches,
+/// and the line form can neither cross a line's edge nor tell it from the
+/// text's. Look-around, back-references and atomic groups get `None`: they
+/// need the backtracking machine, whose step limit counts over all the text
+/// it searches.
+fn line_form(expr: &fancy_regex::Expr) -> Option<fancy_regex::Expr> {
     use fancy_regex::Expr;
-    match expr {
-        Expr::Empty | Expr::Any { newline: false } | Expr::StartLine | Expr::EndLine => true,
-        Expr::Literal { val, .. } => !val.contains('\n'),
-        Expr::Concat(children) | Expr::Alt(children) => children.iter().all(stays_on_line),
-        Expr::Group(child) => stays_on_line(child),
-        Expr::Repeat { child, .. } => stays_on_line(child),
-        Expr::Delegate { inner, size: 0, .. } => inner == "\\b" || inner == "\\B",
+    let all = |children: &Vec<Expr>| children.iter().map(line_form).collect::<Option<Vec<_>>>();
+    let delegate = |inner: &str, size| Expr::Delegate {
+        inner: inner.to_owned(),
+        size,
+        casei: false,
+    };
+    let never = || Expr::Concat(vec![delegate("\\b", 0), delegate("\\B", 0)]);
+    Some(match expr {
+        Expr::Empty => Expr::Empty,
+        Expr::Any { .. } => Expr::Any { newline: false },
+        Expr::StartText | Expr::StartLine => Expr::StartLine,
+        Expr::EndText | Expr::EndLine => Expr::EndLine,
+        Expr::Literal { val, .. } if val.contains('\n') => never(),
+        Expr::Literal { val, casei } => Expr::Literal {
+            val: val.clone(),
+            casei: *casei,
+        },
+        Expr::Concat(children) => Expr::Concat(all(children)?),
+        Expr::Alt(children) => Expr::Alt(all(children)?),
+        Expr::Group(child) => Expr::Group(Box::new(line_form(child)?)),
+        Expr::Repeat { child, lo, hi, greedy } => Expr::Repeat {
+            child: Box::new(line_form(child)?),
+            lo: *lo,
+            hi: *hi,
+            greedy: *greedy,
+        },
+        Expr::Delegate { inner, size: 0, .. } => match inner.as_str() {
+            "\\A" => Expr::StartLine,
+            "\\z" => Expr::EndLine,
+            "\\b" | "\\B" => delegate(inner, 0),
+            _ => return None,
+        },
         // One character from a class or an escape: asked of the engine that
-        // will run it, in the form it will be given.
+        // will run it whether it takes a line feed, and if so narrowed. The
+        // engine refuses a class left empty (one that took only the line
+        // feed), which no line can match.
         Expr::Delegate { inner, size: 1, casei } => {
-            let atom = if *casei { format!("(?i:{})", inner) } else { inner.clone() };
-            regex::Regex::new(&atom).map_or(false, |re| !re.is_match("\n"))
+            let compiles = |inner: &str| {
+                let atom = if *casei { format!("(?i:{})", inner) } else { inner.to_owned() };
+                regex::Regex::new(&atom)
+            };
+            if !compiles(inner).ok()?.is_match("\n") {
+                return Some(Expr::Delegate {
+                    inner: inner.clone(),
+                    size: 1,
+                    casei: *casei,
+                });
+            }
+            let class = if inner.starts_with('[') { inner.clone() } else { format!("[{}]", inner) };
+            let narrowed = format!("[{}&&[^\\n]]", class);
+            match compiles(&narrowed) {
+                Ok(_) => Expr::Delegate {
+                    inner: narrowed,
+                    size: 1,
+                    casei: *casei,
+                },
+                Err(e) if e.to_string().contains("empty character classes are not allowed") => {
+                    never()
+                }
+                Err(_) => return None,
+            }
         }
-        _ => false,
-    }
+        _ => return None,
+    })
+}
+
+fn compile_line_form(pattern: &str) -> Option<regex::Regex> {
+    let tree = fancy_regex::Expr::parse_tree(pattern).ok()?;
+    let mut cooked = String::new();
+    line_form(&tree.expr)?.to_str(&mut cooked, 0);
+    regex::Regex::new(&cooked).ok()
 }
 
 fn compile(engine: c_int, pattern: &str) -> Result<TbRx, String> {
-    let mut on_line = false;
+    let mut lines = None;
     let (engine, names): (Engine, Vec<Option<String>>) = match engine {
         TB_RX_RUST_SYNTAX => {
             let re = regex::Regex::new(pattern).map_err(|e| e.to_string())?;
             let names = re.capture_names().map(|n| n.map(str::to_owned)).collect();
             (Engine::RustSyntax(re), names)
         }
-        TB_RX_BACKTRACKING => {
+        TB_RX_BACKTRACKING | TB_RX_BACKTRACKING_LINES => {
             // The builder's default backtrack limit (1,000,000 steps) is what
             // keeps a catastrophic pattern from holding a command forever.
             let re = fancy_regex::Regex::new(pattern).map_err(|e| e.to_string())?;
             let names = re.capture_names().map(|n| n.map(str::to_owned)).collect();
-            on_line = fancy_regex::Expr::parse_tree(pattern)
-                .map_or(false, |tree| stays_on_line(&tree.expr));
+            if engine == TB_RX_BACKTRACKING_LINES {
+                lines = compile_line_form(pattern);
+            }
             (Engine::Backtracking(re), names)
         }
         other => return Err(format!("unknown engine {}", other)),
@@ -106,7 +170,7 @@ fn compile(engine: c_int, pattern: &str) -> Result<TbRx, String> {
     Ok(TbRx {
         engine,
         names,
-        stays_on_line: on_line,
+        lines,
     })
 }
 
@@ -167,11 +231,35 @@ pub unsafe extern "C" fn tb_rx_group_name(rx: *const TbRx, index: usize) -> *con
     }
 }
 
-/// 1 when every match of a backtracking pattern stays on one line and is the
-/// same there as in that line searched alone (see `stays_on_line`), else 0.
+/// 1 when the pattern has a line form (see `line_form`), else 0.
 #[no_mangle]
-pub unsafe extern "C" fn tb_rx_stays_on_line(rx: *const TbRx) -> c_int {
-    (*rx).stays_on_line as c_int
+pub unsafe extern "C" fn tb_rx_has_line_form(rx: *const TbRx) -> c_int {
+    (*rx).lines.is_some() as c_int
+}
+
+/// Searches `text` (valid UTF-8, checked by the caller) with the pattern's
+/// line form from byte `start`: 1 with the match's start in `*found`, 0 when
+/// there is none or the pattern has no line form.
+#[no_mangle]
+pub unsafe extern "C" fn tb_rx_line_form_find_at(
+    rx: *const TbRx,
+    text: *const c_char,
+    len: usize,
+    start: usize,
+    found: *mut usize,
+) -> c_int {
+    let text = std::str::from_utf8_unchecked(bytes(text, len));
+    let re = match &(*rx).lines {
+        Some(re) if start <= text.len() && text.is_char_boundary(start) => re,
+        _ => return 0,
+    };
+    match catch_unwind(AssertUnwindSafe(|| re.find_at(text, start))) {
+        Ok(Some(m)) => {
+            *found = m.start();
+            1
+        }
+        _ => 0,
+    }
 }
 
 /// Whether `text` is valid UTF-8; the search below trusts its caller on this,
