@@ -150,6 +150,9 @@ int main(int argc, char** argv) {
   } cases[] = {
       {"literal", "quuxfrobnicate"},
       {"regex", "zorp[0-9]+frob"},
+      // Unicode word boundaries send the engine off its fastest path on text
+      // that is not all ASCII (the tree has some).
+      {"word", "\\bzorp[0-9]+frob\\b"},
   };
   int failures = 0;
   for (const Case& c : cases) {

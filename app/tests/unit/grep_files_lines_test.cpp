@@ -126,6 +126,8 @@ const Pattern kPatterns[] = {
     {"(?s).+a", "", true},
     {"a\nb", "", true},
     {"\\n?a", "", true},
+    {"\\bab\\b|\\Bb", "", true},
+    {"\\bé", "i", true},
 };
 
 // Fixed texts for the edges named above, and seeded random ones that mix line

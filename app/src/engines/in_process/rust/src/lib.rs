@@ -29,7 +29,7 @@ pub struct TbRx {
     /// One entry per group, group 0 included.
     names: Vec<Option<CString>>,
     /// See `line_form`; present only when asked for at compile time.
-    lines: Option<regex::Regex>,
+    lines: Option<LineForm>,
 }
 
 fn error_text(text: &str) -> *mut c_char {
@@ -68,9 +68,13 @@ unsafe fn bytes<'a>(ptr: *const c_char, len: usize) -> &'a [u8] {
 /// text's. Look-around, back-references and atomic groups get `None`: they
 /// need the backtracking machine, whose step limit counts over all the text
 /// it searches.
-fn line_form(expr: &fancy_regex::Expr) -> Option<fancy_regex::Expr> {
+///
+/// With `relaxed`, word boundaries become empty: a form that matches wherever
+/// the exact one does, and more (see `LineForm`).
+fn line_form(expr: &fancy_regex::Expr, relaxed: bool) -> Option<fancy_regex::Expr> {
     use fancy_regex::Expr;
-    let all = |children: &Vec<Expr>| children.iter().map(line_form).collect::<Option<Vec<_>>>();
+    let form = |e: &Expr| -> Option<Expr> { line_form(e, relaxed) };
+    let all = |children: &Vec<Expr>| children.iter().map(|c| form(c)).collect::<Option<Vec<_>>>();
     let delegate = |inner: &str, size| Expr::Delegate {
         inner: inner.to_owned(),
         size,
@@ -89,9 +93,9 @@ fn line_form(expr: &fancy_regex::Expr) -> Option<fancy_regex::Expr> {
         },
         Expr::Concat(children) => Expr::Concat(all(children)?),
         Expr::Alt(children) => Expr::Alt(all(children)?),
-        Expr::Group(child) => Expr::Group(Box::new(line_form(child)?)),
+        Expr::Group(child) => Expr::Group(Box::new(form(child)?)),
         Expr::Repeat { child, lo, hi, greedy } => Expr::Repeat {
-            child: Box::new(line_form(child)?),
+            child: Box::new(form(child)?),
             lo: *lo,
             hi: *hi,
             greedy: *greedy,
@@ -99,6 +103,7 @@ fn line_form(expr: &fancy_regex::Expr) -> Option<fancy_regex::Expr> {
         Expr::Delegate { inner, size: 0, .. } => match inner.as_str() {
             "\\A" => Expr::StartLine,
             "\\z" => Expr::EndLine,
+            "\\b" | "\\B" if relaxed => Expr::Empty,
             "\\b" | "\\B" => delegate(inner, 0),
             _ => return None,
         },
@@ -136,11 +141,54 @@ fn line_form(expr: &fancy_regex::Expr) -> Option<fancy_regex::Expr> {
     })
 }
 
-fn compile_line_form(pattern: &str) -> Option<regex::Regex> {
+/// The line form, and for a pattern with word boundaries its relaxed form.
+///
+/// The regex crate's fast automaton gives up at Unicode word boundaries in
+/// text that is not all ASCII, and what takes over is slow on a large text:
+/// slower on a whole file than line by line. So the relaxed form (no word
+/// boundaries, which it never gives up at) finds the lines that may match in
+/// the whole text, and the exact form decides on each such line alone.
+struct LineForm {
+    exact: regex::Regex,
+    candidates: Option<regex::Regex>,
+}
+
+fn compile_line_form(pattern: &str) -> Option<LineForm> {
     let tree = fancy_regex::Expr::parse_tree(pattern).ok()?;
-    let mut cooked = String::new();
-    line_form(&tree.expr)?.to_str(&mut cooked, 0);
-    regex::Regex::new(&cooked).ok()
+    let cooked = |relaxed| {
+        let mut out = String::new();
+        line_form(&tree.expr, relaxed).map(|e| {
+            e.to_str(&mut out, 0);
+            out
+        })
+    };
+    let exact = cooked(false)?;
+    let relaxed = cooked(true)?;
+    Some(LineForm {
+        candidates: if relaxed == exact { None } else { Some(regex::Regex::new(&relaxed).ok()?) },
+        exact: regex::Regex::new(&exact).ok()?,
+    })
+}
+
+/// The start of the first match that a line of `text` from `start` (a line's
+/// start) has alone.
+fn find_in_lines(form: &LineForm, text: &str, mut start: usize) -> Option<usize> {
+    let candidates = match &form.candidates {
+        None => return form.exact.find_at(text, start).map(|m| m.start()),
+        Some(re) => re,
+    };
+    loop {
+        let at = candidates.find_at(text, start)?.start();
+        let line_start = text[start..at].rfind('\n').map_or(start, |i| start + i + 1);
+        let line_end = text[at..].find('\n').map_or(text.len(), |i| at + i);
+        if let Some(m) = form.exact.find(&text[line_start..line_end]) {
+            return Some(line_start + m.start());
+        }
+        if line_end == text.len() {
+            return None;
+        }
+        start = line_end + 1;
+    }
 }
 
 fn compile(engine: c_int, pattern: &str) -> Result<TbRx, String> {
@@ -249,13 +297,13 @@ pub unsafe extern "C" fn tb_rx_line_form_find_at(
     found: *mut usize,
 ) -> c_int {
     let text = std::str::from_utf8_unchecked(bytes(text, len));
-    let re = match &(*rx).lines {
-        Some(re) if start <= text.len() && text.is_char_boundary(start) => re,
+    let form = match &(*rx).lines {
+        Some(form) if start <= text.len() && text.is_char_boundary(start) => form,
         _ => return 0,
     };
-    match catch_unwind(AssertUnwindSafe(|| re.find_at(text, start))) {
-        Ok(Some(m)) => {
-            *found = m.start();
+    match catch_unwind(AssertUnwindSafe(|| find_in_lines(form, text, start))) {
+        Ok(Some(at)) => {
+            *found = at;
             1
         }
         _ => 0,
