@@ -140,7 +140,8 @@ void search_lines(const BacktrackingPattern& regex, std::string& text,
     }
     const std::size_t feed = all.find('\n', at);
     const std::size_t line_end = feed == std::string_view::npos ? all.size() : feed;
-    results.push_back(GrepResult{file, number, cut_long_line(all.substr(line_start, line_end - line_start))});
+    const std::string_view line = all.substr(line_start, line_end - line_start);
+    results.push_back(GrepResult{file, number, cut_long_line(line)});
     if (feed == std::string_view::npos) return;
     line_start = feed + 1;
     ++number;

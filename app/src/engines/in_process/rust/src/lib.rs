@@ -94,7 +94,12 @@ fn line_form(expr: &fancy_regex::Expr, relaxed: bool) -> Option<fancy_regex::Exp
         Expr::Concat(children) => Expr::Concat(all(children)?),
         Expr::Alt(children) => Expr::Alt(all(children)?),
         Expr::Group(child) => Expr::Group(Box::new(form(child)?)),
-        Expr::Repeat { child, lo, hi, greedy } => Expr::Repeat {
+        Expr::Repeat {
+            child,
+            lo,
+            hi,
+            greedy,
+        } => Expr::Repeat {
             child: Box::new(form(child)?),
             lo: *lo,
             hi: *hi,
@@ -111,9 +116,17 @@ fn line_form(expr: &fancy_regex::Expr, relaxed: bool) -> Option<fancy_regex::Exp
         // will run it whether it takes a line feed, and if so narrowed. The
         // engine refuses a class left empty (one that took only the line
         // feed), which no line can match.
-        Expr::Delegate { inner, size: 1, casei } => {
+        Expr::Delegate {
+            inner,
+            size: 1,
+            casei,
+        } => {
             let compiles = |inner: &str| {
-                let atom = if *casei { format!("(?i:{})", inner) } else { inner.to_owned() };
+                let atom = if *casei {
+                    format!("(?i:{})", inner)
+                } else {
+                    inner.to_owned()
+                };
                 regex::Regex::new(&atom)
             };
             if !compiles(inner).ok()?.is_match("\n") {
@@ -123,7 +136,11 @@ fn line_form(expr: &fancy_regex::Expr, relaxed: bool) -> Option<fancy_regex::Exp
                     casei: *casei,
                 });
             }
-            let class = if inner.starts_with('[') { inner.clone() } else { format!("[{}]", inner) };
+            let class = if inner.starts_with('[') {
+                inner.clone()
+            } else {
+                format!("[{}]", inner)
+            };
             let narrowed = format!("[{}&&[^\\n]]", class);
             match compiles(&narrowed) {
                 Ok(_) => Expr::Delegate {
@@ -131,7 +148,10 @@ fn line_form(expr: &fancy_regex::Expr, relaxed: bool) -> Option<fancy_regex::Exp
                     size: 1,
                     casei: *casei,
                 },
-                Err(e) if e.to_string().contains("empty character classes are not allowed") => {
+                Err(e)
+                    if e.to_string()
+                        .contains("empty character classes are not allowed") =>
+                {
                     never()
                 }
                 Err(_) => return None,
@@ -165,7 +185,11 @@ fn compile_line_form(pattern: &str) -> Option<LineForm> {
     let exact = cooked(false)?;
     let relaxed = cooked(true)?;
     Some(LineForm {
-        candidates: if relaxed == exact { None } else { Some(regex::Regex::new(&relaxed).ok()?) },
+        candidates: if relaxed == exact {
+            None
+        } else {
+            Some(regex::Regex::new(&relaxed).ok()?)
+        },
         exact: regex::Regex::new(&exact).ok()?,
     })
 }
