@@ -1,4 +1,4 @@
-// grep_files next to `grep -rnE` on the same files: builds a tree of about
+// grep_files next to `grep -rE` on the same files: builds a tree of about
 // 200 MB in the folder it is given (which must lie in the home folder, as the
 // command is confined to it), then times both, alternating, and prints the
 // medians and their ratio per pattern.
@@ -9,7 +9,8 @@
 // reads each of them) among 75 files of 2 MB, which grep_files skips by their
 // size without reading them. grep is handed exactly the small files. The
 // patterns match a few dozen lines, so the result cap never ends a search
-// early, and both must report the same number of lines.
+// early, and both must report the same number of lines. `grep -rnE`, which
+// counts lines as grep_files does, is timed beside them for reference.
 //
 // usage: tavelbrook-grep-bench FOLDER [ROUNDS]
 #include <fcntl.h>
@@ -92,9 +93,9 @@ std::vector<std::string> build_tree(const fs::path& root) {
 }
 
 // The lines grep printed, or -1 when it failed.
-long run_grep(const std::string& pattern, const std::vector<std::string>& files,
-              const std::string& out_path) {
-  std::vector<std::string> args = {"/usr/bin/grep", "-rnE", "-e", pattern, "--"};
+long run_grep(const char* options, const std::string& pattern,
+              const std::vector<std::string>& files, const std::string& out_path) {
+  std::vector<std::string> args = {"/usr/bin/grep", options, "-e", pattern, "--"};
   args.insert(args.end(), files.begin(), files.end());
   std::vector<char*> argv;
   for (std::string& a : args) argv.push_back(a.data());
@@ -156,38 +157,39 @@ int main(int argc, char** argv) {
   };
   int failures = 0;
   for (const Case& c : cases) {
-    std::vector<double> ours, theirs;
-    long our_lines = 0, their_lines = 0;
-    auto time_ours = [&] {
+    std::vector<double> ours, plain, numbered;
+    long our_lines = 0, plain_lines = 0, numbered_lines = 0;
+    auto timed = [](std::vector<double>& times, const auto& run) {
       const auto t0 = Clock::now();
-      auto results = tb::grep_files(tree.string(), c.pattern, "");
-      ours.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
-      our_lines = results ? static_cast<long>(results.value().size()) : -1;
+      run();
+      times.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
     };
-    auto time_theirs = [&] {
-      const auto t0 = Clock::now();
-      their_lines = run_grep(c.pattern, small, out_path);
-      theirs.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
+    auto round = [&](bool ours_first) {
+      auto run_ours = [&] {
+        timed(ours, [&] {
+          auto results = tb::grep_files(tree.string(), c.pattern, "");
+          our_lines = results ? static_cast<long>(results.value().size()) : -1;
+        });
+      };
+      if (ours_first) run_ours();
+      timed(plain, [&] { plain_lines = run_grep("-rE", c.pattern, small, out_path); });
+      timed(numbered, [&] { numbered_lines = run_grep("-rnE", c.pattern, small, out_path); });
+      if (!ours_first) run_ours();
     };
-    // One untimed run of each warms the page cache.
-    time_ours();
-    time_theirs();
+    // One untimed round warms the page cache.
+    round(true);
     ours.clear();
-    theirs.clear();
-    for (int r = 0; r < rounds; ++r) {
-      if (r % 2 == 0) {
-        time_ours();
-        time_theirs();
-      } else {
-        time_theirs();
-        time_ours();
-      }
-    }
-    const double a = median(ours), b = median(theirs);
-    std::printf("%-8s /%s/  grep_files %8.1f ms (%ld lines)  grep -rnE %8.1f ms (%ld lines)  ratio %.2f\n",
-                c.name, c.pattern, a, our_lines, b, their_lines, a / b);
-    if (our_lines != their_lines || our_lines <= 0 || our_lines >= 200) {
-      std::printf("  the two did not report the same lines, or the result cap was reached\n");
+    plain.clear();
+    numbered.clear();
+    for (int r = 0; r < rounds; ++r) round(r % 2 == 0);
+    const double a = median(ours), b = median(plain), n = median(numbered);
+    std::printf("%-8s /%s/\n  grep_files %7.1f ms  grep -rE %7.1f ms  ratio %.2f   "
+                "(grep -rnE %7.1f ms, ratio %.2f; %ld lines)\n",
+                c.name, c.pattern, a, b, a / b, n, a / n, our_lines);
+    if (our_lines != plain_lines || our_lines != numbered_lines || our_lines <= 0 ||
+        our_lines >= 200) {
+      std::printf("  the searches did not report the same number of lines (%ld, %ld, %ld), or the "
+                  "result cap was reached\n", our_lines, plain_lines, numbered_lines);
       ++failures;
     }
   }
