@@ -64,7 +64,8 @@ struct Pattern {
 
 // Line edges are where the two searches could part: anchors with and without
 // m, text anchors, look-around at a line's edge, classes and escapes that take
-// a line feed or a carriage return, empty matches, x-mode comments.
+// a line feed or a carriage return, empty matches, x-mode comments, and word
+// boundaries (whose lines are found without them, then decided one by one).
 const Pattern kPatterns[] = {
     {"alpha", "", true},
     {"a", "", true},
