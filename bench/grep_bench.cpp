@@ -145,15 +145,20 @@ int main(int argc, char** argv) {
               read / 1e6);
   const std::string out_path = (root / "grep.out").string();
 
+  // grep is given a pattern of its own where it lacks the syntax, one that
+  // matches the same lines.
   struct Case {
     const char* name;
     const char* pattern;
+    const char* grep_pattern;
   } cases[] = {
-      {"literal", "quuxfrobnicate"},
-      {"regex", "zorp[0-9]+frob"},
+      {"literal", "quuxfrobnicate", "quuxfrobnicate"},
+      {"regex", "zorp[0-9]+frob", "zorp[0-9]+frob"},
       // Unicode word boundaries send the engine off its fastest path on text
       // that is not all ASCII (the tree has some).
-      {"word", "\\bzorp[0-9]+frob\\b"},
+      {"word", "\\bzorp[0-9]+frob\\b", "\\bzorp[0-9]+frob\\b"},
+      // Look-behind needs the backtracking machine.
+      {"look", "(?<=, )zorp[0-9]+frob", ", zorp[0-9]+frob"},
   };
   int failures = 0;
   for (const Case& c : cases) {
@@ -172,8 +177,8 @@ int main(int argc, char** argv) {
         });
       };
       if (ours_first) run_ours();
-      timed(plain, [&] { plain_lines = run_grep("-rE", c.pattern, small, out_path); });
-      timed(numbered, [&] { numbered_lines = run_grep("-rnE", c.pattern, small, out_path); });
+      timed(plain, [&] { plain_lines = run_grep("-rE", c.grep_pattern, small, out_path); });
+      timed(numbered, [&] { numbered_lines = run_grep("-rnE", c.grep_pattern, small, out_path); });
       if (!ours_first) run_ours();
     };
     // One untimed round warms the page cache.

@@ -83,7 +83,8 @@ std::optional<std::string> read_small_file(int fd) {
 // The search answers per line: a line is what lies between line feeds, less a
 // carriage return just before its line feed, and it matches when the pattern
 // finds anything in it searched alone. An engine failure on a line (its
-// backtracking limit) is no match.
+// backtracking limit) is no match. Kept for a pattern without a line form
+// (one whose rewritten form the engine refuses).
 void search_each_line(const BacktrackingPattern& regex, std::string_view text,
                       const std::string& file, std::vector<GrepResult>& results) {
   std::string_view rest = text;
@@ -113,13 +114,10 @@ void drop_carriage_returns(std::string& text) {
   text.resize(out);
 }
 
-// The same answer as search_each_line, from one engine search per matching
-// line instead of one per line: the pattern's line form finds in the whole
-// text the first match some line has alone, and the search goes on from the
-// line after it. Patterns without a line form (look-around, back-references)
-// keep the line-by-line search: their meaning at a line's edge depends on what
-// lies beyond it, and the backtracking machine's step limit, which a line
-// alone may stay within, counts over all the text it is given.
+// The same answer as search_each_line, from one search of the whole text per
+// matching line instead of one engine call per line: the pattern's line form
+// finds the first match some line has alone, and the search goes on from the
+// line after it.
 void search_lines(const BacktrackingPattern& regex, std::string& text,
                   const std::string& file, std::vector<GrepResult>& results) {
   drop_carriage_returns(text);

@@ -73,9 +73,12 @@ FindOutcome backtracking_find_at(const BacktrackingPattern& p, std::string_view 
 // A search of a text of lines joined by line feeds that answers as if each
 // line were searched alone, through the pattern's line form: `^` and `\A`
 // read as line starts, `$` and `\z` as line ends, `.` and classes without the
-// line feed. Only patterns compiled for lines without look-around,
-// back-references and atomic groups have one (those need the backtracking
-// machine, whose step limit would count over the whole text).
+// line feed. Where the pattern has word boundaries, look-around,
+// back-references or atomic groups, a form without them finds the lines that
+// may match, and each decides alone (look-around and the rest by the
+// backtracking engine, as a line-by-line search calls it: its step limit,
+// counted per line, ends a line's search as no match). Only patterns compiled
+// for lines have one.
 bool backtracking_has_line_form(const BacktrackingPattern& p);
 
 // From `start`, a line's start: the start of the first match in line order

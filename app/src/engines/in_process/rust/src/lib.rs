@@ -69,8 +69,10 @@ unsafe fn bytes<'a>(ptr: *const c_char, len: usize) -> &'a [u8] {
 /// need the backtracking machine, whose step limit counts over all the text
 /// it searches.
 ///
-/// With `relaxed`, word boundaries become empty: a form that matches wherever
-/// the exact one does, and more (see `LineForm`).
+/// With `relaxed`, the form matches wherever the exact one would, and more
+/// (see `LineForm`): word boundaries and look-around become empty, a
+/// back-reference any run of characters, an atomic group a plain one. Each
+/// only drops a condition, and what a back-reference repeats lies on its line.
 fn line_form(expr: &fancy_regex::Expr, relaxed: bool) -> Option<fancy_regex::Expr> {
     use fancy_regex::Expr;
     let form = |e: &Expr| -> Option<Expr> { line_form(e, relaxed) };
@@ -157,19 +159,30 @@ fn line_form(expr: &fancy_regex::Expr, relaxed: bool) -> Option<fancy_regex::Exp
                 Err(_) => return None,
             }
         }
+        Expr::LookAround(..) if relaxed => Expr::Empty,
+        Expr::Backref(_) | Expr::NamedBackref(_) if relaxed => Expr::Repeat {
+            child: Box::new(Expr::Any { newline: false }),
+            lo: 0,
+            hi: usize::MAX,
+            greedy: true,
+        },
+        Expr::AtomicGroup(child) if relaxed => Expr::Group(Box::new(form(child)?)),
         _ => return None,
     })
 }
 
-/// The line form, and for a pattern with word boundaries its relaxed form.
+/// How a text of lines is searched as if line by line.
 ///
-/// The regex crate's fast automaton gives up at Unicode word boundaries in
-/// text that is not all ASCII, and what takes over is slow on a large text:
-/// slower on a whole file than line by line. So the relaxed form (no word
-/// boundaries, which it never gives up at) finds the lines that may match in
-/// the whole text, and the exact form decides on each such line alone.
+/// The exact line form alone, where the pattern has one and no word
+/// boundaries. Otherwise the relaxed form finds in the whole text the lines
+/// that may match, and each such line alone decides: through the exact form,
+/// or where there is none, through the backtracking engine just as the
+/// line-by-line search calls it, its failure (the step limit) no match. Word
+/// boundaries are relaxed too because the regex crate's fast automaton gives
+/// up at Unicode word boundaries in text that is not all ASCII, and what takes
+/// over is slower on a whole file than line by line.
 struct LineForm {
-    exact: regex::Regex,
+    exact: Option<regex::Regex>,
     candidates: Option<regex::Regex>,
 }
 
@@ -182,31 +195,47 @@ fn compile_line_form(pattern: &str) -> Option<LineForm> {
             out
         })
     };
-    let exact = cooked(false)?;
+    let exact = cooked(false);
     let relaxed = cooked(true)?;
-    Some(LineForm {
-        candidates: if relaxed == exact {
-            None
-        } else {
-            Some(regex::Regex::new(&relaxed).ok()?)
-        },
-        exact: regex::Regex::new(&exact).ok()?,
-    })
+    let candidates = if exact.as_ref() == Some(&relaxed) {
+        None
+    } else {
+        Some(regex::Regex::new(&relaxed).ok()?)
+    };
+    let exact = match exact {
+        Some(exact) => Some(regex::Regex::new(&exact).ok()?),
+        None => None,
+    };
+    Some(LineForm { exact, candidates })
 }
 
 /// The start of the first match that a line of `text` from `start` (a line's
 /// start) has alone.
-fn find_in_lines(form: &LineForm, text: &str, mut start: usize) -> Option<usize> {
-    let candidates = match &form.candidates {
-        None => return form.exact.find_at(text, start).map(|m| m.start()),
-        Some(re) => re,
+fn find_in_lines(
+    form: &LineForm,
+    backtracking: &fancy_regex::Regex,
+    text: &str,
+    mut start: usize,
+) -> Option<usize> {
+    let candidates = match (&form.candidates, &form.exact) {
+        (None, Some(exact)) => return exact.find_at(text, start).map(|m| m.start()),
+        (Some(candidates), _) => candidates,
+        (None, None) => return None,
     };
     loop {
         let at = candidates.find_at(text, start)?.start();
         let line_start = text[start..at].rfind('\n').map_or(start, |i| start + i + 1);
         let line_end = text[at..].find('\n').map_or(text.len(), |i| at + i);
-        if let Some(m) = form.exact.find(&text[line_start..line_end]) {
-            return Some(line_start + m.start());
+        let line = &text[line_start..line_end];
+        let found = match &form.exact {
+            Some(exact) => exact.find(line).map(|m| m.start()),
+            None => match backtracking.captures_from_pos(line, 0) {
+                Ok(Some(caps)) => caps.get(0).map(|m| m.start()),
+                _ => None,
+            },
+        };
+        if let Some(offset) = found {
+            return Some(line_start + offset);
         }
         if line_end == text.len() {
             return None;
@@ -321,11 +350,17 @@ pub unsafe extern "C" fn tb_rx_line_form_find_at(
     found: *mut usize,
 ) -> c_int {
     let text = std::str::from_utf8_unchecked(bytes(text, len));
-    let form = match &(*rx).lines {
-        Some(form) if start <= text.len() && text.is_char_boundary(start) => form,
+    let (form, backtracking) = match (&(*rx).lines, &(*rx).engine) {
+        (Some(form), Engine::Backtracking(re))
+            if start <= text.len() && text.is_char_boundary(start) =>
+        {
+            (form, re)
+        }
         _ => return 0,
     };
-    match catch_unwind(AssertUnwindSafe(|| find_in_lines(form, text, start))) {
+    match catch_unwind(AssertUnwindSafe(|| {
+        find_in_lines(form, backtracking, text, start)
+    })) {
         Ok(Some(at)) => {
             *found = at;
             1
