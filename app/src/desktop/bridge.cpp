@@ -16,13 +16,6 @@ constexpr unsigned kWorkerThreads = 8;
 
 Reply failure(std::string text) { return Reply{false, Json(std::move(text))}; }
 
-std::string encode(const Reply& r) {
-  Json out = Json::object();
-  out["ok"] = r.ok;
-  out[r.ok ? "value" : "error"] = r.value;
-  return dump_json(out);
-}
-
 // Delivers the answer on the main loop, once, however often it is called.
 ReplyFn main_loop_reply(WebKitScriptMessageReply* reply, JSCContext* context) {
   webkit_script_message_reply_ref(reply);
@@ -30,7 +23,7 @@ ReplyFn main_loop_reply(WebKitScriptMessageReply* reply, JSCContext* context) {
   auto sent = std::make_shared<std::atomic<bool>>(false);
   return [reply, context, sent](Reply r) {
     if (sent->exchange(true)) return;
-    std::string text = encode(r);
+    std::string text = reply_text(r);
     run_on_main_loop([reply, context, text = std::move(text)] {
       JSCValue* value = jsc_value_new_string(context, text.c_str());
       webkit_script_message_reply_return_value(reply, value);
@@ -75,17 +68,19 @@ gboolean Bridge::on_message(WebKitUserContentManager*, JSCValue* value, WebKitSc
     answer(failure("Invalid call: the message must be one JSON text"));
     return TRUE;
   }
-  gchar* raw = jsc_value_to_string(value);
-  std::string text = raw ? raw : "";
-  g_free(raw);
-  self->workers_->submit([self, text = std::move(text), answer] { self->handle(text, answer); });
+  // The worker parses the page's text where JavaScriptCore put it: a large
+  // test text is not copied once more on its way to the engine.
+  std::shared_ptr<gchar> text(jsc_value_to_string(value), g_free);
+  self->workers_->submit([self, text = std::move(text), answer] {
+    self->handle(text ? std::string_view(text.get()) : std::string_view(), answer);
+  });
   return TRUE;
 }
 
-void Bridge::handle(const std::string& text, ReplyFn reply) {
+void Bridge::handle(std::string_view text, ReplyFn reply) {
   Json call;
   try {
-    call = Json::parse(text);
+    call = Json::parse(text.begin(), text.end());
   } catch (const Json::exception& e) {
     reply(failure(std::string("Invalid call: the message is not valid JSON: ") + e.what()));
     return;

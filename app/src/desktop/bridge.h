@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/json.h"
@@ -41,7 +42,7 @@ class Bridge {
   void emit(const std::string& event, const Json& payload);
 
   // Decodes one call and answers it through `reply` (on a worker thread).
-  void handle(const std::string& text, ReplyFn reply);
+  void handle(std::string_view text, ReplyFn reply);
 
  private:
   static gboolean on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,

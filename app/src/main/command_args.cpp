@@ -1,6 +1,5 @@
 #include "main/command_args.h"
 
-
 namespace tb {
 
 std::string describe_unexpected(const Json& value) {
@@ -44,6 +43,13 @@ std::string CommandArgs::string(const char* key) const {
   const Json& v = required(key);
   if (!v.is_string()) fail(key, "invalid type: " + describe_unexpected(v) + ", expected a string");
   return v.get<std::string>();
+}
+
+std::string CommandArgs::take_string(const char* key) {
+  const Json& v = required(key);
+  if (!v.is_string()) fail(key, "invalid type: " + describe_unexpected(v) + ", expected a string");
+  if (!owned_) return v.get<std::string>();
+  return std::move((*owned_)[key].get_ref<std::string&>());
 }
 
 std::optional<std::string> CommandArgs::optional_string(const char* key) const {

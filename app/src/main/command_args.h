@@ -21,8 +21,15 @@ class ArgError : public std::runtime_error {
 class CommandArgs {
  public:
   CommandArgs(const Json& args, std::string command) : args_(args), command_(std::move(command)) {}
+  // Arguments the reader may take texts out of (take_string).
+  CommandArgs(Json& args, std::string command)
+      : args_(args), owned_(&args), command_(std::move(command)) {}
 
   std::string string(const char* key) const;
+  // string(key), moved out of the arguments when they were given as ours to
+  // change, so that a large text is not copied again; the key then holds an
+  // empty string. Read each key once this way.
+  std::string take_string(const char* key);
   std::optional<std::string> optional_string(const char* key) const;
   std::vector<std::uint8_t> bytes(const char* key) const;
   std::vector<Json> array(const char* key) const;
@@ -35,6 +42,7 @@ class CommandArgs {
   [[noreturn]] void fail(const char* key, const std::string& reason) const;
 
   const Json& args_;
+  Json* owned_ = nullptr;
   std::string command_;
 };
 

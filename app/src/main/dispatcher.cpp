@@ -21,9 +21,9 @@ namespace {
 Reply success(Json value) { return Reply{true, std::move(value)}; }
 Reply failure(Json value) { return Reply{false, std::move(value)}; }
 
-Reply test_regex(const CommandArgs& a) {
+Reply test_regex(CommandArgs& a) {
   std::string pattern = a.string("pattern");
-  std::string text = a.string("text");
+  std::string text = a.take_string("text");
   std::string flags = a.string("flags");
   std::optional<std::string> flavor = a.optional_string("flavor");
   TestOutcome out =
@@ -32,11 +32,11 @@ Reply test_regex(const CommandArgs& a) {
   return success(to_json(out.value()));
 }
 
-Reply replace_regex(const CommandArgs& a) {
+Reply replace_regex(CommandArgs& a) {
   std::string pattern = a.string("pattern");
-  std::string text = a.string("text");
+  std::string text = a.take_string("text");
   std::string flags = a.string("flags");
-  std::string replacement = a.string("replacement");
+  std::string replacement = a.take_string("replacement");
   std::optional<std::string> flavor = a.optional_string("flavor");
   ReplaceOutcome out = run_replace_regex(std::move(pattern), std::move(text), std::move(flags),
                                          std::move(replacement), std::move(flavor));
@@ -44,12 +44,12 @@ Reply replace_regex(const CommandArgs& a) {
   return success(to_json(out.value()));
 }
 
-Reply engine_available_for_flavor(const CommandArgs& a) {
+Reply engine_available_for_flavor(CommandArgs& a) {
   const EngineFlavor kind = from_flavor(a.string("flavor"));
   return success(Json(kind != EngineFlavor::InProcessBacktracking));
 }
 
-Reply engine_enabled_for_flavor(const CommandArgs& a) {
+Reply engine_enabled_for_flavor(CommandArgs& a) {
   const EngineFlavor kind = from_flavor(a.string("flavor"));
   return success(Json(kind != EngineFlavor::InProcessBacktracking && sidecar_available(kind)));
 }
@@ -60,25 +60,25 @@ Reply done_or_message(std::optional<std::string> error) {
   return success(Json());
 }
 
-Reply write_file_bytes(const CommandArgs& a) {
+Reply write_file_bytes(CommandArgs& a) {
   std::string path = a.string("path");
   std::vector<std::uint8_t> data = a.bytes("data");
   return done_or_message(write_user_file(
       path, std::string_view(reinterpret_cast<const char*>(data.data()), data.size())));
 }
 
-Reply write_file_text(const CommandArgs& a) {
+Reply write_file_text(CommandArgs& a) {
   std::string path = a.string("path");
-  std::string contents = a.string("contents");
+  std::string contents = a.take_string("contents");
   return done_or_message(write_user_file(path, contents));
 }
 
-Reply update_spotlight_index(const CommandArgs& a) {
+Reply update_spotlight_index(CommandArgs& a) {
   std::vector<Json> patterns = a.array("patterns");
   return done_or_message(tb::update_spotlight_index(patterns));
 }
 
-Reply grep_files(const CommandArgs& a) {
+Reply grep_files(CommandArgs& a) {
   std::string directory = a.string("directory");
   std::string pattern = a.string("pattern");
   std::string flags = a.string("flags");
@@ -87,14 +87,14 @@ Reply grep_files(const CommandArgs& a) {
   return success(to_json(out.value()));
 }
 
-Reply keychain_get_secret(const CommandArgs& a) {
+Reply keychain_get_secret(CommandArgs& a) {
   std::string key = a.string("key");
   auto out = tb::keychain_get_secret(key);
   if (!out.ok()) return failure(Json(std::move(out).error()));
   return success(out.value() ? Json(*std::move(out).value()) : Json(nullptr));
 }
 
-Reply keychain_set_secret(const CommandArgs& a) {
+Reply keychain_set_secret(CommandArgs& a) {
   std::string key = a.string("key");
   std::string value = a.string("value");
   auto out = tb::keychain_set_secret(key, value);
@@ -102,22 +102,22 @@ Reply keychain_set_secret(const CommandArgs& a) {
   return success(Json(nullptr));
 }
 
-Reply keychain_remove_secret(const CommandArgs& a) {
+Reply keychain_remove_secret(CommandArgs& a) {
   std::string key = a.string("key");
   auto out = tb::keychain_remove_secret(key);
   if (!out.ok()) return failure(Json(std::move(out).error()));
   return success(Json(nullptr));
 }
 
-Reply transcribe_audio(const CommandArgs& a) {
-  std::string audio = a.string("audioBase64");
+Reply transcribe_audio(CommandArgs& a) {
+  std::string audio = a.take_string("audioBase64");
   std::optional<std::string> language = a.optional_string("language");
   auto out = tb::transcribe_audio(audio, language);
   if (!out.ok()) return failure(Json(std::move(out).error()));
   return success(Json(std::move(out).value()));
 }
 
-Reply send_to_vscode(const CommandArgs& a) {
+Reply send_to_vscode(CommandArgs& a) {
   std::string pattern = a.string("pattern");
   std::string flags = a.string("flags");
   std::optional<std::string> file_uri = a.optional_string("fileUri");
@@ -127,9 +127,9 @@ Reply send_to_vscode(const CommandArgs& a) {
   return success(Json(out.value()));
 }
 
-Reply vscode_connected(const CommandArgs&) { return success(Json(tb::vscode_connected(bridge_sender()))); }
+Reply vscode_connected(CommandArgs&) { return success(Json(tb::vscode_connected(bridge_sender()))); }
 
-using Body = Reply (*)(const CommandArgs&);
+using Body = Reply (*)(CommandArgs&);
 
 struct Command {
   const char* name;
@@ -155,6 +155,13 @@ constexpr Command kCommands[] = {
 
 }  // namespace
 
+std::string reply_text(const Reply& reply) {
+  std::string out = reply.ok ? R"({"ok":true,"value":)" : R"({"ok":false,"error":)";
+  append_json(out, reply.value);
+  out += '}';
+  return out;
+}
+
 std::string command_not_found(const std::string& name) { return "Command " + name + " not found"; }
 
 bool invoke_handler(InvokeCall call, ReplyFn reply) {
@@ -170,7 +177,8 @@ bool invoke_handler(InvokeCall call, ReplyFn reply) {
     if (call.name != command.name) continue;
     Reply out;
     try {
-      out = command.body(CommandArgs(call.args, call.name));
+      CommandArgs args(call.args, call.name);
+      out = command.body(args);
     } catch (const ArgError& e) {
       out = failure(Json(e.what()));
     } catch (const std::exception& e) {

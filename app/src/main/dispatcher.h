@@ -22,6 +22,10 @@ struct Reply {
 
 using ReplyFn = std::function<void(Reply)>;
 
+// The JSON text the page receives for a reply: {"ok":true,"value":V} or
+// {"ok":false,"error":E}, written straight from the value.
+std::string reply_text(const Reply& reply);
+
 // What only the desktop program can do for a command.
 class DesktopServices {
  public:

@@ -54,6 +54,17 @@ TEST(Dispatcher, ArgumentErrors) {
        "invalid args `data` for command `write_file_bytes`: invalid type: string \"a\", expected u8"},
       {"data not a list", "write_file_bytes", R"({"path":"/tmp/x","data":"abc"})",
        "invalid args `data` for command `write_file_bytes`: invalid type: string \"abc\", expected a sequence"},
+      // Texts moved out of the arguments rather than copied keep the errors.
+      {"text missing", "replace_regex", R"({"pattern":"a","flags":"","replacement":"x"})",
+       "invalid args `text` for command `replace_regex`: command replace_regex missing required key text"},
+      {"replacement of wrong type", "replace_regex", R"({"pattern":"a","text":"a","flags":"","replacement":[]})",
+       "invalid args `replacement` for command `replace_regex`: invalid type: sequence, expected a string"},
+      {"contents null", "write_file_text", R"({"path":"/tmp/x","contents":null})",
+       "invalid args `contents` for command `write_file_text`: invalid type: null, expected a string"},
+      {"audio not text", "transcribe_audio", R"({"audioBase64":{}})",
+       "invalid args `audioBase64` for command `transcribe_audio`: invalid type: map, expected a string"},
+      {"text taken, later key missing", "test_regex", R"({"pattern":"a","text":"abc"})",
+       "invalid args `flags` for command `test_regex`: command test_regex missing required key flags"},
       {"arguments not an object", "engine_available_for_flavor", R"([1,2])",
        "invalid args `flavor` for command `engine_available_for_flavor`: command engine_available_for_flavor missing required key flavor"},
   };
@@ -94,6 +105,50 @@ TEST(Dispatcher, InputLimitComesFirst) {
   Reply r = call("test_regex", args.dump());
   EXPECT_FALSE(r.ok);
   EXPECT_EQ(r.value.dump(), R"({"got_bytes":10000001,"kind":"InputTooLarge","limit_bytes":10000000})");
+}
+
+TEST(Dispatcher, TextTakenFromTheArgumentsArrivesWhole) {
+  // Non-ASCII before the match and a match at the very end: a text cut or
+  // left empty by the move would show in the index or the match.
+  std::string text = "é\n" + std::string(1'000'000, 'x') + "needle";
+  Reply r = call("test_regex", Json{{"pattern", "needle$"}, {"text", text}, {"flags", "g"}}.dump());
+  ASSERT_TRUE(r.ok) << r.value.dump();
+  ASSERT_EQ(r.value.size(), 1u);
+  EXPECT_EQ(r.value[0]["match"], "needle");
+  EXPECT_EQ(r.value[0]["index"], text.size() - 6);
+}
+
+// The page's reply text as it was written before it was written directly:
+// through a tree holding "ok" and the value.
+std::string reply_text_through_a_tree(const Reply& r) {
+  Json out = Json::object();
+  out["ok"] = r.ok;
+  out[r.ok ? "value" : "error"] = r.value;
+  return out.dump(-1, ' ', false, Json::error_handler_t::replace);
+}
+
+TEST(Dispatcher, ReplyTextIsTheTextThePageAlwaysGot) {
+  Reply matched = call("test_regex", R"j({"pattern":"(?<w>é+)|(z)","text":"aéé\u0001\"b","flags":"g"})j");
+  ASSERT_TRUE(matched.ok) << matched.value.dump();
+  Reply refused = call("test_regex", R"({"pattern":"(","text":"","flags":""})");
+  ASSERT_FALSE(refused.ok);
+  const Reply cases[] = {
+      matched,
+      refused,
+      {true, Json()},
+      {true, Json(false)},
+      {false, Json("Command x not found")},
+      {true, Json("tab\t \x01 \x1f quote\" backslash\\ slash/ é 𝄞 \u2028")},
+      {false, Json(std::string("bad UTF-8 \xff\xc3 from an engine"))},
+      {true, Json{{"big", 18446744073709551615ull}, {"neg", -9223372036854775807ll - 1},
+                  {"float", 0.1}, {"exp", 1e300}, {"int_float", 2.0}}},
+      {true, Json::parse(R"({"z":[],"a":{},"m":[{"k":null}],"é":"\u00e9"})")},
+      {true, Json(std::string(3'000'000, 'q'))},
+  };
+  for (const Reply& r : cases) {
+    const std::string expected = reply_text_through_a_tree(r);
+    EXPECT_EQ(reply_text(r), expected) << expected.substr(0, 200);
+  }
 }
 
 TEST(Dispatcher, MenuStringsNeedTheWindow) {
