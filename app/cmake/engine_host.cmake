@@ -74,3 +74,8 @@ set_tests_properties(engine_host_invoke_go_flavour PROPERTIES LABELS unit TIMEOU
 add_executable(tavelbrook-host-bench EXCLUDE_FROM_ALL
                ${CMAKE_SOURCE_DIR}/bench/engine-roundtrip.d/host_bench.cpp)
 target_link_libraries(tavelbrook-host-bench PRIVATE tavelbrook_core)
+
+# A test_regex call from the page's message text to the reply text, through
+# the dispatcher and the Go engine program; built on demand by bench/bridge.
+add_executable(tavelbrook-bridge-bench EXCLUDE_FROM_ALL ${CMAKE_SOURCE_DIR}/bench/bridge.d/bridge_bench.cpp)
+target_link_libraries(tavelbrook-bridge-bench PRIVATE tavelbrook_core)

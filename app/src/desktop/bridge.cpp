@@ -5,6 +5,7 @@
 
 #include "desktop/assets.h"
 #include "desktop/main_loop.h"
+#include "main/call_json.h"
 
 namespace tb::desktop {
 namespace {
@@ -80,7 +81,7 @@ gboolean Bridge::on_message(WebKitUserContentManager*, JSCValue* value, WebKitSc
 void Bridge::handle(std::string_view text, ReplyFn reply) {
   Json call;
   try {
-    call = Json::parse(text.begin(), text.end());
+    call = parse_call_json(text);
   } catch (const Json::exception& e) {
     reply(failure(std::string("Invalid call: the message is not valid JSON: ") + e.what()));
     return;
