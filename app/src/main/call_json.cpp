@@ -136,6 +136,10 @@ class DirectReader {
   // control characters need a look; the runs between them are copied whole.
   bool read_string(std::string& out) {
     ++s_;  // "
+    // Escapes only shorten a text, so the written length is room enough;
+    // growing a text of megabytes step by step would copy it again and
+    // again onto fresh pages.
+    out.reserve(written_length());
     for (;;) {
       const char* run = s_;
       while (s_ != end_ && *s_ != '"' && *s_ != '\\' && static_cast<unsigned char>(*s_) >= 0x20) ++s_;
@@ -175,6 +179,14 @@ class DirectReader {
         default: return false;
       }
     }
+  }
+
+  // The length of the string that starts at s_, up to its closing quote
+  // or the end of the text.
+  std::size_t written_length() const {
+    const char* p = s_;
+    while (p != end_ && *p != '"') p += (*p == '\\' && end_ - p >= 2) ? 2 : 1;
+    return static_cast<std::size_t>(p - s_);
   }
 
   const char* s_;
