@@ -153,15 +153,27 @@ const (
 	backslash = '\\' * ones
 )
 
+// special says whether the word w holds a quote, a backslash or a control
+// character: exactly then one of the three tests below finds one.
+func special(w uint64) bool {
+	q, s := w^quotes, w^backslash
+	return ((w-0x20*ones)&^w|(q-ones)&^q|(s-ones)&^s)&highBits != 0
+}
+
 // plainRun is the length of the front of b that needs no decoding: no
-// quote, backslash or control character. Eight bytes a step: a word has
-// such a byte exactly when one of the three tests below finds one.
+// quote, backslash or control character. Thirty-two bytes a step while no
+// word of them has such a byte, then eight, then one.
 func plainRun(b []byte) int {
 	i := 0
+	for ; i+32 <= len(b); i += 32 {
+		c := b[i : i+32 : i+32]
+		if special(binary.LittleEndian.Uint64(c[0:8])) || special(binary.LittleEndian.Uint64(c[8:16])) ||
+			special(binary.LittleEndian.Uint64(c[16:24])) || special(binary.LittleEndian.Uint64(c[24:32])) {
+			break
+		}
+	}
 	for ; i+8 <= len(b); i += 8 {
-		w := binary.LittleEndian.Uint64(b[i:])
-		q, s := w^quotes, w^backslash
-		if ((w-0x20*ones)&^w|(q-ones)&^q|(s-ones)&^s)&highBits != 0 {
+		if special(binary.LittleEndian.Uint64(b[i:])) {
 			break
 		}
 	}

@@ -93,3 +93,22 @@ func TestCompactLinesAreReadDirectly(t *testing.T) {
 		}
 	}
 }
+
+// Every special byte at every place of texts around the step sizes.
+func TestPlainRunStopsAtTheFirstSpecialByte(t *testing.T) {
+	for _, special := range []byte{'"', '\\', 0x00, 0x1f} {
+		for n := 0; n <= 80; n++ {
+			for at := -1; at < n; at++ {
+				b := []byte(strings.Repeat("aé~ ", 21)[:n])
+				want := n
+				if at >= 0 {
+					b[at] = special
+					want = at
+				}
+				if got := plainRun(b); got != want {
+					t.Fatalf("plainRun(%q) = %d, want %d", b, got, want)
+				}
+			}
+		}
+	}
+}
