@@ -1,13 +1,15 @@
 // The test and replace results the panel shows, routed by flavour. Native
-// runs are asynchronous and may finish in any order: each run carries its
-// own stale flag, set when a newer run starts or the panel goes away, and a
-// stale reply is dropped.
+// runs, and in-page runs on texts big enough to go to a worker, are
+// asynchronous and may finish in any order: each run carries its own stale
+// flag, set when a newer run starts or the panel goes away, and a stale
+// reply is dropped.
 import { useEffect, useMemo, useState } from 'react';
 import { patternText } from '../model/generator';
 import { matchInPage, replaceInPage, type DiffSpan } from '../model/inPage';
 import { asReplaceBlocks, renderReplacement } from '../model/replacement';
 import type { RegexModel } from '../model/types';
 import { invoke } from '../platform/native';
+import { InPageRunner, noteEngineTime, offThread } from './inPageRunner';
 import { characterDiff, spansFromTriples, type ReplaceTriple } from './diff';
 import { engineErrorText } from './errorText';
 import { OffsetReader, unitForFlavor, unitOfNote, type OffsetUnit } from './offsets';
@@ -55,6 +57,13 @@ interface NativeReplace {
 }
 
 const EMPTY_TEST: TestResult = { matches: [], error: null, loading: false };
+
+/** This panel's own worker runner, ended with the panel. */
+function useRunner(): InPageRunner {
+  const [runner] = useState(() => new InPageRunner());
+  useEffect(() => () => runner.dispose(), [runner]);
+  return runner;
+}
 
 function textRecord(value: unknown): Record<string, string> {
   const out: Record<string, string> = {};
@@ -107,11 +116,32 @@ export function useTestResult({ regex, regexString, testText }: Inputs): TestRes
   const flags = regex.flags.join('');
   const bodyLength = regex.body.length;
   const [nativeResult, setNativeResult] = useState<TestResult>(EMPTY_TEST);
+  const [workerResult, setWorkerResult] = useState<TestResult>(EMPTY_TEST);
+  const runner = useRunner();
+  const inWorker = !native && offThread(pattern, testText);
 
   const inPage = useMemo(
-    () => (native ? null : { matches: matchInPage(pattern, [...flags], testText), error: null, loading: false }),
-    [native, pattern, flags, testText],
+    () => (native || inWorker ? null : { matches: matchInPage(pattern, [...flags], testText), error: null, loading: false }),
+    [native, inWorker, pattern, flags, testText],
   );
+
+  useEffect(() => {
+    if (!inWorker) return;
+    let stale = false;
+    setWorkerResult((prev) => ({ ...prev, loading: true }));
+    runner.match(pattern, [...flags], testText).then(
+      ({ matches, engineMs }) => {
+        noteEngineTime('match', engineMs);
+        if (!stale) setWorkerResult({ matches, error: null, loading: false });
+      },
+      () => {
+        if (!stale) setWorkerResult(EMPTY_TEST);
+      },
+    );
+    return () => {
+      stale = true;
+    };
+  }, [inWorker, runner, pattern, flags, testText]);
 
   useEffect(() => {
     if (!native) return;
@@ -134,7 +164,7 @@ export function useTestResult({ regex, regexString, testText }: Inputs): TestRes
     };
   }, [native, pattern, flags, testText, regex.flavor, bodyLength]);
 
-  return inPage ?? nativeResult;
+  return inPage ?? (inWorker ? workerResult : nativeResult);
 }
 
 interface ReplaceInputs extends Inputs {
@@ -152,12 +182,36 @@ export function useReplaceResult(inputs: ReplaceInputs): ReplaceResultView {
   const blocks = useMemo(() => asReplaceBlocks(inputs.replaceBlocks), [inputs.replaceBlocks]);
   const unchanged = useMemo(() => ({ result: testText, count: 0, diff: [], loading: false, error: null }), [testText]);
   const [nativeResult, setNativeResult] = useState<ReplaceResultView>(unchanged);
+  const [workerResult, setWorkerResult] = useState<ReplaceResultView>(unchanged);
+  const runner = useRunner();
+  const inWorker = !native && active && offThread(pattern, testText);
+  const template = useMemo(
+    () => (native ? '' : replaceRawOverride ?? renderReplacement(blocks, regex.flavor)),
+    [native, replaceRawOverride, blocks, regex.flavor],
+  );
 
   const inPage = useMemo(() => {
-    if (native || !active) return null;
-    const template = replaceRawOverride ?? renderReplacement(blocks, regex.flavor);
+    if (native || !active || inWorker) return null;
     return { ...replaceInPage(pattern, [...flags], testText, template), loading: false, error: null };
-  }, [native, active, pattern, flags, testText, blocks, replaceRawOverride, regex.flavor]);
+  }, [native, active, inWorker, pattern, flags, testText, template]);
+
+  useEffect(() => {
+    if (!inWorker) return;
+    let stale = false;
+    setWorkerResult((prev) => ({ ...prev, loading: true }));
+    runner.replace(pattern, [...flags], testText, template).then(
+      ({ replaced, engineMs }) => {
+        noteEngineTime('replace', engineMs);
+        if (!stale) setWorkerResult({ ...replaced, loading: false, error: null });
+      },
+      () => {
+        if (!stale) setWorkerResult(unchanged);
+      },
+    );
+    return () => {
+      stale = true;
+    };
+  }, [inWorker, runner, pattern, flags, testText, template, unchanged]);
 
   useEffect(() => {
     if (!native || !active) return;
@@ -186,5 +240,7 @@ export function useReplaceResult(inputs: ReplaceInputs): ReplaceResultView {
     };
   }, [native, active, pattern, flags, testText, regex.flavor, bodyLength, blocks, unchanged]);
 
-  return inPage ?? (active ? nativeResult : unchanged);
+  if (inPage) return inPage;
+  if (!active) return unchanged;
+  return inWorker ? workerResult : nativeResult;
 }
