@@ -58,11 +58,34 @@ interface NativeReplace {
 
 const EMPTY_TEST: TestResult = { matches: [], error: null, loading: false };
 
-/** This panel's own worker runner, ended with the panel. */
-function useRunner(): InPageRunner {
+/**
+ * The answer of the worker run that `job` stands for (a new token whenever
+ * the run's inputs change; null when no run is wanted). Until that answer
+ * arrives the previous one stays, marked loading from the very render whose
+ * inputs changed, so an old count never shows as settled. The runner, and
+ * with it the worker, is the panel's own and ends with it.
+ */
+function useWorkerRun<T extends { loading: boolean }>(job: object | null, start: (runner: InPageRunner) => Promise<T>, failed: T): T {
   const [runner] = useState(() => new InPageRunner());
   useEffect(() => () => runner.dispose(), [runner]);
-  return runner;
+  const [answer, setAnswer] = useState<{ job: object | null; view: T }>({ job: null, view: failed });
+  useEffect(() => {
+    if (!job) return;
+    let stale = false;
+    start(runner).then(
+      (view) => {
+        if (!stale) setAnswer({ job, view });
+      },
+      () => {
+        if (!stale) setAnswer({ job, view: failed });
+      },
+    );
+    return () => {
+      stale = true;
+    };
+    // `job` changes with every input that `start` reads.
+  }, [job, runner]);
+  return answer.job === job ? answer.view : { ...answer.view, loading: true };
 }
 
 function textRecord(value: unknown): Record<string, string> {
@@ -116,32 +139,22 @@ export function useTestResult({ regex, regexString, testText }: Inputs): TestRes
   const flags = regex.flags.join('');
   const bodyLength = regex.body.length;
   const [nativeResult, setNativeResult] = useState<TestResult>(EMPTY_TEST);
-  const [workerResult, setWorkerResult] = useState<TestResult>(EMPTY_TEST);
-  const runner = useRunner();
   const inWorker = !native && offThread(pattern, testText);
+  const job = useMemo(() => (inWorker ? {} : null), [inWorker, pattern, flags, testText]);
+  const workerResult = useWorkerRun(
+    job,
+    async (runner) => {
+      const { matches, engineMs } = await runner.match(pattern, [...flags], testText);
+      noteEngineTime('match', engineMs);
+      return { matches, error: null, loading: false };
+    },
+    EMPTY_TEST,
+  );
 
   const inPage = useMemo(
     () => (native || inWorker ? null : { matches: matchInPage(pattern, [...flags], testText), error: null, loading: false }),
     [native, inWorker, pattern, flags, testText],
   );
-
-  useEffect(() => {
-    if (!inWorker) return;
-    let stale = false;
-    setWorkerResult((prev) => ({ ...prev, loading: true }));
-    runner.match(pattern, [...flags], testText).then(
-      ({ matches, engineMs }) => {
-        noteEngineTime('match', engineMs);
-        if (!stale) setWorkerResult({ matches, error: null, loading: false });
-      },
-      () => {
-        if (!stale) setWorkerResult(EMPTY_TEST);
-      },
-    );
-    return () => {
-      stale = true;
-    };
-  }, [inWorker, runner, pattern, flags, testText]);
 
   useEffect(() => {
     if (!native) return;
@@ -182,36 +195,26 @@ export function useReplaceResult(inputs: ReplaceInputs): ReplaceResultView {
   const blocks = useMemo(() => asReplaceBlocks(inputs.replaceBlocks), [inputs.replaceBlocks]);
   const unchanged = useMemo(() => ({ result: testText, count: 0, diff: [], loading: false, error: null }), [testText]);
   const [nativeResult, setNativeResult] = useState<ReplaceResultView>(unchanged);
-  const [workerResult, setWorkerResult] = useState<ReplaceResultView>(unchanged);
-  const runner = useRunner();
   const inWorker = !native && active && offThread(pattern, testText);
   const template = useMemo(
     () => (native ? '' : replaceRawOverride ?? renderReplacement(blocks, regex.flavor)),
     [native, replaceRawOverride, blocks, regex.flavor],
+  );
+  const job = useMemo(() => (inWorker ? {} : null), [inWorker, pattern, flags, testText, template]);
+  const workerResult = useWorkerRun<ReplaceResultView>(
+    job,
+    async (runner) => {
+      const { replaced, engineMs } = await runner.replace(pattern, [...flags], testText, template);
+      noteEngineTime('replace', engineMs);
+      return { ...replaced, loading: false, error: null };
+    },
+    unchanged,
   );
 
   const inPage = useMemo(() => {
     if (native || !active || inWorker) return null;
     return { ...replaceInPage(pattern, [...flags], testText, template), loading: false, error: null };
   }, [native, active, inWorker, pattern, flags, testText, template]);
-
-  useEffect(() => {
-    if (!inWorker) return;
-    let stale = false;
-    setWorkerResult((prev) => ({ ...prev, loading: true }));
-    runner.replace(pattern, [...flags], testText, template).then(
-      ({ replaced, engineMs }) => {
-        noteEngineTime('replace', engineMs);
-        if (!stale) setWorkerResult({ ...replaced, loading: false, error: null });
-      },
-      () => {
-        if (!stale) setWorkerResult(unchanged);
-      },
-    );
-    return () => {
-      stale = true;
-    };
-  }, [inWorker, runner, pattern, flags, testText, template, unchanged]);
 
   useEffect(() => {
     if (!native || !active) return;
