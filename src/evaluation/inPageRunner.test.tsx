@@ -125,12 +125,17 @@ describe('the runner', () => {
     expect((await next).matches).toHaveLength(2);
   });
 
-  it('dispose ends a running job', async () => {
+  it('dispose ends a running job, and an idle worker too', async () => {
     const runner = new InPageRunner(() => new HeldWorker());
     const job = runner.match('a', [], 'a');
     runner.dispose();
     await expect(job).rejects.toBeInstanceOf(JobCancelled);
     expect(HeldWorker.made[0].terminated).toBe(true);
+    const next = runner.match('a', [], 'a');
+    HeldWorker.made[1].answer();
+    await next;
+    runner.dispose();
+    expect(HeldWorker.made[1].terminated).toBe(true);
   });
 });
 
@@ -183,6 +188,10 @@ describe('the test panel on a big text in the page', () => {
       await settle();
     });
     expect(badge()).toBe('1 Match');
+    // A small text is matched in the page again, and the worker is let go.
+    fireEvent.change(screen.getByLabelText('Test text'), { target: { value: 'cat' } });
+    expect(badge()).toBe('1 Match');
+    expect(HeldWorker.made.every((w) => w.terminated)).toBe(true);
   });
 
   it('replaces in the worker too', async () => {

@@ -87,9 +87,15 @@ export class InPageRunner {
     }));
   }
 
-  /** Ends the worker and fails the job in hand with `JobCancelled`. */
+  /**
+   * Ends the worker, idle or not, and fails the job in hand with
+   * `JobCancelled`; a later job starts a new worker. An idle worker still
+   * holds the last big text until its heap is collected.
+   */
   dispose(): void {
     this.cancel();
+    this.worker?.terminate();
+    this.worker = null;
   }
 
   private cancel(): void {

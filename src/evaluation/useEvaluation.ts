@@ -70,7 +70,11 @@ function useWorkerRun<T extends { loading: boolean }>(job: object | null, start:
   useEffect(() => () => runner.dispose(), [runner]);
   const [answer, setAnswer] = useState<{ job: object | null; view: T }>({ job: null, view: failed });
   useEffect(() => {
-    if (!job) return;
+    // With no big text left the worker goes too, and its memory with it.
+    if (!job) {
+      runner.dispose();
+      return;
+    }
     let stale = false;
     start(runner).then(
       (view) => {
