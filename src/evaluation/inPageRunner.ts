@@ -17,10 +17,17 @@ export function offThread(pattern: string, text: string): boolean {
 }
 
 /**
- * The engine's own time of the last worker run, as a user-timing mark
- * ("tb:in-page-match" or "tb:in-page-replace", the milliseconds in its
- * detail), for a benchmark to set against the time until paint.
+ * User-timing marks of worker runs, for a benchmark to set the engine's own
+ * time against the time until paint: "tb:in-page-match-start" when a run is
+ * handed to the worker, "tb:in-page-match" when its answer is back, with
+ * the engine's milliseconds in its detail (likewise "…-replace").
  */
+export function noteRunStart(kind: 'match' | 'replace'): void {
+  const name = `tb:in-page-${kind}-start`;
+  performance.clearMarks(name);
+  performance.mark(name);
+}
+
 export function noteEngineTime(kind: 'match' | 'replace', engineMs: number): void {
   const name = `tb:in-page-${kind}`;
   performance.clearMarks(name);

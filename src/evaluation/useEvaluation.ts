@@ -9,7 +9,7 @@ import { matchInPage, replaceInPage, type DiffSpan } from '../model/inPage';
 import { asReplaceBlocks, renderReplacement } from '../model/replacement';
 import type { RegexModel } from '../model/types';
 import { invoke } from '../platform/native';
-import { InPageRunner, noteEngineTime, offThread } from './inPageRunner';
+import { InPageRunner, noteEngineTime, noteRunStart, offThread } from './inPageRunner';
 import { characterDiff, spansFromTriples, type ReplaceTriple } from './diff';
 import { engineErrorText } from './errorText';
 import { OffsetReader, unitForFlavor, unitOfNote, type OffsetUnit } from './offsets';
@@ -148,6 +148,7 @@ export function useTestResult({ regex, regexString, testText }: Inputs): TestRes
   const workerResult = useWorkerRun(
     job,
     async (runner) => {
+      noteRunStart('match');
       const { matches, engineMs } = await runner.match(pattern, [...flags], testText);
       noteEngineTime('match', engineMs);
       return { matches, error: null, loading: false };
@@ -208,6 +209,7 @@ export function useReplaceResult(inputs: ReplaceInputs): ReplaceResultView {
   const workerResult = useWorkerRun<ReplaceResultView>(
     job,
     async (runner) => {
+      noteRunStart('replace');
       const { replaced, engineMs } = await runner.replace(pattern, [...flags], testText, template);
       noteEngineTime('replace', engineMs);
       return { ...replaced, loading: false, error: null };
