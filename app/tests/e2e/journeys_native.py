@@ -524,6 +524,22 @@ def journey_ai(j, tls):
     check("the API key is not in the program's output", key not in j.log())
 
 
+# The interpreter each script runner needs, the variable that names it, and
+# the engine the pill names when it answers.
+RUNNER_INTERPRETERS = {"dart": ("dart", "TAVELBROOK_DART_BIN", "Dart (V8 Irregexp)"),
+                       "r": ("Rscript", "TAVELBROOK_R_BIN", "R gregexpr (perl=TRUE)"),
+                       "elixir": ("elixir", "TAVELBROOK_ELIXIR_BIN", "Erlang :re (libpcre2)")}
+
+
+def interpreter_here(env, command, variable):
+    """Whether the program's environment names the interpreter (a file) or
+    has it on PATH."""
+    named = env.get(variable)
+    if named and os.path.isfile(named):
+        return True
+    return shutil.which(command, path=env.get("PATH", "")) is not None
+
+
 def journey_flavours(j):
     """Every flavour answers in the window for a text whose matches follow
     characters of two, three and four UTF-8 bytes (one of them outside the
@@ -561,12 +577,15 @@ return m.length === 2 ? m : null;""", timeout=90)
             marks = j.js("return [...document.querySelectorAll('[data-testid=highlights] mark')].map(e => e.textContent)")
         pill = j.js("return document.querySelector('.engine-pill').textContent")
         error = j.js("return document.querySelector('.test-error')?.innerText || ''")
-        if marks != ["ab12", "ab345"] and "not found on this system" in error:
-            # The engine program is there but the language it runs is not
-            # installed on this machine (Dart has no Debian package).
-            print(f"note: {flavour} cannot run here: {error!r} (engine pill {pill!r})")
-            continue
         check(f"{flavour}: both matches highlighted exactly", marks == ["ab12", "ab345"], [marks, error])
+        if flavour in RUNNER_INTERPRETERS:
+            # A script runner is its flavour's engine only where its
+            # interpreter is (Dart has no Debian package); elsewhere the
+            # flavour is answered in process, not with "dart not found".
+            command_name, variable, own = RUNNER_INTERPRETERS[flavour]
+            found = interpreter_here(j.env.vars, command_name, variable)
+            check(f"{flavour}: shown as its own engine exactly when {command_name} is here",
+                  present == found and (pill == f"⚡ {own}") == found, {"present": present, "found": found, "pill": pill})
         if present:
             check(f"{flavour}: its own engine is named", pill.startswith("⚡ "), pill)
         else:
