@@ -13,13 +13,11 @@ import json
 import os
 import re
 import shutil
-import subprocess
 import sys
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
-from run_e2e import FAILURES, SKIP, check, command  # noqa: E402
-from webdriver import WebDriverError  # noqa: E402
+from run_e2e import SKIP, check, command  # noqa: E402
 from xinput import XInputError, available, wait_for  # noqa: E402
 from journeys_native import PATTERN_FIELD, TEST_TEXT, Journey, select_option  # noqa: E402
 
@@ -474,22 +472,11 @@ def main():
     home = os.path.join(j.root, "home")
     os.makedirs(home)
     j.env.vars["HOME"] = home
-    try:
+
+    def body():
         j.start()
         JOURNEYS[a.journey](j)
-    except (XInputError, WebDriverError) as e:
-        check(f"journey {a.journey} ran to its end", False, e)
-        keep = os.environ.get("TB_E2E_SCREENSHOT")
-        if keep:
-            subprocess.run(["import", "-window", "root", keep], env=j.display.env(os.environ), check=False, timeout=30)
-        tail = j.log()[-1500:]
-        if tail:
-            print("program output (end):\n" + tail)
-    finally:
-        j.close()
-        j.env.cleanup()
-    print(f"{len(FAILURES)} failure(s)" if FAILURES else "all passed")
-    return 1 if FAILURES else 0
+    return j.run(a.journey, body)
 
 
 if __name__ == "__main__":
