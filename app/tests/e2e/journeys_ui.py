@@ -11,14 +11,13 @@ usage: journeys_ui.py --binary PATH --journey NAME
 import argparse
 import json
 import os
+import re
 import shutil
-import subprocess
 import sys
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
-from run_e2e import FAILURES, SKIP, check, command  # noqa: E402
-from webdriver import WebDriverError  # noqa: E402
+from run_e2e import SKIP, check, command  # noqa: E402
 from xinput import XInputError, available, wait_for  # noqa: E402
 from journeys_native import PATTERN_FIELD, TEST_TEXT, Journey, select_option  # noqa: E402
 
@@ -93,17 +92,24 @@ def dialogs(j):
     return [w for w in j.x.windows_named(".") if w != j.window.id]
 
 
-def save_through_dialog(j, path):
-    """Waits for the program's save dialog, types the full path into its
-    name field and presses Enter, as a person would."""
-    dialog = wait_for("the file dialog", lambda: (dialogs(j) or [None])[-1], 30, 0.2)
+def focused_dialog(j, what):
+    """Waits for the program's dialog to open and to have the X input focus;
+    returns its window."""
+    dialog = wait_for(what, lambda: (dialogs(j) or [None])[-1], 30, 0.2)
 
     def focused():
         if j.x.focused_window() == dialog:
             return True
         j.x.xdo("windowfocus", str(dialog), check=False)
         return False
-    wait_for("the file dialog to take the focus", focused, 15, 0.2)
+    wait_for(f"{what} to take the focus", focused, 15, 0.2)
+    return dialog
+
+
+def save_through_dialog(j, path):
+    """Waits for the program's save dialog, types the full path into its
+    name field and presses Enter, as a person would."""
+    dialog = focused_dialog(j, "the file dialog")
     j.x.key("ctrl+a")
     j.x.type(path)
     j.x.key("Return")
@@ -344,7 +350,117 @@ def journey_code(j):
           [pasted[:120], code[:120]])
 
 
-JOURNEYS = {"code": journey_code, "imports": journey_imports, "library": journey_library, "inspect": journey_inspect, "replace": journey_replace, "canvas": journey_canvas, "settings": journey_settings}
+def choose_folder_through_dialog(j, path):
+    """Waits for the program's folder dialog and chooses `path` the way a
+    person does with the keyboard: Ctrl+L opens the location field, the full
+    path goes in, and the dialog's own select button (Alt+O) takes it. Enter
+    in the location field is not used: on a typed folder it may open the
+    folder instead of choosing it."""
+    dialog = focused_dialog(j, "the folder dialog")
+    title = j.x.run("xdotool", "getwindowname", str(dialog)).strip()
+    j.x.key("ctrl+l")
+    j.x.type(path)
+    j.x.key("alt+o")
+    wait_for("the folder dialog to close", lambda: dialog not in dialogs(j), 30, 0.2)
+    j.window.focus()
+    return title
+
+
+def grep_fixture(home, outside):
+    """A folder to search under the home folder: files in nested folders, a
+    link to a file elsewhere in the home folder (searched) and a link to a
+    file outside it (not searched). Returns the folder."""
+    folder = os.path.join(home, "project")
+    files = {
+        "notes.txt": "alpha\nneedle 12\nbeta needle 7 and needle 8\n",
+        "src/main.c": "int x;\r\n// needle 345\r\n",
+        "src/deep/empty.txt": "",
+        "other.md": "no match here\n",
+    }
+    for rel, text in files.items():
+        path = os.path.join(folder, rel)
+        os.makedirs(os.path.dirname(path), exist_ok=True)
+        with open(path, "w", newline="") as f:
+            f.write(text)
+    elsewhere = os.path.join(home, "elsewhere.txt")
+    with open(elsewhere, "w") as f:
+        f.write("needle 66 in the home folder\n")
+    os.symlink(elsewhere, os.path.join(folder, "inside-link.txt"))
+    os.makedirs(outside, exist_ok=True)
+    secret = os.path.join(outside, "secret.txt")
+    with open(secret, "w") as f:
+        f.write("needle 999 outside the home folder\n")
+    os.symlink(secret, os.path.join(folder, "outside-link.txt"))
+    return folder
+
+
+def expected_hits(folder, home, pattern):
+    """What a search should list, read from the disk: every line of every
+    file below `folder` that `pattern` matches, where a file reached by a
+    link counts only when it lies in the home folder."""
+    home = os.path.realpath(home)
+    out = set()
+    for dirpath, _, names in os.walk(folder):
+        for name in names:
+            path = os.path.join(dirpath, name)
+            real = os.path.realpath(path)
+            if not (real + "/").startswith(home + "/"):
+                continue
+            with open(path, newline="") as f:
+                lines = f.read().split("\n")
+            if lines and lines[-1] == "":
+                lines.pop()
+            for number, line in enumerate(lines, 1):
+                line = line[:-1] if line.endswith("\r") else line
+                if re.search(pattern, line):
+                    out.add((os.path.relpath(path, folder), number, line))
+    return out
+
+
+def journey_grep(j):
+    """The file search panel over a folder of the home folder: the folder
+    chosen in the real folder dialog, a pattern, the search, and hits that
+    are what the files on disk hold; a file outside the home folder reached
+    by a link is not searched."""
+    home = j.env.vars["HOME"]
+    folder = grep_fixture(home, os.path.join(j.root, "outside"))
+    pattern = "needle \\d+"
+    j.commit_pattern(pattern)
+    j.open_panel("Search Files")
+    j.wait_js("the file search panel", "return !!document.querySelector('.grep-panel .grep-folder')")
+    j.window.click(".grep-search")
+    notice = j.wait_js("the notice", "return document.querySelector('.grep-notice')?.textContent")
+    check("a search without a folder says so", notice == "No folder selected", notice)
+
+    j.window.click(".grep-folder")
+    title = choose_folder_through_dialog(j, folder)
+    check("the folder dialog is titled for the search", title == "Select folder to search", title)
+    chosen = j.wait_js("the chosen folder on the button",
+                       "const b = document.querySelector('.grep-folder'); return b.title || null")
+    check("the dialog hands the chosen folder back", chosen.rstrip("/") == folder, chosen)
+    name = j.js("return document.querySelector('.grep-folder-name').textContent")
+    check("the folder button names the folder", name == "project", name)
+    query = j.js("return document.querySelector('[data-testid=grep-query]').textContent")
+    check("the panel shows what it searches for", query.startswith("/needle \\d+/"), query)
+
+    j.window.click(".grep-search")
+    count = j.wait_js("the hits", "return document.querySelector('.grep-count')?.textContent", timeout=30)
+    hits = j.js("""return [...document.querySelectorAll('.grep-hit')].map(h => [
+      h.querySelector('.grep-hit-place').textContent, h.querySelector('.grep-hit-content').textContent]);""")
+    shown = set()
+    for place, content in hits:
+        rel, _, number = place.rpartition(":")
+        shown.add((rel, int(number), content))
+    want = expected_hits(folder, home, r"needle \d+")
+    check("the hits are the matching lines on disk (file, line, content)", shown == want,
+          {"shown": sorted(shown), "on disk": sorted(want)})
+    check("the count line counts them", count == f"{len(want)} matches found", count)
+    check("the linked file in the home folder is searched", any(r == "inside-link.txt" for r, _, _ in shown), shown)
+    check("the linked file outside the home folder is not searched",
+          not any("999" in c or r == "outside-link.txt" for r, _, c in shown), shown)
+
+
+JOURNEYS = {"grep": journey_grep, "code": journey_code, "imports": journey_imports, "library": journey_library, "inspect": journey_inspect, "replace": journey_replace, "canvas": journey_canvas, "settings": journey_settings}
 
 
 def main():
@@ -362,22 +478,11 @@ def main():
     home = os.path.join(j.root, "home")
     os.makedirs(home)
     j.env.vars["HOME"] = home
-    try:
+
+    def body():
         j.start()
         JOURNEYS[a.journey](j)
-    except (XInputError, WebDriverError) as e:
-        check(f"journey {a.journey} ran to its end", False, e)
-        keep = os.environ.get("TB_E2E_SCREENSHOT")
-        if keep:
-            subprocess.run(["import", "-window", "root", keep], env=j.display.env(os.environ), check=False, timeout=30)
-        tail = j.log()[-1500:]
-        if tail:
-            print("program output (end):\n" + tail)
-    finally:
-        j.close()
-        j.env.cleanup()
-    print(f"{len(FAILURES)} failure(s)" if FAILURES else "all passed")
-    return 1 if FAILURES else 0
+    return j.run(a.journey, body)
 
 
 if __name__ == "__main__":
