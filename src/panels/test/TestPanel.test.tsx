@@ -208,7 +208,7 @@ describe('replace mode', () => {
     expect(await screen.findByText('1 Replacement')).toBeTruthy();
     expect(calls('replace_regex')).toEqual([{ pattern: '(a)', text: 'a-b', flags: '', flavor: 'ruby', replacement: '\\1' }]);
     const diff = screen.getByTestId('diff');
-    expect([...diff.children].map((c) => [c.tagName, c.textContent])).toEqual([['DEL', 'a'], ['INS', 'X'], ['SPAN', '-b']]);
+    expect([...diff.querySelectorAll('span, del, ins')].map((c) => [c.tagName, c.textContent])).toEqual([['DEL', 'a'], ['INS', 'X'], ['SPAN', '-b']]);
   });
 
   it('writes the in-process syntax for shell without its engine program, and counts by matches when the reply lists none', async () => {

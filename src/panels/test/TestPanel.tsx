@@ -1,17 +1,18 @@
 // The Test & Replace panel: sample text, the matches of the current pattern
 // in it (highlighted and listed with their groups), and in replace mode a
 // replacement built from blocks with its result shown as a difference.
-import { useMemo } from 'react';
-import { useReplaceResult, useTestResult } from '../../evaluation/useEvaluation';
+import { useMemo, useRef } from 'react';
+import { useReplaceResult, useTestResult, type ShownMatch } from '../../evaluation/useEvaluation';
 import { isNativeFlavor } from '../../evaluation/routing';
 import { lookupMessage as t } from '../../i18n/catalog';
-import { highlightSegments, type DiffSpan } from '../../model/inPage';
+import { highlightSegments, type DiffSpan, type Segment } from '../../model/inPage';
 import { asReplaceBlocks, renderReplacement } from '../../model/replacement';
 import { useInterfaceStore } from '../../state/store';
 import { groupList } from './groups';
 import { MatchList } from './MatchList';
 import { ReplaceBuilder } from './ReplaceBuilder';
 import { ReplacementField } from './ReplacementField';
+import { WindowedText } from './WindowedText';
 import './testPanel.css';
 
 function countKey(mode: 'match' | 'replace', loading: boolean, count: number): string {
@@ -20,38 +21,54 @@ function countKey(mode: 'match' | 'replace', loading: boolean, count: number): s
   return `ui.test.count${loading ? 'Loading' : ''}${kind}${number}`;
 }
 
+const matchKind = (seg: Segment) => (seg.isMatch ? (seg.matchIndex ?? 0) : -1);
+
+function drawSegment(seg: Segment, key: number) {
+  return seg.isMatch ? (
+    <mark key={key} className={`hl${seg.text === '' ? ' hl-empty' : ''} hl-${(seg.matchIndex ?? 0) % 2}`} data-match-index={seg.matchIndex}>
+      {seg.text}
+    </mark>
+  ) : (
+    <span key={key}>{seg.text}</span>
+  );
+}
+
 function Highlights({ text, matches }: { text: string; matches: readonly { match: string; index: number }[] }) {
+  const segments = useMemo(() => highlightSegments(text, matches), [text, matches]);
   if (text === '') return <div className="test-output test-output-empty">{t('ui.test.highlightsPlaceholder')}</div>;
-  return (
-    <div className="test-output" data-testid="highlights">
-      {highlightSegments(text, matches).map((seg, i) =>
-        seg.isMatch ? (
-          <mark key={i} className={`hl${seg.text === '' ? ' hl-empty' : ''} hl-${(seg.matchIndex ?? 0) % 2}`} data-match-index={seg.matchIndex}>
-            {seg.text}
-          </mark>
-        ) : (
-          <span key={i}>{seg.text}</span>
-        ),
-      )}
-    </div>
+  return <WindowedText className="test-output" testId="highlights" pieces={segments} kindOf={matchKind} renderPiece={drawSegment} />;
+}
+
+const diffKind = (span: DiffSpan) => span.type;
+
+function drawSpan(s: DiffSpan, key: number) {
+  return s.type === 'keep' ? (
+    <span key={key}>{s.text}</span>
+  ) : s.type === 'delete' ? (
+    <del key={key} className="diff-delete">{s.text}</del>
+  ) : (
+    <ins key={key} className="diff-insert">{s.text}</ins>
   );
 }
 
 function DiffView({ spans }: { spans: readonly DiffSpan[] }) {
   if (spans.length === 0) return <div className="test-output test-output-empty">{t('ui.test.replaceResultPlaceholder')}</div>;
-  return (
-    <div className="test-output" data-testid="diff">
-      {spans.map((s, i) =>
-        s.type === 'keep' ? (
-          <span key={i}>{s.text}</span>
-        ) : s.type === 'delete' ? (
-          <del key={i} className="diff-delete">{s.text}</del>
-        ) : (
-          <ins key={i} className="diff-insert">{s.text}</ins>
-        ),
-      )}
-    </div>
-  );
+  return <WindowedText className="test-output" testId="diff" pieces={spans} kindOf={diffKind} renderPiece={drawSpan} />;
+}
+
+/**
+ * The text the highlights draw and the matches found in it. A native
+ * flavour's matches arrive a round trip after the text changed; drawing the
+ * new text with the old matches would mark the wrong places and lay the
+ * text out twice per keystroke, so until the reply the highlights keep the
+ * text the shown matches were found in (the count reads as loading
+ * meanwhile). Every reply brings a new list of matches, which is how its
+ * arrival is told apart from a draw that only saw the text change.
+ */
+function useMatchedText(text: string, matches: readonly ShownMatch[], waits: boolean) {
+  const settled = useRef({ text, matches });
+  if (!waits || matches !== settled.current.matches || text === '') settled.current = { text, matches };
+  return settled.current;
 }
 
 export function TestPanel() {
@@ -80,6 +97,8 @@ export function TestPanel() {
   const count = replaceMode ? (replace.count ?? test.matches.length) : test.matches.length;
   const error = replaceMode ? replace.error : test.error;
   const replacementText = replaceRawOverride ?? renderReplacement(blocks, regex.flavor);
+  // A run is coming when the text is new and the pattern has a body to send.
+  const matched = useMatchedText(testText, test.matches, native && regex.body.length > 0);
 
   return (
     <div className="test-panel">
@@ -137,7 +156,7 @@ export function TestPanel() {
         <DiffView spans={replace.diff} />
       ) : (
         <>
-          <Highlights text={testText} matches={test.matches} />
+          <Highlights text={matched.text} matches={matched.matches} />
           {test.matches.length > 0 && <MatchList matches={test.matches} groups={groups} />}
         </>
       )}
