@@ -30,13 +30,13 @@ export function totalHeight(offsets: Float64Array, gap: number): number {
   return count === 0 ? 0 : offsets[count] - gap;
 }
 
-/** The first index whose offset is above `y`, searched in offsets[0..count]. */
-function lastAtOrAbove(offsets: Float64Array, y: number): number {
+/** The last item whose top is at or above `y` (strictly above when `strict`); 0 when none is. */
+function lastStartingAbove(offsets: Float64Array, y: number, strict: boolean): number {
   let lo = 0;
   let hi = offsets.length - 1;
   while (lo < hi) {
     const mid = (lo + hi + 1) >> 1;
-    if (offsets[mid] <= y) lo = mid;
+    if (offsets[mid] < y || (!strict && offsets[mid] === y)) lo = mid;
     else hi = mid - 1;
   }
   return lo;
@@ -53,10 +53,8 @@ export function visibleRange(offsets: Float64Array, top: number, height: number,
   if (count === 0) return { start: 0, end: 0 };
   const from = Math.max(0, top - overscan);
   const to = Math.max(from, top + Math.max(height, 0) + overscan);
-  let start = Math.min(lastAtOrAbove(offsets, from), count - 1);
-  let end = Math.max(start + 1, Math.min(count, lastAtOrAbove(offsets, to) + 1));
-  if (end > count) end = count;
-  if (start >= end) start = end - 1;
+  const start = Math.min(lastStartingAbove(offsets, from, false), count - 1);
+  const end = Math.max(start + 1, Math.min(count, lastStartingAbove(offsets, to, true) + 1));
   return { start, end };
 }
 
