@@ -151,6 +151,18 @@ describe('many matches', () => {
     expect(written[0]).toBe(words.join('\n'));
   });
 
+  it('shows only a window of a long replacement’s difference', () => {
+    setUp('\\w+', ['g'], 'javascript', words.join('\n'));
+    act(() => state().setReplaceBlocks([{ type: 'literal', text: 'x' }]));
+    renderInLocale(<TestPanel />);
+    fireEvent.click(screen.getByRole('button', { name: 'Replace' }));
+    const diff = screen.getByTestId('diff');
+    const inserted = diff.querySelectorAll('ins');
+    expect(inserted.length).toBeGreaterThan(0);
+    expect(inserted.length).toBeLessThan(2000);
+    expect([diff.querySelector('del')!.textContent, inserted[0].textContent]).toEqual(['w00001', 'x']);
+  });
+
   it('a keystroke that adds a match early renumbers the marks of the blocks after it', () => {
     const lines = Array.from({ length: 300 }, (_, i) => (i === 40 ? 'x' : 'a'));
     setUp('x', ['g'], 'javascript', lines.join('\n'));

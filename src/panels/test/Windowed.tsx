@@ -5,7 +5,7 @@
 // container is whichever ancestor scrolls, so a list can window inside a
 // box of its own (the highlights) or inside the side panel (the match list)
 // without changing the page's layout.
-import { useLayoutEffect, useReducer, useRef, type ReactElement } from 'react';
+import { useLayoutEffect, useReducer, useRef, useState, type ReactElement } from 'react';
 import { itemOffsets, totalHeight, visibleRange, type IndexRange } from './windowing';
 
 export interface WindowedProps {
@@ -17,7 +17,7 @@ export interface WindowedProps {
   signature: (index: number) => string;
   /** One keyed element per item; it becomes a direct child of the list. */
   renderItem: (index: number) => ReactElement;
-  /** Measured heights hold only while this stays the same (the width the items wrap in). */
+  /** Measured heights hold only while this stays the same (and while the list keeps its width). */
   layoutKey?: unknown;
   /**
    * Takes the focus on a click, so that the scroll keys keep working when the
@@ -73,16 +73,18 @@ function sameRange(a: IndexRange, b: IndexRange): boolean {
 class MeasuredHeights {
   private heights = new Map<number, { signature: string; height: number }>();
   private key: unknown = undefined;
+  private width = -1;
   private measuredSum = 0;
   private estimatedSum = 0;
 
-  sync(layoutKey: unknown): void {
-    if (layoutKey !== this.key) {
+  sync(layoutKey: unknown, width: number): void {
+    if (layoutKey !== this.key || width !== this.width) {
       this.heights.clear();
       this.measuredSum = 0;
       this.estimatedSum = 0;
     }
     this.key = layoutKey;
+    this.width = width;
   }
 
   learn(estimated: number, measured: number): void {
@@ -119,9 +121,10 @@ export function Windowed(props: WindowedProps) {
   const selfDrawn = useRef(false);
   const pinToBottom = useRef(false);
   const lastScroll = useRef({ top: 0, direction: 0 });
+  const [width, setWidth] = useState(-1);
   const [, redraw] = useReducer((n: number) => n + 1, 0);
 
-  measured.sync(layoutKey);
+  measured.sync(layoutKey, width);
   measured.dropFrom(count);
   const heightOf = (i: number) => measured.get(i, signature(i)) ?? measured.scaled(estimate(i));
   const offsets = itemOffsets(count, heightOf, gap.current);
@@ -142,8 +145,11 @@ export function Windowed(props: WindowedProps) {
     const scroller = scrollerOf(list);
     const target: HTMLElement | Window = isPageScroller(scroller) ? window : scroller;
     let frame = 0;
+    setWidth(list.clientWidth);
     const look = () => {
       frame = 0;
+      // Items wrap anew in another width: what was measured no longer holds.
+      setWidth(list.clientWidth);
       const top = scroller.scrollTop;
       lastScroll.current = { top, direction: Math.sign(top - lastScroll.current.top) };
       settleRounds.current = 0;
@@ -158,6 +164,7 @@ export function Windowed(props: WindowedProps) {
     target.addEventListener('scroll', onScroll, { passive: true });
     const resize = typeof ResizeObserver === 'undefined' ? null : new ResizeObserver(onScroll);
     resize?.observe(scroller);
+    resize?.observe(list);
     return () => {
       target.removeEventListener('scroll', onScroll);
       resize?.disconnect();
