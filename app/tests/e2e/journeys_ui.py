@@ -338,18 +338,6 @@ def journey_code(j):
           [pasted[:120], code[:120]])
 
 
-def on_clipboard(j, text):
-    """Offers `text` as the display's clipboard, as another program would;
-    the returned process serves it until it is ended."""
-    owner = subprocess.Popen(["xclip", "-quiet", "-selection", "clipboard", "-in"], stdin=subprocess.PIPE,
-                             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, env=j.display.env(os.environ))
-    owner.stdin.write(text.encode())
-    owner.stdin.close()
-    wait_for("the clipboard to hold the text", lambda: j.x.run("xclip", "-o", "-selection", "clipboard", check=False,
-                                                                 timeout=30) == text, 30, 0.2)
-    return owner
-
-
 IN_VIEW = """
 const el = arguments[0];
 if (!el) return false;
@@ -368,17 +356,12 @@ def journey_matches(j):
     j.open_panel("Test")
     j.wait_js("the test panel", f"return !!document.querySelector('{TEST_TEXT}')")
     j.commit_pattern("\\w+")
-    owner = on_clipboard(j, text)
-    try:
-        j.window.click(TEST_TEXT)
-        j.wait_js("the test text to have the focus", "return document.activeElement === document.querySelector(arguments[0])",
-                  TEST_TEXT)
-        j.x.key("ctrl+v")
-        j.wait_js("the pasted text", "return document.querySelector(arguments[0]).value.length === arguments[1]",
-                  TEST_TEXT, len(text))
-    finally:
-        owner.terminate()
-        owner.wait(10)
+    j.window.click(TEST_TEXT)
+    j.wait_js("the test text to have the focus", "return document.activeElement === document.querySelector(arguments[0])",
+              TEST_TEXT)
+    j.x.paste(text)
+    j.wait_js("the pasted text", "return document.querySelector(arguments[0]).value.length === arguments[1]",
+              TEST_TEXT, len(text))
     badge = j.wait_js("the count of 10,000", "const b = document.querySelector('.count-badge').textContent; "
                       "return b.replace(/\\D/g, '') === '10000' && b", timeout=60)
     check("the badge counts all 10,000 matches", bool(badge), badge)
