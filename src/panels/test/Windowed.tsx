@@ -26,8 +26,6 @@ export interface WindowedProps {
    */
   focusable?: boolean;
   className?: string;
-  label?: string;
-  testId?: string;
 }
 
 interface Viewport {
@@ -59,6 +57,11 @@ function viewportOf(list: HTMLElement, scroller: HTMLElement): Viewport {
   const box = scroller.getBoundingClientRect();
   const height = scroller.clientHeight;
   return { top: box.top + scroller.clientTop - listTop, height: height > 0 ? height : FALLBACK_VIEWPORT };
+}
+
+/** Items drawn beyond each edge of the viewport, so that a short scroll finds them ready. */
+function overscanFor(viewport: Viewport): number {
+  return Math.max(200, viewport.height / 2);
 }
 
 function sameRange(a: IndexRange, b: IndexRange): boolean {
@@ -105,9 +108,6 @@ class MeasuredHeights {
     this.heights.set(index, { signature, height });
   }
 
-  dropFrom(count: number): void {
-    for (const index of this.heights.keys()) if (index >= count) this.heights.delete(index);
-  }
 }
 
 export function Windowed(props: WindowedProps) {
@@ -125,11 +125,9 @@ export function Windowed(props: WindowedProps) {
   const [, redraw] = useReducer((n: number) => n + 1, 0);
 
   measured.sync(layoutKey, width);
-  measured.dropFrom(count);
   const heightOf = (i: number) => measured.get(i, signature(i)) ?? measured.scaled(estimate(i));
   const offsets = itemOffsets(count, heightOf, gap.current);
-  const overscan = Math.max(200, viewport.current.height / 2);
-  const range = visibleRange(offsets, viewport.current.top, viewport.current.height, overscan);
+  const range = visibleRange(offsets, viewport.current.top, viewport.current.height, overscanFor(viewport.current));
   const total = totalHeight(offsets, gap.current);
   const before = offsets[range.start];
   const after = range.end < count ? total - (offsets[range.end] - gap.current) : 0;
@@ -155,7 +153,7 @@ export function Windowed(props: WindowedProps) {
       settleRounds.current = 0;
       viewport.current = viewportOf(list, scroller);
       const { offsets: o, range: r } = shown.current;
-      const next = visibleRange(o, viewport.current.top, viewport.current.height, Math.max(200, viewport.current.height / 2));
+      const next = visibleRange(o, viewport.current.top, viewport.current.height, overscanFor(viewport.current));
       if (!sameRange(next, r)) redraw();
     };
     const onScroll = () => {
@@ -213,7 +211,7 @@ export function Windowed(props: WindowedProps) {
     // (a key's or the wheel's smooth scroll).
     if (Math.abs(shift) >= 1 && lastScroll.current.direction <= 0 && !isPageScroller(scroller)) scroller.scrollTop += shift;
     viewport.current = shift !== 0 ? viewportOf(list, scroller) : view;
-    const next = visibleRange(offsets, viewport.current.top, viewport.current.height, Math.max(200, viewport.current.height / 2));
+    const next = visibleRange(offsets, viewport.current.top, viewport.current.height, overscanFor(viewport.current));
     if ((changed || !sameRange(next, range)) && settleRounds.current < MAX_SETTLE_ROUNDS) {
       settleRounds.current++;
       selfDrawn.current = true;
@@ -229,8 +227,6 @@ export function Windowed(props: WindowedProps) {
       }}
       className={props.className}
       tabIndex={props.focusable ? 0 : undefined}
-      aria-label={props.label}
-      data-testid={props.testId}
       style={{ paddingTop: before, paddingBottom: after }}
     >
       {items}
