@@ -2,7 +2,7 @@
 // in it (highlighted and listed with their groups), and in replace mode a
 // replacement built from blocks with its result shown as a difference.
 import { useMemo, useRef } from 'react';
-import { useReplaceResult, useTestResult, type ShownMatch } from '../../evaluation/useEvaluation';
+import { useReplaceResult, useTestResult, type TestResult } from '../../evaluation/useEvaluation';
 import { isNativeFlavor } from '../../evaluation/routing';
 import { lookupMessage as t } from '../../i18n/catalog';
 import { highlightSegments, type DiffSpan, type Segment } from '../../model/inPage';
@@ -60,15 +60,17 @@ function DiffView({ spans }: { spans: readonly DiffSpan[] }) {
  * The text the highlights draw and the matches found in it. A native
  * flavour's matches arrive a round trip after the text changed; drawing the
  * new text with the old matches would mark the wrong places and lay the
- * text out twice per keystroke, so until the reply the highlights keep the
- * text the shown matches were found in (the count reads as loading
- * meanwhile). Every reply brings a new list of matches, which is how its
- * arrival is told apart from a draw that only saw the text change.
+ * text out twice per keystroke, so until the result for the new text is in
+ * the highlights keep the text the shown matches were found in (the count
+ * reads as loading meanwhile). Every finished run brings a new result,
+ * which is how its arrival is told apart from a draw that only saw the
+ * text change. A pattern without a body starts no run: nothing to wait for.
  */
-function useMatchedText(text: string, matches: readonly ShownMatch[], waits: boolean) {
-  const settled = useRef({ text, matches });
-  if (!waits || matches !== settled.current.matches || text === '') settled.current = { text, matches };
-  return settled.current;
+function useMatchedText(text: string, result: TestResult, runs: boolean) {
+  const settled = useRef({ text, result });
+  const arrived = result !== settled.current.result && !result.loading;
+  if (!runs || arrived || text === '') settled.current = { text, result };
+  return { text: settled.current.text, matches: settled.current.result.matches };
 }
 
 export function TestPanel() {
@@ -97,8 +99,7 @@ export function TestPanel() {
   const count = replaceMode ? (replace.count ?? test.matches.length) : test.matches.length;
   const error = replaceMode ? replace.error : test.error;
   const replacementText = replaceRawOverride ?? renderReplacement(blocks, regex.flavor);
-  // A run is coming when the text is new and the pattern has a body to send.
-  const matched = useMatchedText(testText, test.matches, native && regex.body.length > 0);
+  const matched = useMatchedText(testText, test, regex.body.length > 0);
 
   return (
     <div className="test-panel">
