@@ -350,8 +350,9 @@ return r.height > 0 && r.top >= v.top - 1 && r.bottom <= v.bottom + 1;"""
 def journey_matches(j):
     """Ten thousand matches: the page holds only the cards and highlight
     marks on screen, and the keyboard still reaches the last match, in the
-    list and in the highlighted text."""
-    words = [f"w{n:05d}" for n in range(1, 10001)]
+    list and in the highlighted text. Every seventh word is long enough to
+    wrap in its card, so the cards are not all of one height."""
+    words = [f"w{n:05d}" + ("x" * (30 + n % 170) if n % 7 == 0 else "") for n in range(1, 10001)]
     text = "\n".join(" ".join(words[i:i + 10]) for i in range(0, len(words), 10))
     j.open_panel("Test")
     j.wait_js("the test panel", f"return !!document.querySelector('{TEST_TEXT}')")
@@ -380,8 +381,8 @@ const card = [...document.querySelectorAll('.match-card')].find(c => /^Match 10\
 if (!card || !(function () {""" + IN_VIEW + """}).call(null, card)) return null;
 return [card.querySelector('.match-number').textContent, card.querySelector('.match-value').textContent,
         card.querySelector('.match-position').textContent];""", timeout=30)
-    check("End in the list shows the last match with its text", last[1] == "w10000", last)
-    check("the last card gives the last word's position", last[2] == f"{len(text) - 6}–{len(text)}", last)
+    check("End in the list shows the last match with its text", last[1] == words[-1], last)
+    check("the last card gives the last word's position", last[2] == f"{len(text) - len(words[-1])}–{len(text)}", last)
     cards, marks = j.js(counts)
     check("scrolled to the end, the page still holds only a window of cards", 0 < cards <= 300, cards)
 
@@ -391,7 +392,7 @@ return [card.querySelector('.match-number').textContent, card.querySelector('.ma
     mark = j.wait_js("the last highlight on screen", """
 const m = document.querySelector('[data-testid=highlights] mark[data-match-index="9999"]');
 return m && (function () {""" + IN_VIEW + """}).call(null, m) && m.textContent;""", timeout=30)
-    check("the highlights reach the last match", mark == "w10000", mark)
+    check("the highlights reach the last match", mark == words[-1], mark)
 
 
 JOURNEYS = {"matches": journey_matches, "code": journey_code, "imports": journey_imports, "library": journey_library, "inspect": journey_inspect, "replace": journey_replace, "canvas": journey_canvas, "settings": journey_settings}

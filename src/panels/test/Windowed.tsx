@@ -35,6 +35,8 @@ interface Viewport {
 
 /** Before the page has laid the list out (or where nothing is laid out) the list shows as if this tall a viewport stood at its top. */
 const FALLBACK_VIEWPORT = 800;
+/** Items whose estimate and measured height set the scale of the estimates. */
+const LEARNT_FROM = 16;
 /** Re-measuring rounds that may follow one another without a scroll before the list stops chasing its heights. */
 const MAX_SETTLE_ROUNDS = 8;
 
@@ -70,13 +72,16 @@ function sameRange(a: IndexRange, b: IndexRange): boolean {
 
 /**
  * Heights measured when items were drawn, and how far the caller's
- * estimates were off for them: estimates of items not drawn yet are scaled
- * by that, so that heights change little when those items come into view.
+ * estimates were off for the first items drawn: estimates of items not
+ * drawn yet are scaled by that, so that heights change little when those
+ * items come into view. The scale is learnt once: changed later it would
+ * move every item at once, and with them what the reader looks at.
  */
 class MeasuredHeights {
   private heights = new Map<number, { signature: string; height: number }>();
   private key: unknown = undefined;
   private width = -1;
+  private samples = 0;
   private measuredSum = 0;
   private estimatedSum = 0;
 
@@ -85,12 +90,15 @@ class MeasuredHeights {
       this.heights.clear();
       this.measuredSum = 0;
       this.estimatedSum = 0;
+      this.samples = 0;
     }
     this.key = layoutKey;
     this.width = width;
   }
 
   learn(estimated: number, measured: number): void {
+    if (this.samples >= LEARNT_FROM) return;
+    this.samples++;
     this.estimatedSum += estimated;
     this.measuredSum += measured;
   }
@@ -120,7 +128,7 @@ export function Windowed(props: WindowedProps) {
   const settleRounds = useRef(0);
   const selfDrawn = useRef(false);
   const pinToBottom = useRef(false);
-  const lastScroll = useRef({ top: 0, direction: 0 });
+  const lastScroll = useRef({ top: 0, direction: 0, atBottom: false });
   const [width, setWidth] = useState(-1);
   const [, redraw] = useReducer((n: number) => n + 1, 0);
 
@@ -149,7 +157,8 @@ export function Windowed(props: WindowedProps) {
       // Items wrap anew in another width: what was measured no longer holds.
       setWidth(list.clientWidth);
       const top = scroller.scrollTop;
-      lastScroll.current = { top, direction: Math.sign(top - lastScroll.current.top) };
+      const atBottom = top + scroller.clientHeight >= scroller.scrollHeight - 2;
+      lastScroll.current = { top, direction: Math.sign(top - lastScroll.current.top), atBottom };
       settleRounds.current = 0;
       viewport.current = viewportOf(list, scroller);
       const { offsets: o, range: r } = shown.current;
@@ -183,7 +192,6 @@ export function Windowed(props: WindowedProps) {
       pinToBottom.current = false;
       scroller.scrollTop = scroller.scrollHeight;
     }
-    const atBottom = scroller.scrollTop + scroller.clientHeight >= scroller.scrollHeight - 2;
     const style = getComputedStyle(list);
     const newGap = parseFloat(style.rowGap) || 0;
     const view = viewportOf(list, scroller);
@@ -215,7 +223,9 @@ export function Windowed(props: WindowedProps) {
     if ((changed || !sameRange(next, range)) && settleRounds.current < MAX_SETTLE_ROUNDS) {
       settleRounds.current++;
       selfDrawn.current = true;
-      if (changed && atBottom && range.end === count) pinToBottom.current = true;
+      // Scrolled to the end, the reader stays at the end while the last
+      // items turn out taller or shorter than estimated.
+      if (changed && lastScroll.current.atBottom && range.end === count) pinToBottom.current = true;
       redraw();
     }
   });
