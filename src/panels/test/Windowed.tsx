@@ -168,12 +168,26 @@ export function Windowed(props: WindowedProps) {
     const onScroll = () => {
       if (frame === 0) frame = requestAnimationFrame(look);
     };
+    // End goes to the end at once. The key's own smooth scroll aims at the
+    // end as it stood when the key went down, and items measured on the way
+    // there move the end further: it would stop short of the last item.
+    const onKey = (event: KeyboardEvent) => {
+      if (event.key !== 'End' || event.defaultPrevented || event.altKey || event.shiftKey) return;
+      const from = event.target as Node | null;
+      if (from !== scroller && !list.contains(from)) return;
+      event.preventDefault();
+      scroller.scrollTop = scroller.scrollHeight;
+      lastScroll.current = { ...lastScroll.current, atBottom: true };
+      onScroll();
+    };
     target.addEventListener('scroll', onScroll, { passive: true });
+    scroller.addEventListener('keydown', onKey);
     const resize = typeof ResizeObserver === 'undefined' ? null : new ResizeObserver(onScroll);
     resize?.observe(scroller);
     resize?.observe(list);
     return () => {
       target.removeEventListener('scroll', onScroll);
+      scroller.removeEventListener('keydown', onKey);
       resize?.disconnect();
       if (frame !== 0) cancelAnimationFrame(frame);
     };
