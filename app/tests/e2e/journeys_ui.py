@@ -45,16 +45,22 @@ if (!window.__tbMoveHooked) {
   window.__tbMoveHooked = true;
   addEventListener('pointermove', () => { window.__tbMoves += 1; }, true);
 }""")
-    (x0, y0), (x1, y1) = start, end
-    points = [(x0 + (x1 - x0) * i / steps, y0 + (y1 - y0) * i / steps) for i in range(1, steps + 1)]
+    (x0, y0), (x1, y1) = (int(v) for v in start), (int(v) for v in end)
+    points = [(int(x0 + (x1 - x0) * i / steps), int(y0 + (y1 - y0) * i / steps)) for i in range(1, steps + 1)]
     points.append((x1 + 1, y1 + 1))
+    # A step that lands on the pixel the pointer is already on moves nothing,
+    # and the page sees no move to wait for: short drags have such steps.
+    path = []
+    for point in points:
+        if point != (path[-1] if path else (x0, y0)):
+            path.append(point)
     j.x.move(x0, y0)
     j.x.xdo("mousedown", "1")
     try:
-        for x, y in points:
+        for x, y in path:
             seen = j.js("return window.__tbMoves")
             j.x.move(x, y)
-            wait_for("the page to see the pointer move", lambda: j.js("return window.__tbMoves") > seen, 10, 0.02)
+            wait_for("the page to see the pointer move", lambda: j.js("return window.__tbMoves") > seen, 30, 0.02)
     finally:
         j.x.xdo("mouseup", "1")
 

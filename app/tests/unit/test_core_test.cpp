@@ -213,6 +213,62 @@ TEST(TestCore, CatastrophicPatternsEndWithAnError) {
   EXPECT_EQ(spans(test_regex("(a+)+b", std::string(22, 'a') + "c", "", kEcmascript)), "");
 }
 
+// JavaScript counts in UTF-16 units and the results in UTF-8 bytes. Over a
+// long text of one- to four-byte characters in no regular order, every match
+// of the JavaScript engine must stand where PCRE2, which counts bytes itself,
+// puts it: characters fall across every kind of boundary the offset mapping
+// keeps, and surrogate pairs are met at both ends of a match.
+TEST(TestCore, JavaScriptOffsetsOverALongMixedText) {
+  const char* pieces[] = {"a", "é", "€", "😀", "x", " ", "😀x", "ab"};
+  std::string text;
+  std::uint32_t seed = 7;
+  while (text.size() < 9'000) {
+    seed = seed * 1103515245 + 12345;
+    text += pieces[(seed >> 16) % 8];
+  }
+  for (const char* pattern : {"x", "😀+x?", "(€|😀)(x)?", "", "[^a ]{3}", "(?<=😀)x"}) {
+    const Reply pcre2 = test_regex(pattern, text, "u", kPcre2);
+    ASSERT_TRUE(pcre2.ok) << pattern;
+    ASSERT_GT(pcre2.value.size(), 50u) << pattern;
+    const Reply js = test_regex(pattern, text, "u", kEcmascript);
+    ASSERT_TRUE(js.ok) << pattern;
+    EXPECT_EQ(spans(js), spans(pcre2)) << pattern;
+    for (std::size_t m = 0; m < js.value.size(); ++m) {
+      EXPECT_EQ(js.value[m]["captures"], pcre2.value[m]["captures"]) << pattern << " match " << m;
+    }
+  }
+  // Without the u flag a class takes half of a surrogate pair; the match is
+  // widened to the whole character rather than cut inside it.
+  EXPECT_EQ(spans(test_regex("[^a]", "a😀", "", kEcmascript)), "1:😀");
+}
+
+// A text that is not UTF-8 is refused, wherever the fault stands and whatever
+// surrounds it. JavaScriptCore's own conversion of the text is the check: a
+// JavaScriptCore that took such bytes in some other way must not let one by.
+TEST(TestCore, JavaScriptRefusesTextThatIsNotUtf8) {
+  const std::string before = std::string(1'000, 'a') + "é" + std::string(300, 'b');
+  struct Case {
+    const char* name;
+    std::string fault;
+  } cases[] = {
+      {"cut four-byte character at the end", "\xF0\x9F\x98"},
+      {"stray continuation byte", "a\x80" "b"},
+      {"continuation bytes alone", "\x80\x80"},
+      {"overlong slash", "\xC0\xAF"},
+      {"encoded surrogate", "\xED\xA0\x80"},
+      {"past U+10FFFF", "\xF4\x90\x80\x80"},
+      {"byte never used", "\xFF"},
+  };
+  for (const Case& c : cases) {
+    for (const std::string& text : {c.fault, before + c.fault, before + c.fault + before}) {
+      Reply r = test_regex("b", text, "", kEcmascript);
+      EXPECT_EQ(dump_json(r.value), R"({"kind":"Other","message":"text is not valid UTF-8"})")
+          << c.name << " after " << text.size() - c.fault.size() << " bytes";
+    }
+  }
+  EXPECT_EQ(spans(test_regex("😀", before + "😀", "", kEcmascript)), "1302:😀");
+}
+
 TEST(TestCore, ConcurrentRequestsGetTheSameAnswers) {
   std::string text;
   for (int i = 0; i < 300; ++i) text += "key" + std::to_string(i) + "=välue" + std::to_string(i) + "; ";
