@@ -460,7 +460,64 @@ def journey_grep(j):
           not any("999" in c or r == "outside-link.txt" for r, _, c in shown), shown)
 
 
-JOURNEYS = {"grep": journey_grep, "code": journey_code, "imports": journey_imports, "library": journey_library, "inspect": journey_inspect, "replace": journey_replace, "canvas": journey_canvas, "settings": journey_settings}
+IN_VIEW = """
+const el = arguments[0];
+if (!el) return false;
+let box = el.parentElement;
+while (box && !['auto', 'scroll'].includes(getComputedStyle(box).overflowY)) box = box.parentElement;
+const r = el.getBoundingClientRect(), v = (box || document.documentElement).getBoundingClientRect();
+return r.height > 0 && r.top >= v.top - 1 && r.bottom <= v.bottom + 1;"""
+
+
+def journey_matches(j):
+    """Ten thousand matches: the page holds only the cards and highlight
+    marks on screen, and the keyboard still reaches the last match, in the
+    list and in the highlighted text. Every seventh word is long enough to
+    wrap in its card, so the cards are not all of one height."""
+    words = [f"w{n:05d}" + ("x" * (30 + n % 170) if n % 7 == 0 else "") for n in range(1, 10001)]
+    text = "\n".join(" ".join(words[i:i + 10]) for i in range(0, len(words), 10))
+    j.open_panel("Test")
+    j.wait_js("the test panel", f"return !!document.querySelector('{TEST_TEXT}')")
+    j.commit_pattern("\\w+")
+    j.window.click(TEST_TEXT)
+    j.wait_js("the test text to have the focus", "return document.activeElement === document.querySelector(arguments[0])",
+              TEST_TEXT)
+    j.x.paste(text)
+    j.wait_js("the pasted text", "return document.querySelector(arguments[0]).value.length === arguments[1]",
+              TEST_TEXT, len(text))
+    badge = j.wait_js("the count of 10,000", "const b = document.querySelector('.count-badge').textContent; "
+                      "return b.replace(/\\D/g, '') === '10000' && b", timeout=60)
+    check("the badge counts all 10,000 matches", bool(badge), badge)
+    counts = "return [document.querySelectorAll('.match-card').length, document.querySelectorAll('[data-testid=highlights] mark').length]"
+    cards, marks = j.js(counts)
+    check("far fewer than 10,000 match cards are in the page", 0 < cards <= 300, cards)
+    check("far fewer than 10,000 highlight marks are in the page", 0 < marks <= 2000, marks)
+    setsize = j.js("return document.querySelector('.match-card').getAttribute('aria-setsize')")
+    check("each card tells assistive technology the list holds 10,000", setsize == "10000", setsize)
+
+    # End in the match list, as a person reading it would press.
+    j.window.click(".match-card .match-value", 1)
+    j.x.key("End")
+    last = j.wait_js("Match 10000 on screen", """
+const card = [...document.querySelectorAll('.match-card')].find(c => /^Match 10\\D?000$/.test(c.querySelector('.match-number').textContent));
+if (!card || !(function () {""" + IN_VIEW + """}).call(null, card)) return null;
+return [card.querySelector('.match-number').textContent, card.querySelector('.match-value').textContent,
+        card.querySelector('.match-position').textContent];""", timeout=30)
+    check("End in the list shows the last match with its text", last[1] == words[-1], last)
+    check("the last card gives the last word's position", last[2] == f"{len(text) - len(words[-1])}–{len(text)}", last)
+    cards, marks = j.js(counts)
+    check("scrolled to the end, the page still holds only a window of cards", 0 < cards <= 300, cards)
+
+    # End in the highlighted text brings its last mark into view.
+    j.window.click("[data-testid=highlights] mark", 0)
+    j.x.key("End")
+    mark = j.wait_js("the last highlight on screen", """
+const m = document.querySelector('[data-testid=highlights] mark[data-match-index="9999"]');
+return m && (function () {""" + IN_VIEW + """}).call(null, m) && m.textContent;""", timeout=30)
+    check("the highlights reach the last match", mark == words[-1], mark)
+
+
+JOURNEYS = {"grep": journey_grep, "matches": journey_matches, "code": journey_code, "imports": journey_imports, "library": journey_library, "inspect": journey_inspect, "replace": journey_replace, "canvas": journey_canvas, "settings": journey_settings}
 
 
 def main():
