@@ -140,7 +140,8 @@ describe('the runner', () => {
 });
 
 describe('the test panel on a big text in the page', () => {
-  const big = (tail: string) => '.'.repeat(WORKER_TEXT_THRESHOLD) + tail;
+  // Matches at the start, where the windowed highlights draw first.
+  const big = (head: string) => head + ' ' + '.'.repeat(WORKER_TEXT_THRESHOLD);
   const state = () => useInterfaceStore.getState();
   const badge = () => document.querySelector('.count-badge')?.textContent;
 
@@ -159,7 +160,7 @@ describe('the test panel on a big text in the page', () => {
   it('shows the loading badge and progress bar while the worker runs, then the count', async () => {
     act(() => {
       state().importRegex('cat', ['g'], 'javascript');
-      state().setTestText(big(' cat cat'));
+      state().setTestText(big('cat cat'));
     });
     renderInLocale(<TestPanel />);
     expect(badge()).toBe('… Matches');
@@ -176,10 +177,10 @@ describe('the test panel on a big text in the page', () => {
   it('typing while a run is pending shows only the newest text\'s answer', async () => {
     act(() => {
       state().importRegex('\\bcat\\b', ['g'], 'javascript');
-      state().setTestText(big(' cat cat'));
+      state().setTestText(big('cat cat'));
     });
     renderInLocale(<TestPanel />);
-    fireEvent.change(screen.getByLabelText('Test text'), { target: { value: big(' cat') } });
+    fireEvent.change(screen.getByLabelText('Test text'), { target: { value: big('cat') } });
     const [first, second] = HeldWorker.made;
     expect(first.terminated).toBe(true);
     await act(async () => {
@@ -197,7 +198,7 @@ describe('the test panel on a big text in the page', () => {
   it('replaces in the worker too', async () => {
     act(() => {
       state().importRegex('cat', ['g'], 'javascript');
-      state().setTestText(big(' cat cat'));
+      state().setTestText(big('cat cat'));
       state().setTestMode('replace');
       state().setReplaceRawOverride('dog');
     });
