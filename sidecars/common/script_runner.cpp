@@ -356,6 +356,27 @@ std::optional<std::string> locate_interpreter(const std::string& command, const 
   return std::nullopt;
 }
 
+const Interpreter& interpreter_of(Program program) {
+  static const Interpreter r{"Rscript", "TAVELBROOK_R_BIN", {"/opt/homebrew/bin/Rscript", "/usr/local/bin/Rscript"},
+                             "Rscript not found on this system"};
+  static const Interpreter elixir{"elixir", "TAVELBROOK_ELIXIR_BIN",
+                                  {"/opt/homebrew/bin/elixir", "/usr/local/bin/elixir"},
+                                  "elixir not found on this system"};
+  static const Interpreter dart{"dart", "TAVELBROOK_DART_BIN", {"/opt/homebrew/bin/dart", "/usr/local/bin/dart"},
+                                "dart not found on this system"};
+  switch (program) {
+    case Program::R: return r;
+    case Program::Elixir: return elixir;
+    case Program::Dart: break;
+  }
+  return dart;
+}
+
+std::optional<std::string> locate_interpreter(Program program) {
+  const Interpreter& i = interpreter_of(program);
+  return locate_interpreter(i.command, i.override_variable, i.fixed_candidates);
+}
+
 // ---------------------------------------------------------------- child ---
 
 namespace {

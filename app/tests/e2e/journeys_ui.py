@@ -11,16 +11,19 @@ usage: journeys_ui.py --binary PATH --journey NAME
 import argparse
 import json
 import os
+import re
 import shutil
 import subprocess
 import sys
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
-from run_e2e import FAILURES, SKIP, check, command  # noqa: E402
-from webdriver import WebDriverError  # noqa: E402
+from run_e2e import SKIP, check, command  # noqa: E402
 from xinput import XInputError, available, wait_for  # noqa: E402
 from journeys_native import PATTERN_FIELD, TEST_TEXT, Journey, select_option  # noqa: E402
+
+BADGE = ".test-section-head .count-badge"
+PROGRESS = ".test-section-head [role=progressbar]"
 
 
 def index_of(j, css, text):
@@ -93,17 +96,24 @@ def dialogs(j):
     return [w for w in j.x.windows_named(".") if w != j.window.id]
 
 
-def save_through_dialog(j, path):
-    """Waits for the program's save dialog, types the full path into its
-    name field and presses Enter, as a person would."""
-    dialog = wait_for("the file dialog", lambda: (dialogs(j) or [None])[-1], 30, 0.2)
+def focused_dialog(j, what):
+    """Waits for the program's dialog to open and to have the X input focus;
+    returns its window."""
+    dialog = wait_for(what, lambda: (dialogs(j) or [None])[-1], 30, 0.2)
 
     def focused():
         if j.x.focused_window() == dialog:
             return True
         j.x.xdo("windowfocus", str(dialog), check=False)
         return False
-    wait_for("the file dialog to take the focus", focused, 15, 0.2)
+    wait_for(f"{what} to take the focus", focused, 15, 0.2)
+    return dialog
+
+
+def save_through_dialog(j, path):
+    """Waits for the program's save dialog, types the full path into its
+    name field and presses Enter, as a person would."""
+    dialog = focused_dialog(j, "the file dialog")
     j.x.key("ctrl+a")
     j.x.type(path)
     j.x.key("Return")
@@ -344,7 +354,276 @@ def journey_code(j):
           [pasted[:120], code[:120]])
 
 
-JOURNEYS = {"code": journey_code, "imports": journey_imports, "library": journey_library, "inspect": journey_inspect, "replace": journey_replace, "canvas": journey_canvas, "settings": journey_settings}
+class Clipboard:
+    """The X clipboard of the journey's display holding a file's text, served
+    by xclip until closed, as another program would hold it."""
+
+    def __init__(self, j, path):
+        self.j = j
+        self.proc = subprocess.Popen(["xclip", "-quiet", "-selection", "clipboard", "-i", path],
+                                     env=j.display.env(os.environ), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        wait_for("xclip to own the clipboard", lambda: "UTF8_STRING" in j.x.run(
+            "xclip", "-o", "-selection", "clipboard", "-t", "TARGETS", check=False), 30, 0.1)
+
+    def close(self):
+        self.proc.terminate()
+        self.proc.wait(10)
+
+
+def badge_settled(j, what, timeout):
+    """The count badge's text once it no longer shows a pending run."""
+    return j.wait_js(what, f"const b = document.querySelector('{BADGE}'); "
+                     "return b && !b.textContent.startsWith('…') && b.textContent", timeout=timeout)
+
+
+def journey_bigtext(j):
+    """A text of several MiB pasted with a real Ctrl+V is matched in a worker:
+    the count appears, the window keeps painting while a slow run goes on,
+    and a newer run does not wait for the one it replaces."""
+    size = 3 * 1024 * 1024
+    filler = "lorem ipsum dolor sit amet consectetur adipiscing elit sed do\n"
+    rows, n = [], 0
+    while sum(map(len, rows)) < size:
+        rows.append(f"needle{n} sits in row {n}\n" if n % 64 == 0 else filler)
+        n += 1
+    text = "".join(rows)[:size]
+    path = os.path.join(j.root, "big.txt")
+    with open(path, "w") as f:
+        f.write(text)
+    # The first branch scans the rest of the line twice over from every
+    # position and never matches: seconds of engine time on this text, with
+    # no backtracking deep enough for the engine to give up. Ignoring case,
+    # its class leaves out every letter and it fails at once. The second
+    # branch counts, either way.
+    count = len(re.findall(r"needle\d+", text))
+
+    j.open_panel("Test")
+    j.wait_js("the test panel", f"return !!document.querySelector('{TEST_TEXT}')")
+    j.commit_pattern("[^\\nA-Z]*[^\\nA-Z]*!|needle\\d+")
+    clipboard = Clipboard(j, path)
+    try:
+        j.window.click(TEST_TEXT)
+        j.wait_js("the test text to have the focus", "return document.activeElement === document.querySelector(arguments[0])",
+                  TEST_TEXT)
+        j.x.key("ctrl+v")
+        # The text field itself lays out every line of a pasted text: long on a loaded machine.
+        j.wait_js("the pasted text", "return document.querySelector(arguments[0]).value.length === arguments[1]",
+                  TEST_TEXT, size, timeout=300)
+    finally:
+        clipboard.close()
+    shown = badge_settled(j, "the count of the pasted text", 300)
+    check("the count of a pasted multi-MiB text appears", shown == f"{count} Matches", [shown, count])
+    first = j.wait_js("the first highlight", "const m = document.querySelector('[data-testid=highlights] mark'); "
+                      "return m && m.textContent")
+    check("the first match is highlighted", first == "needle0", first)
+
+    # From here on the page records each painted frame and each run's end
+    # with the engine's own time, to judge afterwards what the page did
+    # while a run was going on.
+    j.js("""window.__tbFrames = []; window.__tbRuns = [];
+(function tick(t) { window.__tbFrames.push(t); requestAnimationFrame(tick); })(performance.now());
+new PerformanceObserver((list) => list.getEntries().forEach((e) => {
+  if (e.name === 'tb:in-page-match') window.__tbRuns.push({end: e.startTime, ms: e.detail.engineMs});
+})).observe({type: 'mark'});""")
+    # A flag changes the run, not the text: nothing else is laid out meanwhile.
+    click_text(j, ".flag-chip", "m")
+    j.wait_js("the run's progress bar to fade in", "const p = document.querySelector(arguments[0]); "
+              "return p && getComputedStyle(p).opacity === '1'", PROGRESS, timeout=60)
+    check("the badge shows the loading text while the run is pending",
+          j.js(f"return document.querySelector('{BADGE}').textContent") == "… Matches")
+    shown = badge_settled(j, "the run with the new flag", 300)
+    run = j.js("return window.__tbRuns[0]")
+    frames = j.js("return window.__tbFrames.filter((t) => t >= arguments[0] && t <= arguments[1])",
+                  run["end"] - run["ms"], run["end"])
+    gaps = [b - a for a, b in zip(frames, frames[1:])]
+    check("the count shows again after the run", shown == f"{count} Matches", shown)
+    # Generous bounds: the machine may be loaded; the benchmark holds the real goal.
+    check("the window kept painting while the worker ran",
+          len(frames) >= 5 and max(gaps, default=run["ms"]) < 1000, [run, len(frames), max(gaps, default=None)])
+
+    # Starting a run and replacing it at once: the newer one answers well
+    # before the older could have finished, since it ended the older.
+    slow_ms = run["ms"]
+    click_text(j, ".flag-chip", "m")
+    j.wait_js("the slow run to start", f"return !!document.querySelector('{PROGRESS}')", timeout=60)
+    started = j.js("return performance.now()")
+    click_text(j, ".flag-chip", "i")
+    shown = badge_settled(j, "the fast run's count", 300)
+    answered = j.js("return performance.now()")
+    check("a newer run ends the running one and shows its own count", shown == f"{count} Matches", shown)
+    check("the newer run did not wait for the older one", answered - started < slow_ms, [answered - started, slow_ms])
+
+
+
+def choose_folder_through_dialog(j, path):
+    """Waits for the program's folder dialog and chooses `path` the way a
+    person does with the keyboard: Ctrl+L opens the location field, the full
+    path goes in, and the dialog's own select button (Alt+O) takes it. Enter
+    in the location field is not used: on a typed folder it may open the
+    folder instead of choosing it."""
+    dialog = focused_dialog(j, "the folder dialog")
+    title = j.x.run("xdotool", "getwindowname", str(dialog)).strip()
+    j.x.key("ctrl+l")
+    j.x.type(path)
+    j.x.key("alt+o")
+    wait_for("the folder dialog to close", lambda: dialog not in dialogs(j), 30, 0.2)
+    j.window.focus()
+    return title
+
+
+def grep_fixture(home, outside):
+    """A folder to search under the home folder: files in nested folders, a
+    link to a file elsewhere in the home folder (searched) and a link to a
+    file outside it (not searched). Returns the folder."""
+    folder = os.path.join(home, "project")
+    files = {
+        "notes.txt": "alpha\nneedle 12\nbeta needle 7 and needle 8\n",
+        "src/main.c": "int x;\r\n// needle 345\r\n",
+        "src/deep/empty.txt": "",
+        "other.md": "no match here\n",
+    }
+    for rel, text in files.items():
+        path = os.path.join(folder, rel)
+        os.makedirs(os.path.dirname(path), exist_ok=True)
+        with open(path, "w", newline="") as f:
+            f.write(text)
+    elsewhere = os.path.join(home, "elsewhere.txt")
+    with open(elsewhere, "w") as f:
+        f.write("needle 66 in the home folder\n")
+    os.symlink(elsewhere, os.path.join(folder, "inside-link.txt"))
+    os.makedirs(outside, exist_ok=True)
+    secret = os.path.join(outside, "secret.txt")
+    with open(secret, "w") as f:
+        f.write("needle 999 outside the home folder\n")
+    os.symlink(secret, os.path.join(folder, "outside-link.txt"))
+    return folder
+
+
+def expected_hits(folder, home, pattern):
+    """What a search should list, read from the disk: every line of every
+    file below `folder` that `pattern` matches, where a file reached by a
+    link counts only when it lies in the home folder."""
+    home = os.path.realpath(home)
+    out = set()
+    for dirpath, _, names in os.walk(folder):
+        for name in names:
+            path = os.path.join(dirpath, name)
+            real = os.path.realpath(path)
+            if not (real + "/").startswith(home + "/"):
+                continue
+            with open(path, newline="") as f:
+                lines = f.read().split("\n")
+            if lines and lines[-1] == "":
+                lines.pop()
+            for number, line in enumerate(lines, 1):
+                line = line[:-1] if line.endswith("\r") else line
+                if re.search(pattern, line):
+                    out.add((os.path.relpath(path, folder), number, line))
+    return out
+
+
+def journey_grep(j):
+    """The file search panel over a folder of the home folder: the folder
+    chosen in the real folder dialog, a pattern, the search, and hits that
+    are what the files on disk hold; a file outside the home folder reached
+    by a link is not searched."""
+    home = j.env.vars["HOME"]
+    folder = grep_fixture(home, os.path.join(j.root, "outside"))
+    pattern = "needle \\d+"
+    j.commit_pattern(pattern)
+    j.open_panel("Search Files")
+    j.wait_js("the file search panel", "return !!document.querySelector('.grep-panel .grep-folder')")
+    j.window.click(".grep-search")
+    notice = j.wait_js("the notice", "return document.querySelector('.grep-notice')?.textContent")
+    check("a search without a folder says so", notice == "No folder selected", notice)
+
+    j.window.click(".grep-folder")
+    title = choose_folder_through_dialog(j, folder)
+    check("the folder dialog is titled for the search", title == "Select folder to search", title)
+    chosen = j.wait_js("the chosen folder on the button",
+                       "const b = document.querySelector('.grep-folder'); return b.title || null")
+    check("the dialog hands the chosen folder back", chosen.rstrip("/") == folder, chosen)
+    name = j.js("return document.querySelector('.grep-folder-name').textContent")
+    check("the folder button names the folder", name == "project", name)
+    query = j.js("return document.querySelector('[data-testid=grep-query]').textContent")
+    check("the panel shows what it searches for", query.startswith("/needle \\d+/"), query)
+
+    j.window.click(".grep-search")
+    count = j.wait_js("the hits", "return document.querySelector('.grep-count')?.textContent", timeout=30)
+    hits = j.js("""return [...document.querySelectorAll('.grep-hit')].map(h => [
+      h.querySelector('.grep-hit-place').textContent, h.querySelector('.grep-hit-content').textContent]);""")
+    shown = set()
+    for place, content in hits:
+        rel, _, number = place.rpartition(":")
+        shown.add((rel, int(number), content))
+    want = expected_hits(folder, home, r"needle \d+")
+    check("the hits are the matching lines on disk (file, line, content)", shown == want,
+          {"shown": sorted(shown), "on disk": sorted(want)})
+    check("the count line counts them", count == f"{len(want)} matches found", count)
+    check("the linked file in the home folder is searched", any(r == "inside-link.txt" for r, _, _ in shown), shown)
+    check("the linked file outside the home folder is not searched",
+          not any("999" in c or r == "outside-link.txt" for r, _, c in shown), shown)
+
+
+IN_VIEW = """
+const el = arguments[0];
+if (!el) return false;
+let box = el.parentElement;
+while (box && !['auto', 'scroll'].includes(getComputedStyle(box).overflowY)) box = box.parentElement;
+const r = el.getBoundingClientRect(), v = (box || document.documentElement).getBoundingClientRect();
+return r.height > 0 && r.top >= v.top - 1 && r.bottom <= v.bottom + 1;"""
+
+
+def journey_matches(j):
+    """Ten thousand matches: the page holds only the cards and highlight
+    marks on screen, and the keyboard still reaches the last match, in the
+    list and in the highlighted text. Every seventh word is long enough to
+    wrap in its card, so the cards are not all of one height."""
+    words = [f"w{n:05d}" + ("x" * (30 + n % 170) if n % 7 == 0 else "") for n in range(1, 10001)]
+    text = "\n".join(" ".join(words[i:i + 10]) for i in range(0, len(words), 10))
+    j.open_panel("Test")
+    j.wait_js("the test panel", f"return !!document.querySelector('{TEST_TEXT}')")
+    j.commit_pattern("\\w+")
+    j.window.click(TEST_TEXT)
+    j.wait_js("the test text to have the focus", "return document.activeElement === document.querySelector(arguments[0])",
+              TEST_TEXT)
+    j.x.paste(text)
+    j.wait_js("the pasted text", "return document.querySelector(arguments[0]).value.length === arguments[1]",
+              TEST_TEXT, len(text))
+    badge = j.wait_js("the count of 10,000", "const b = document.querySelector('.count-badge').textContent; "
+                      "return b.replace(/\\D/g, '') === '10000' && b", timeout=60)
+    check("the badge counts all 10,000 matches", bool(badge), badge)
+    counts = "return [document.querySelectorAll('.match-card').length, document.querySelectorAll('[data-testid=highlights] mark').length]"
+    cards, marks = j.js(counts)
+    check("far fewer than 10,000 match cards are in the page", 0 < cards <= 300, cards)
+    check("far fewer than 10,000 highlight marks are in the page", 0 < marks <= 2000, marks)
+    setsize = j.js("return document.querySelector('.match-card').getAttribute('aria-setsize')")
+    check("each card tells assistive technology the list holds 10,000", setsize == "10000", setsize)
+
+    # End in the match list, as a person reading it would press.
+    j.window.click(".match-card .match-value", 1)
+    j.x.key("End")
+    last = j.wait_js("Match 10000 on screen", """
+const card = [...document.querySelectorAll('.match-card')].find(c => /^Match 10\\D?000$/.test(c.querySelector('.match-number').textContent));
+if (!card || !(function () {""" + IN_VIEW + """}).call(null, card)) return null;
+return [card.querySelector('.match-number').textContent, card.querySelector('.match-value').textContent,
+        card.querySelector('.match-position').textContent];""", timeout=30)
+    check("End in the list shows the last match with its text", last[1] == words[-1], last)
+    check("the last card gives the last word's position", last[2] == f"{len(text) - len(words[-1])}–{len(text)}", last)
+    cards, marks = j.js(counts)
+    check("scrolled to the end, the page still holds only a window of cards", 0 < cards <= 300, cards)
+
+    # End in the highlighted text brings its last mark into view.
+    j.window.click("[data-testid=highlights] mark", 0)
+    j.x.key("End")
+    mark = j.wait_js("the last highlight on screen", """
+const m = document.querySelector('[data-testid=highlights] mark[data-match-index="9999"]');
+return m && (function () {""" + IN_VIEW + """}).call(null, m) && m.textContent;""", timeout=30)
+    check("the highlights reach the last match", mark == words[-1], mark)
+
+
+
+JOURNEYS = {"bigtext": journey_bigtext, "grep": journey_grep, "matches": journey_matches, "code": journey_code, "imports": journey_imports, "library": journey_library, "inspect": journey_inspect, "replace": journey_replace, "canvas": journey_canvas, "settings": journey_settings}
 
 
 def main():
@@ -362,22 +641,11 @@ def main():
     home = os.path.join(j.root, "home")
     os.makedirs(home)
     j.env.vars["HOME"] = home
-    try:
+
+    def body():
         j.start()
         JOURNEYS[a.journey](j)
-    except (XInputError, WebDriverError) as e:
-        check(f"journey {a.journey} ran to its end", False, e)
-        keep = os.environ.get("TB_E2E_SCREENSHOT")
-        if keep:
-            subprocess.run(["import", "-window", "root", keep], env=j.display.env(os.environ), check=False, timeout=30)
-        tail = j.log()[-1500:]
-        if tail:
-            print("program output (end):\n" + tail)
-    finally:
-        j.close()
-        j.env.cleanup()
-    print(f"{len(FAILURES)} failure(s)" if FAILURES else "all passed")
-    return 1 if FAILURES else 0
+    return j.run(a.journey, body)
 
 
 if __name__ == "__main__":

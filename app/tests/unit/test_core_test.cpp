@@ -1,10 +1,13 @@
 #include "commands/regex/test_core.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <map>
 #include <thread>
 
 #include "eval_test_support.h"
+#include "temp_home.h"
 #include "engines/in_process/ecmascript_engine.h"
 #include "engines/in_process/pattern_prep.h"
 
@@ -315,6 +318,78 @@ TEST(PatternPreparation, InlineFlagPrefix) {
 TEST(PatternPreparation, EcmascriptGroupNames) {
   EXPECT_EQ(ecmascript_group_names(R"((a)(?<x>b)(?:c)(?=d)(?<=e)(?<!f)[(](?<\u0079>g)\((h))"),
             (std::vector<std::string>{"", "x", "y", ""}));
+}
+
+}  // namespace
+}  // namespace tb
+
+namespace tb {
+namespace {
+
+// The script runners' interpreters are found the way the runners find them:
+// the override variable (a regular file), then an executable on PATH. A
+// flavour whose interpreter is missing must not count as having its engine.
+namespace fs = std::filesystem;
+
+class InterpreterLookup : public testing::TempHome {
+ protected:
+  void SetUp() override {
+    TempHome::SetUp();
+    for (const char* name : {"PATH", "TAVELBROOK_DART_BIN", "TAVELBROOK_R_BIN"}) {
+      if (const char* v = std::getenv(name)) saved_[name] = v;
+    }
+  }
+  void TearDown() override {
+    for (const char* name : {"PATH", "TAVELBROOK_DART_BIN", "TAVELBROOK_R_BIN"}) {
+      auto it = saved_.find(name);
+      if (it != saved_.end()) ::setenv(name, it->second.c_str(), 1);
+      else ::unsetenv(name);
+    }
+    TempHome::TearDown();
+  }
+  std::string tool(const std::string& rel, bool executable) {
+    const fs::path path = home() / rel;
+    write(path, "#!/bin/sh\n");
+    ::chmod(path.c_str(), executable ? 0755 : 0644);
+    return path.string();
+  }
+  std::map<std::string, std::string> saved_;
+};
+
+TEST_F(InterpreterLookup, RunnerFlavoursNeedTheirInterpreter) {
+  for (const char* fixed : {"/usr/local/bin/dart", "/opt/homebrew/bin/dart", "/usr/local/bin/Rscript",
+                            "/opt/homebrew/bin/Rscript"}) {
+    if (fs::exists(fixed)) GTEST_SKIP() << fixed << " is found whatever PATH says";
+  }
+  tool("bin/dart", true);
+  tool("rbin/Rscript", true);
+  const std::string plain_dart = tool("plain/dart", false);
+  const std::string bin = (home() / "bin").string(), empty = (home() / "none").string();
+  struct Case {
+    const char* name;
+    EngineFlavor kind;
+    std::string path;
+    std::optional<std::string> override_dart;
+    bool found;
+  } cases[] = {
+      {"dart on PATH", EngineFlavor::Dart, bin, std::nullopt, true},
+      {"no dart anywhere", EngineFlavor::Dart, empty, std::nullopt, false},
+      {"a dart on PATH that cannot run is passed over", EngineFlavor::Dart, (home() / "plain").string(),
+       std::nullopt, false},
+      {"the override names the interpreter", EngineFlavor::Dart, empty, plain_dart, true},
+      {"an override naming nothing falls back to PATH", EngineFlavor::Dart, bin, empty + "/dart", true},
+      {"an override naming nothing, no dart on PATH", EngineFlavor::Dart, empty, empty + "/dart", false},
+      {"R looks for Rscript, not dart", EngineFlavor::R, bin, std::nullopt, false},
+      {"Rscript on PATH", EngineFlavor::R, bin + ":" + (home() / "rbin").string(), std::nullopt, true},
+      {"an engine program without an interpreter", EngineFlavor::Java, empty, std::nullopt, true},
+  };
+  for (const Case& c : cases) {
+    ::setenv("PATH", c.path.c_str(), 1);
+    ::unsetenv("TAVELBROOK_R_BIN");
+    if (c.override_dart) ::setenv("TAVELBROOK_DART_BIN", c.override_dart->c_str(), 1);
+    else ::unsetenv("TAVELBROOK_DART_BIN");
+    EXPECT_EQ(interpreter_found(c.kind), c.found) << c.name;
+  }
 }
 
 }  // namespace
