@@ -180,7 +180,7 @@ def journey_canvas(j):
     # would be the group's own block, and the drop would change nothing.
     j.commit_pattern("()\\d")
     j.wait_js("the empty group", "return !!document.querySelector(\"[data-slot-id^='insert-children-']\")")
-    drag(j, j.window.element_center(".railroad-row > .block-wrap .pill-block", 0),
+    drag(j, j.window.element_center(".railroad-row > .pill-block", 0),
          j.window.element_center("[data-slot-id^='insert-children-']"))
     try:
         moved = j.wait_js("the block to move", "const v = document.querySelector(arguments[0]).value; "

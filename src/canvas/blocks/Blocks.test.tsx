@@ -80,3 +80,21 @@ describe('a canvas of 300 nodes draws only what a change touches', () => {
     expect(shown[100]).toBe('Capturing #101:');
   });
 });
+
+describe('annotations', () => {
+  it('show under their block while annotations are on, and stay the block\'s tooltip when off', () => {
+    act(() => state().commitTreeEdit((body) => {
+      const g = body[0];
+      g.annotation = { label: 'the first group', aiGenerated: false };
+      if (g.type === 'group') g.children[0].annotation = { label: 'a letter', aiGenerated: true };
+    }));
+    const under = () => [...document.querySelectorAll('.block-wrap > .block-annotation')].map((e) => [
+      e.textContent, e.previousElementSibling?.getAttribute('title'), e.classList.contains('pill-annotation'),
+    ]);
+    act(() => state().setShowAnnotations(true));
+    expect(under()).toEqual([['a letter', 'a letter', true], ['the first group', 'the first group', false]]);
+    act(() => state().setShowAnnotations(false));
+    expect(under()).toEqual([]);
+    expect(document.querySelector('[title="a letter"]')?.classList.contains('pill-block')).toBe(true);
+  });
+});

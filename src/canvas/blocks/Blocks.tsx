@@ -54,9 +54,9 @@ function useBlock(node: RegexNode) {
     setNodeRef(el);
     dropRef.current = el;
   }, [setNodeRef, dropRef]);
-  const [selected, hovered, badgeHovered, showAnnotations] = useInterfaceStore(useShallow((s) => [
-    s.selectedId === id, s.hoveredNodeId === id, s.hoveredNodeId === `${id}:q`, s.showAnnotations,
-  ]));
+  const [selected, hovered, badgeHovered, showAnnotations, labelMode] = useInterfaceStore(useShallow((s) => [
+    s.selectedId === id, s.hoveredNodeId === id, s.hoveredNodeId === `${id}:q`, s.showAnnotations, s.canvasLabelMode,
+  ] as const));
   const store = useInterfaceStore.getState;
   const handlers = {
     onClick(event: MouseEvent<HTMLElement>) {
@@ -104,7 +104,9 @@ function useBlock(node: RegexNode) {
     drag.isDragging ? 'is-dragging' : '',
   ].filter(Boolean).join(' ');
   const annotation = node.annotation?.label ?? '';
-  return { drag, ref, registration: drop.registration, selected, handlers, className, badgeHovered, annotation, showAnnotations };
+  return {
+    drag, ref, registration: drop.registration, selected, handlers, className, badgeHovered, annotation, showAnnotations, labelMode,
+  };
 }
 
 function QuantifierBadge({ node, ringed }: { node: RegexNode; ringed: boolean }) {
@@ -127,11 +129,25 @@ export const Block = memo(function Block({ node }: { node: RegexNode }) {
   }
 });
 
+/**
+ * A block, and under it its annotation while annotations are shown. Only then
+ * does the block need a column of its own: hundreds of wrappers that hold one
+ * element each would cost as much again to lay out and paint.
+ */
+function Annotated({ text, pill, children }: { text: string | false; pill?: boolean; children: ReactNode }) {
+  if (!text) return children;
+  return (
+    <div className="block-wrap">
+      {children}
+      <span className={`block-annotation${pill ? ' pill-annotation' : ''}`}>{text}</span>
+    </div>
+  );
+}
+
 export const PillBlock = memo(function PillBlock({ node }: { node: RegexNode }) {
-  const mode = useInterfaceStore((s) => s.canvasLabelMode);
   const b = useBlock(node);
   const kind = blockKindOf(node);
-  const label = pillLabel(node, mode);
+  const label = pillLabel(node, b.labelMode);
   const negated = hasNegationPrefix(node);
   const prefix = negated ? t('canvas.negation.nonPrefix') : '';
   let name: string;
@@ -140,7 +156,7 @@ export const PillBlock = memo(function PillBlock({ node }: { node: RegexNode }) 
   else if (node.type === 'unicodeProperty') name = `unicode property ${node.name} node`;
   else name = `${prefix}${label} node`;
   return (
-    <div className="block-wrap">
+    <Annotated text={b.showAnnotations && b.annotation} pill>
       <div
         ref={b.ref}
         {...b.drag.attributes}
@@ -169,8 +185,7 @@ export const PillBlock = memo(function PillBlock({ node }: { node: RegexNode }) 
         <QuantifierBadge node={node} ringed={b.badgeHovered} />
         {b.registration}
       </div>
-      {b.showAnnotations && b.annotation && <span className="block-annotation pill-annotation">{b.annotation}</span>}
-    </div>
+    </Annotated>
   );
 });
 
@@ -188,7 +203,7 @@ function BlockFrame({ node, badge, heading, headingNegated, ariaLabel, children,
   const b = useBlock(node);
   const kind = blockKindOf(node);
   return (
-    <div className="block-wrap">
+    <Annotated text={b.showAnnotations && b.annotation}>
       <div
         ref={b.ref}
         {...b.drag.attributes}
@@ -210,8 +225,7 @@ function BlockFrame({ node, badge, heading, headingNegated, ariaLabel, children,
         <QuantifierBadge node={node} ringed={b.badgeHovered} />
         {b.registration}
       </div>
-      {b.showAnnotations && b.annotation && <span className="block-annotation">{b.annotation}</span>}
-    </div>
+    </Annotated>
   );
 }
 

@@ -15,7 +15,6 @@ export const DropSlot = memo(function DropSlot({ id, variant = 'normal' }: { id:
       data-slot-id={id}
       aria-hidden="true"
     >
-      {variant !== 'ghost' && variant !== 'empty' && <span className="drop-slot-rail" />}
       {target.registration}
     </div>
   );
