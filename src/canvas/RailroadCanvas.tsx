@@ -3,7 +3,6 @@
 // blocks and the flags after the end. It owns zoom, the SVG view, the canvas
 // keys and clear all; every change goes through the store's edit path.
 import { useDroppable } from '@dnd-kit/core';
-import { horizontalListSortingStrategy, SortableContext } from '@dnd-kit/sortable';
 import { useEffect, useRef, useState, type KeyboardEvent, type MouseEvent } from 'react';
 import { useInterfaceStore } from '../state/store';
 import { Block } from './blocks/Blocks';
@@ -159,24 +158,22 @@ export function RailroadCanvas() {
           ) : body.length === 0 ? (
             <EmptyDropArea />
           ) : (
-            <SortableContext items={body.map((n) => n.id)} strategy={horizontalListSortingStrategy}>
-              <div className="railroad-row" data-railroad-row>
-                <span className="rail-start" aria-hidden="true" />
-                <DropSlot id={slotId({ scope: 'root', index: 0 })} />
-                {body.map((node, i) => (
-                  <RowItem key={node.id} index={i}>
-                    <Block node={node} />
-                  </RowItem>
-                ))}
-                <span className="rail-end" aria-hidden="true" />
-                {flags.length > 0 && (
-                  <span className="rail-flags">
-                    <span className="rail-flags-slash">/</span>
-                    {flags.join('')}
-                  </span>
-                )}
-              </div>
-            </SortableContext>
+            <div className="railroad-row" data-railroad-row>
+              <span className="rail-start" aria-hidden="true" />
+              <DropSlot id={slotId({ scope: 'root', index: 0 })} />
+              {body.map((node, i) => (
+                <RowItem key={node.id} index={i}>
+                  <Block node={node} />
+                </RowItem>
+              ))}
+              <span className="rail-end" aria-hidden="true" />
+              {flags.length > 0 && (
+                <span className="rail-flags">
+                  <span className="rail-flags-slash">/</span>
+                  {flags.join('')}
+                </span>
+              )}
+            </div>
           )}
         </div>
       </div>

@@ -286,39 +286,47 @@ export function takesQuantifierBadge(node: RegexNode): boolean {
   return node.type !== 'lookaround' && node.type !== 'range' && node.type !== 'posix';
 }
 
-/** Position of a capturing group among the model's capturing groups (named ones not counted), from 1. */
-function capturingNumber(body: RegexNode[], id: string): number {
-  let n = 0;
-  let found = 0;
-  walkNodes(body, (node) => {
-    if (node.type === 'group' && node.kind === 'capturing') {
-      n += 1;
-      if (node.id === id) {
-        found = n;
-        return false;
-      }
-    }
-    return undefined;
-  });
-  return found;
+interface GroupIndex {
+  /** Capturing groups (named ones not counted) by id, numbered from 1 in document order. */
+  capturing: Map<string, number>;
+  /** Names that some balancing group pops. */
+  balancing: Set<string>;
 }
 
-function hasBalancingNamed(body: RegexNode[], name: string): boolean {
-  let found = false;
+// Every group heading of a model reads the same two facts of the whole tree;
+// a canvas of hundreds of groups would walk it once per group on every
+// render. Models are immutable, so one walk per model serves them all.
+const groupIndexes = new WeakMap<RegexNode[], GroupIndex>();
+
+function groupIndexOf(body: RegexNode[]): GroupIndex {
+  let index = groupIndexes.get(body);
+  if (index) return index;
+  index = { capturing: new Map(), balancing: new Set() };
+  const { capturing, balancing } = index;
   walkNodes(body, (node) => {
-    if (node.type === 'group' && node.kind === 'balancing' && node.name === name) {
-      found = true;
-      return false;
-    }
+    if (node.type === 'group' && node.kind === 'capturing') capturing.set(node.id, capturing.size + 1);
+    if (node.type === 'group' && node.kind === 'balancing') balancing.add(node.name);
     return undefined;
   });
-  return found;
+  groupIndexes.set(body, index);
+  return index;
 }
 
-export function groupHeading(node: GroupNode, body: RegexNode[]): string {
-  if (node.kind === 'named' && hasBalancingNamed(body, node.name)) return t('canvas.group.balancingPushHeading', { name: node.name });
+/** Position of a capturing group among the model's capturing groups (named ones not counted), from 1; else 0. */
+export function capturingNumber(body: RegexNode[], node: GroupNode): number {
+  return node.kind === 'capturing' ? groupIndexOf(body).capturing.get(node.id) ?? 0 : 0;
+}
+
+/** Whether a named group is pushed for some balancing group of the model. */
+export function pushesBalancing(body: RegexNode[], node: GroupNode): boolean {
+  return node.kind === 'named' && groupIndexOf(body).balancing.has(node.name);
+}
+
+/** The heading of a group block, from the two facts of the whole model it depends on. */
+export function groupHeading(node: GroupNode, num: number, balancingPush: boolean): string {
+  if (node.kind === 'named' && balancingPush) return t('canvas.group.balancingPushHeading', { name: node.name });
   if (node.kind === 'named') return t('canvas.group.namedHeading', { name: node.name });
-  if (node.kind === 'capturing') return t('canvas.group.capturingHeading', { num: capturingNumber(body, node.id) });
+  if (node.kind === 'capturing') return t('canvas.group.capturingHeading', { num });
   if (node.kind === 'atomic') return t('canvas.group.atomicHeading');
   if (node.kind === 'branchReset') return t('canvas.group.branchResetHeading');
   if (node.kind === 'balancing') return t('canvas.group.balancingPopHeading', { name: node.name });

@@ -191,6 +191,20 @@ def journey_canvas(j):
         data = wait_file(path, magic, f"the {kind} file")
         check(f"the {kind} export wrote a whole {kind} file where the dialog said", bool(data), path)
 
+    # A block dragged into the empty group beside it lands there. The slots
+    # join the drag only once it has started; without them the nearest target
+    # would be the group's own block, and the drop would change nothing.
+    j.commit_pattern("()\\d")
+    j.wait_js("the empty group", "return !!document.querySelector(\"[data-slot-id^='insert-children-']\")")
+    drag(j, j.window.element_center(".railroad-row > .pill-block", 0),
+         j.window.element_center("[data-slot-id^='insert-children-']"))
+    try:
+        moved = j.wait_js("the block to move", "const v = document.querySelector(arguments[0]).value; "
+                          "return v !== '()\\\\d' && v", PATTERN_FIELD, timeout=15)
+    except XInputError:
+        moved = j.pattern()
+    check("a block dragged onto the empty slot of a group moves into the group", moved == "(\\d)", moved)
+
 
 def journey_settings(j):
     """Each of the four languages, in the page and in the native menus."""

@@ -1,8 +1,16 @@
 // Blocks of the railroad: container nodes as frames holding their children,
-// every other node as a one-line pill. Each block is a sortable drag item
-// carrying its node id, and forwards pointer and key events to the store.
-import { useSortable, SortableContext, horizontalListSortingStrategy, rectSortingStrategy } from '@dnd-kit/sortable';
-import { useState, type KeyboardEvent, type MouseEvent, type ReactNode } from 'react';
+// every other node as a one-line pill. Each block is a drag item and a drop
+// target carrying its node id, and forwards pointer and key events to the
+// store.
+//
+// A canvas may hold hundreds of blocks, so each one is memoised on its node
+// (the store's models share every unchanged node with the previous model),
+// reads the store through one narrow selector of its own, and becomes a drop
+// target only while a drag runs: editing, selecting or hovering one node
+// draws that node again, not the others.
+import { useDraggable } from '@dnd-kit/core';
+import { memo, useCallback, useState, type KeyboardEvent, type MouseEvent, type ReactNode } from 'react';
+import { useShallow } from 'zustand/react/shallow';
 import { lookupMessage as t } from '../../i18n/catalog';
 import type {
   ChoiceNode, ClassNode, ConditionalNode, GroupNode, LookaroundNode, RegexNode,
@@ -10,24 +18,45 @@ import type {
 import { useInterfaceStore } from '../../state/store';
 import { useDragActive } from '../dnd/dragState';
 import { slotId } from '../dnd/dropSlots';
+import { useDropTargetWhileDragging } from '../dnd/dropTarget';
 import {
-  blockKindOf, conditionalHeading, groupHeading, hasNegationPrefix, helpTopicOf, lookaroundHeading, pillLabel,
-  quantifierBadgeText, takesQuantifierBadge, type BlockKind,
+  blockKindOf, capturingNumber, conditionalHeading, groupHeading, hasNegationPrefix, helpTopicOf, lookaroundHeading,
+  pillLabel, pushesBalancing, quantifierBadgeText, takesQuantifierBadge, type BlockKind,
 } from '../nodeInfo';
 import { DropSlot } from './DropSlot';
 
+// One style object per colour key: blocks of a kind share it, so a block
+// drawn again hands React the same style and no style is written.
+const kindStyles = new Map<BlockKind, Record<string, string>>();
+
 function kindStyle(kind: BlockKind): Record<string, string> {
-  return { '--block-bg': `var(--pill-bg-${kind})`, '--block-fg': `var(--pill-fg-${kind})` };
+  let style = kindStyles.get(kind);
+  if (!style) {
+    style = { '--block-bg': `var(--pill-bg-${kind})`, '--block-fg': `var(--pill-fg-${kind})` };
+    kindStyles.set(kind, style);
+  }
+  return style;
 }
+
+// What dnd-kit's sortable items announced; kept so assistive technology
+// hears the blocks as before.
+const DRAG_ATTRIBUTES = { roleDescription: 'sortable' };
 
 /** Drag, selection, hover and key wiring shared by every block. */
 function useBlock(node: RegexNode) {
-  const sortable = useSortable({ id: node.id, data: { nodeId: node.id, type: node.type } });
-  const selected = useInterfaceStore((s) => s.selectedId === node.id);
-  const hovered = useInterfaceStore((s) => s.hoveredNodeId === node.id);
-  const badgeHovered = useInterfaceStore((s) => s.hoveredNodeId === `${node.id}:q`);
-  const showAnnotations = useInterfaceStore((s) => s.showAnnotations);
-
+  const id = node.id;
+  const data = { nodeId: id, type: node.type };
+  const drag = useDraggable({ id, data, attributes: DRAG_ATTRIBUTES });
+  const drop = useDropTargetWhileDragging(id, data);
+  const dropRef = drop.ref;
+  const { setNodeRef } = drag;
+  const ref = useCallback((el: HTMLElement | null) => {
+    setNodeRef(el);
+    dropRef.current = el;
+  }, [setNodeRef, dropRef]);
+  const [selected, hovered, badgeHovered, showAnnotations, labelMode] = useInterfaceStore(useShallow((s) => [
+    s.selectedId === id, s.hoveredNodeId === id, s.hoveredNodeId === `${id}:q`, s.showAnnotations, s.canvasLabelMode,
+  ] as const));
   const store = useInterfaceStore.getState;
   const handlers = {
     onClick(event: MouseEvent<HTMLElement>) {
@@ -72,10 +101,12 @@ function useBlock(node: RegexNode) {
   const className = [
     selected ? 'is-selected' : '',
     hovered && !selected ? 'is-hovered' : '',
-    sortable.isDragging ? 'is-dragging' : '',
+    drag.isDragging ? 'is-dragging' : '',
   ].filter(Boolean).join(' ');
   const annotation = node.annotation?.label ?? '';
-  return { sortable, selected, handlers, className, badgeHovered, annotation, showAnnotations };
+  return {
+    drag, ref, registration: drop.registration, selected, handlers, className, badgeHovered, annotation, showAnnotations, labelMode,
+  };
 }
 
 function QuantifierBadge({ node, ringed }: { node: RegexNode; ringed: boolean }) {
@@ -87,7 +118,7 @@ function QuantifierBadge({ node, ringed }: { node: RegexNode; ringed: boolean })
   );
 }
 
-export function Block({ node }: { node: RegexNode }) {
+export const Block = memo(function Block({ node }: { node: RegexNode }) {
   switch (node.type) {
     case 'group': return <GroupBlock node={node} />;
     case 'lookaround': return <LookaroundBlock node={node} />;
@@ -96,13 +127,27 @@ export function Block({ node }: { node: RegexNode }) {
     case 'class': return <ClassBlock node={node} />;
     default: return <PillBlock node={node} />;
   }
+});
+
+/**
+ * A block, and under it its annotation while annotations are shown. Only then
+ * does the block need a column of its own: hundreds of wrappers that hold one
+ * element each would cost as much again to lay out and paint.
+ */
+function Annotated({ text, pill, children }: { text: string | false; pill?: boolean; children: ReactNode }) {
+  if (!text) return children;
+  return (
+    <div className="block-wrap">
+      {children}
+      <span className={`block-annotation${pill ? ' pill-annotation' : ''}`}>{text}</span>
+    </div>
+  );
 }
 
-export function PillBlock({ node }: { node: RegexNode }) {
-  const mode = useInterfaceStore((s) => s.canvasLabelMode);
+export const PillBlock = memo(function PillBlock({ node }: { node: RegexNode }) {
   const b = useBlock(node);
   const kind = blockKindOf(node);
-  const label = pillLabel(node, mode);
+  const label = pillLabel(node, b.labelMode);
   const negated = hasNegationPrefix(node);
   const prefix = negated ? t('canvas.negation.nonPrefix') : '';
   let name: string;
@@ -111,11 +156,11 @@ export function PillBlock({ node }: { node: RegexNode }) {
   else if (node.type === 'unicodeProperty') name = `unicode property ${node.name} node`;
   else name = `${prefix}${label} node`;
   return (
-    <div className="block-wrap">
+    <Annotated text={b.showAnnotations && b.annotation} pill>
       <div
-        ref={b.sortable.setNodeRef}
-        {...b.sortable.attributes}
-        {...b.sortable.listeners}
+        ref={b.ref}
+        {...b.drag.attributes}
+        {...b.drag.listeners}
         role="button"
         tabIndex={0}
         aria-label={name}
@@ -138,11 +183,11 @@ export function PillBlock({ node }: { node: RegexNode }) {
           <span className="pill-label">{label}</span>
         )}
         <QuantifierBadge node={node} ringed={b.badgeHovered} />
+        {b.registration}
       </div>
-      {b.showAnnotations && b.annotation && <span className="block-annotation pill-annotation">{b.annotation}</span>}
-    </div>
+    </Annotated>
   );
-}
+});
 
 interface FrameProps {
   node: RegexNode;
@@ -158,11 +203,11 @@ function BlockFrame({ node, badge, heading, headingNegated, ariaLabel, children,
   const b = useBlock(node);
   const kind = blockKindOf(node);
   return (
-    <div className="block-wrap">
+    <Annotated text={b.showAnnotations && b.annotation}>
       <div
-        ref={b.sortable.setNodeRef}
-        {...b.sortable.attributes}
-        {...b.sortable.listeners}
+        ref={b.ref}
+        {...b.drag.attributes}
+        {...b.drag.listeners}
         role="button"
         tabIndex={0}
         aria-label={ariaLabel}
@@ -178,9 +223,9 @@ function BlockFrame({ node, badge, heading, headingNegated, ariaLabel, children,
         <div className={`frame-heading${headingNegated ? ' is-negated' : ''}`}>{heading}</div>
         <div className="frame-content">{children}</div>
         <QuantifierBadge node={node} ringed={b.badgeHovered} />
+        {b.registration}
       </div>
-      {b.showAnnotations && b.annotation && <span className="block-annotation">{b.annotation}</span>}
-    </div>
+    </Annotated>
   );
 }
 
@@ -196,14 +241,12 @@ export function ChildrenList({ ownerId, list, branch }: { ownerId: string; list:
     );
   }
   return (
-    <SortableContext items={list.map((n) => n.id)} strategy={horizontalListSortingStrategy}>
-      <div className="children-list">
-        <DropSlot id={idFor(0)} variant="ghost" />
-        {list.map((child, i) => (
-          <ChildWithSlot key={child.id} node={child} slot={idFor(i + 1)} last={i === list.length - 1} />
-        ))}
-      </div>
-    </SortableContext>
+    <div className="children-list">
+      <DropSlot id={idFor(0)} variant="ghost" />
+      {list.map((child, i) => (
+        <ChildWithSlot key={child.id} node={child} slot={idFor(i + 1)} last={i === list.length - 1} />
+      ))}
+    </div>
   );
 }
 
@@ -217,8 +260,10 @@ function ChildWithSlot({ node, slot, last }: { node: RegexNode; slot: string; la
 }
 
 function GroupBlock({ node }: { node: GroupNode }) {
-  const body = useInterfaceStore((s) => s.regex.body);
-  const heading = groupHeading(node, body);
+  // The heading reads two facts of the rest of the model, and nothing else does.
+  const num = useInterfaceStore((s) => capturingNumber(s.regex.body, node));
+  const balancingPush = useInterfaceStore((s) => pushesBalancing(s.regex.body, node));
+  const heading = groupHeading(node, num, balancingPush);
   return (
     <BlockFrame node={node} badge="GROUP" heading={heading} ariaLabel={`${heading} group node`}>
       <ChildrenList ownerId={node.id} list={node.children} />
@@ -346,17 +391,15 @@ function ClassBlock({ node }: { node: ClassNode }) {
       {node.children.length === 0 ? (
         <DropSlot id={idFor(0)} variant="empty" />
       ) : (
-        <SortableContext items={node.children.map((n) => n.id)} strategy={rectSortingStrategy}>
-          <div className="class-members">
-            <DropSlot id={idFor(0)} variant="compact" />
-            {classEntries(node.children).map((entry) => (
-              <div className="class-member" key={entry.kind === 'run' ? entry.nodes[0].id : entry.node.id}>
-                {entry.kind === 'run' ? <LiteralRun nodes={entry.nodes} /> : <Block node={entry.node} />}
-                <DropSlot id={idFor(entry.end)} variant="compact" />
-              </div>
-            ))}
-          </div>
-        </SortableContext>
+        <div className="class-members">
+          <DropSlot id={idFor(0)} variant="compact" />
+          {classEntries(node.children).map((entry) => (
+            <div className="class-member" key={entry.kind === 'run' ? entry.nodes[0].id : entry.node.id}>
+              {entry.kind === 'run' ? <LiteralRun nodes={entry.nodes} /> : <Block node={entry.node} />}
+              <DropSlot id={idFor(entry.end)} variant="compact" />
+            </div>
+          ))}
+        </div>
       )}
     </BlockFrame>
   );

@@ -1,18 +1,21 @@
 // A place between blocks where a dragged item can land.
-import { useDroppable } from '@dnd-kit/core';
+import { memo } from 'react';
+import { useDropTargetWhileDragging } from '../dnd/dropTarget';
 
 export type SlotVariant = 'normal' | 'ghost' | 'compact' | 'empty';
 
-export function DropSlot({ id, variant = 'normal' }: { id: string; variant?: SlotVariant }) {
-  const { setNodeRef, isOver } = useDroppable({ id, data: { isDropZone: true } });
+const SLOT_DATA = { isDropZone: true };
+
+export const DropSlot = memo(function DropSlot({ id, variant = 'normal' }: { id: string; variant?: SlotVariant }) {
+  const target = useDropTargetWhileDragging(id, SLOT_DATA);
   return (
     <div
-      ref={setNodeRef}
-      className={`drop-slot drop-slot-${variant}${isOver ? ' is-over' : ''}`}
+      ref={target.ref as React.RefObject<HTMLDivElement>}
+      className={`drop-slot drop-slot-${variant}${target.isOver ? ' is-over' : ''}`}
       data-slot-id={id}
       aria-hidden="true"
     >
-      {variant !== 'ghost' && variant !== 'empty' && <span className="drop-slot-rail" />}
+      {target.registration}
     </div>
   );
-}
+});

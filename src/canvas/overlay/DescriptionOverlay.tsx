@@ -1,6 +1,6 @@
 // Under the canvas: the pattern as coloured tokens and one sentence that
 // says what it matches. Hovering a token rings the same node on the canvas.
-import { useEffect, useMemo, useRef, useState } from 'react';
+import { memo, useCallback, useEffect, useMemo, useRef, useState } from 'react';
 import { createPortal } from 'react-dom';
 import { lookupMessage as t } from '../../i18n/catalog';
 import { flavorInfo } from '../../model/flavors';
@@ -22,6 +22,27 @@ function tokenStyle(token: PatternToken): Record<string, string | undefined> {
   return { color: colour(token.color, 'fg'), background: colour(token.bg, 'bg') };
 }
 
+interface TokenProps {
+  token: PatternToken;
+  hovered: boolean;
+  related: boolean;
+  onEnter: (token: PatternToken, el: HTMLElement) => void;
+  onLeave: () => void;
+}
+
+// A pattern may have hundreds of tokens: moving the pointer over the canvas
+// redraws the two whose marks change, not all of them.
+const Token = memo(function Token({ token, hovered, related, onEnter, onLeave }: TokenProps) {
+  const id = token.nodeId;
+  const marks = [token.pill ? 'cp-pill' : '', hovered ? 'is-hovered' : '', related ? 'is-related' : ''].filter(Boolean).join(' ');
+  return (
+    <span className={`cp-token ${marks}`} style={tokenStyle(token)} data-node-id={id}
+      onPointerEnter={(e) => onEnter(token, e.currentTarget)} onPointerLeave={onLeave}>
+      {token.text}
+    </span>
+  );
+});
+
 export function ColouredPattern() {
   const body = useInterfaceStore((s) => s.regex.body);
   const flags = useInterfaceStore((s) => s.regex.flags);
@@ -36,10 +57,7 @@ export function ColouredPattern() {
     if (hideTimer.current !== null) window.clearTimeout(hideTimer.current);
   }, []);
 
-  if (body.length === 0) return null;
-  const slash = flavorInfo(flavor)?.slash ?? false;
-
-  const enter = (token: PatternToken, el: HTMLElement) => {
+  const enter = useCallback((token: PatternToken, el: HTMLElement) => {
     if (!token.nodeId) return;
     const store = useInterfaceStore.getState();
     if (token.pill) store.setHoveredNodeId(token.nodeId, token.nodeId.replace(/:q$/, ''));
@@ -49,29 +67,23 @@ export function ColouredPattern() {
       const r = el.getBoundingClientRect();
       setTip({ text: `${token.title}. ${token.desc}`, x: r.left + r.width / 2, y: r.bottom + 6 });
     }
-  };
-  const leave = () => {
+  }, []);
+  const leave = useCallback(() => {
     useInterfaceStore.getState().setHoveredNodeId(null);
     if (hideTimer.current !== null) window.clearTimeout(hideTimer.current);
     hideTimer.current = window.setTimeout(() => setTip(null), 50);
-  };
+  }, []);
+
+  if (body.length === 0) return null;
+  const slash = flavorInfo(flavor)?.slash ?? false;
 
   return (
     <code className="coloured-pattern" aria-label={t('canvas.description.patternLabel')}>
       {slash && <span className="cp-slash">/</span>}
-      {tokens.map((token, i) => {
-        const marks = [
-          token.pill ? 'cp-pill' : '',
-          token.nodeId && token.nodeId === hovered ? 'is-hovered' : '',
-          token.nodeId && token.nodeId === related ? 'is-related' : '',
-        ].filter(Boolean).join(' ');
-        return (
-          <span key={i} className={`cp-token ${marks}`} style={tokenStyle(token)} data-node-id={token.nodeId}
-            onPointerEnter={(e) => enter(token, e.currentTarget)} onPointerLeave={leave}>
-            {token.text}
-          </span>
-        );
-      })}
+      {tokens.map((token, i) => (
+        <Token key={i} token={token} hovered={Boolean(token.nodeId) && token.nodeId === hovered}
+          related={Boolean(token.nodeId) && token.nodeId === related} onEnter={enter} onLeave={leave} />
+      ))}
       {slash && <span className="cp-slash">/{flags.join('')}</span>}
       {tip && createPortal(
         <div className="cp-tooltip" role="tooltip" style={{ left: tip.x, top: tip.y }}>{tip.text}</div>,
