@@ -12,6 +12,7 @@ import { groupList } from './groups';
 import { MatchList } from './MatchList';
 import { ReplaceBuilder } from './ReplaceBuilder';
 import { ReplacementField } from './ReplacementField';
+import { TestTextNotice } from './TestTextNotice';
 import './testPanel.css';
 
 function countKey(mode: 'match' | 'replace', loading: boolean, count: number): string {
@@ -117,6 +118,7 @@ export function TestPanel() {
         spellCheck={false}
         onChange={(e) => setTestText(e.target.value)}
       />
+      <TestTextNotice />
 
       {replaceMode && (
         <>
