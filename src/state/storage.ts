@@ -107,6 +107,8 @@ interface PendingWrite {
 export type StoredCallback = (stored: boolean) => void;
 
 const pending = new Map<string, PendingWrite>();
+// Mirror writes sent and not yet answered; a flush waits for them too.
+const inFlight = new Set<Promise<void>>();
 
 const MIRROR_LIMITED_KEYS: ReadonlySet<string> = new Set(['tb-test-text']);
 
@@ -131,7 +133,9 @@ export function writePersistedNow(key: string, value: unknown): boolean {
     } catch {
       removeRaw(key);
     }
-    void mirrorToSettings(key, mirrorValue(key, value));
+    const mirrored = mirrorToSettings(key, mirrorValue(key, value));
+    inFlight.add(mirrored);
+    void mirrored.then(() => inFlight.delete(mirrored));
   } catch {
     /* ignored */
   }
@@ -155,7 +159,7 @@ function scheduleIdle(): void {
   idleScheduled = true;
   const run = (): void => {
     idleScheduled = false;
-    flushPersisted();
+    void flushPersisted();
   };
   const w = (typeof window !== 'undefined' ? window : undefined) as IdleWindow | undefined;
   const wait = Math.max(0, MAX_WAIT_MS - (Date.now() - burstStarted));
@@ -177,8 +181,11 @@ export function writePersistedIdle(key: string, value: unknown, onStored?: Store
   }, settled ? 0 : SETTLE_MS);
 }
 
-/** Writes every waiting idle write now (the page is going away). */
-export function flushPersisted(): void {
+/**
+ * Writes every waiting idle write now (the page or the window is going
+ * away); resolves when the mirror has answered each of them.
+ */
+export function flushPersisted(): Promise<void> {
   if (settleTimer !== null) {
     clearTimeout(settleTimer);
     settleTimer = null;
@@ -193,14 +200,18 @@ export function flushPersisted(): void {
       /* a reader's fault must not stop the other writes */
     }
   }
+  return Promise.all(inFlight).then(() => undefined);
 }
 
 if (typeof window !== 'undefined' && typeof window.addEventListener === 'function') {
-  window.addEventListener('pagehide', flushPersisted);
-  window.addEventListener('beforeunload', flushPersisted);
+  const flush = (): void => void flushPersisted();
+  window.addEventListener('pagehide', flush);
+  window.addEventListener('beforeunload', flush);
   document.addEventListener('visibilitychange', () => {
-    if (document.visibilityState === 'hidden') flushPersisted();
+    if (document.visibilityState === 'hidden') flush();
   });
+  // The desktop program calls this when its window is closing, and waits.
+  (window as { __tavelbrookFlushSettings?: () => Promise<void> }).__tavelbrookFlushSettings = flushPersisted;
 }
 
 /** Writes one of the bare flags (text 1) to page storage and the mirror. */

@@ -232,6 +232,32 @@ describe('the settings.json mirror while typing', () => {
     expect(m.file['tb-test-text']).toBe('typed just before closing');
   });
 
+  it('resolves a flush once the mirror has answered every waiting write', async () => {
+    let answer: (() => void) | null = null;
+    const m = mirror();
+    m.file['tb-test-text'] = 'stale';
+    installFakeNative({
+      'store|set': (a) => new Promise((resolve) => {
+        answer = () => {
+          m.file[a.key as string] = a.value;
+          resolve(null);
+        };
+      }),
+      'store|save': () => null,
+    });
+    createInterfaceStore().getState().setTestText('closing now');
+    const flush = (window as { __tavelbrookFlushSettings?: () => Promise<void> }).__tavelbrookFlushSettings!;
+    let flushed = false;
+    const done = flush().then(() => {
+      flushed = true;
+    });
+    await vi.waitFor(() => expect(answer).not.toBeNull());
+    expect(flushed).toBe(false);
+    answer!();
+    await done;
+    expect(m.file['tb-test-text']).toBe('closing now');
+  });
+
   it('lets a value written now win over an older idle one', async () => {
     vi.useFakeTimers();
     idleAsTimer();
