@@ -1,5 +1,7 @@
 #include "desktop/bridge.h"
 
+#include <malloc.h>
+
 #include <atomic>
 #include <cstdio>
 
@@ -16,6 +18,16 @@ constexpr unsigned kWorkerThreads = 8;
 
 Reply failure(std::string text) { return Reply{false, Json(std::move(text))}; }
 
+// A call or an answer of megabytes (a large test text) leaves the memory of
+// its copies in the allocator's arenas once they are freed, and the process
+// would stay that big after the text is cleared. After such a message the
+// free pages of every arena go back to the system.
+constexpr std::size_t kLargeMessage = std::size_t{1} << 20;
+
+void release_after(std::size_t message_bytes) {
+  if (message_bytes >= kLargeMessage) malloc_trim(0);
+}
+
 std::string encode(const Reply& r) {
   Json out = Json::object();
   out["ok"] = r.ok;
@@ -31,12 +43,15 @@ ReplyFn main_loop_reply(WebKitScriptMessageReply* reply, JSCContext* context) {
   return [reply, context, sent](Reply r) {
     if (sent->exchange(true)) return;
     std::string text = encode(r);
-    run_on_main_loop([reply, context, text = std::move(text)] {
+    run_on_main_loop([reply, context, text = std::move(text)]() mutable {
+      const std::size_t size = text.size();
       JSCValue* value = jsc_value_new_string(context, text.c_str());
+      std::string().swap(text);
       webkit_script_message_reply_return_value(reply, value);
       g_object_unref(value);
       webkit_script_message_reply_unref(reply);
       g_object_unref(context);
+      release_after(size);
     });
   };
 }
@@ -78,7 +93,12 @@ gboolean Bridge::on_message(WebKitUserContentManager*, JSCValue* value, WebKitSc
   gchar* raw = jsc_value_to_string(value);
   std::string text = raw ? raw : "";
   g_free(raw);
-  self->workers_->submit([self, text = std::move(text), answer] { self->handle(text, answer); });
+  self->workers_->submit([self, text = std::move(text), answer]() mutable {
+    const std::size_t size = text.size();
+    self->handle(text, answer);
+    std::string().swap(text);
+    release_after(size);
+  });
   return TRUE;
 }
 
