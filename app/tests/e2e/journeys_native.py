@@ -233,12 +233,16 @@ class Journey:
                      PATTERN_FIELD)
 
     def click_and_type(self, css, text, clear=True):
+        """Types `text` into a field; text that is not ASCII is pasted (see X.type)."""
         self.window.click(css)
         self.wait_js(f"{css} to have the focus", "return document.activeElement === document.querySelector(arguments[0])", css)
         if clear:
             self.x.key("ctrl+a", "BackSpace")
             self.wait_js(f"{css} to be empty", "return document.querySelector(arguments[0]).value === ''", css)
-        self.x.type(text)
+        if text.isascii():
+            self.x.type(text)
+        else:
+            self.x.paste(text)
         self.wait_js(f"{css} to hold the typed text",
                      "return document.querySelector(arguments[0]).value.endsWith(arguments[1])", css, text)
 

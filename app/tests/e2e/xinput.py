@@ -42,7 +42,7 @@ def wait_for(what, probe, timeout=20.0, interval=0.05):
 
 def available():
     """The tools real input needs, or the name of the first one missing."""
-    for tool in (XDOTOOL, "Xvfb", "xwininfo"):
+    for tool in (XDOTOOL, "Xvfb", "xwininfo", "xclip"):
         if not shutil.which(tool):
             return tool
     return None
@@ -114,7 +114,24 @@ class X:
         self.xdo("key", "--delay", "40", *combos)
 
     def type(self, text):
+        """Types ASCII text key by key. xdotool types any other character by
+        remapping a spare key code for it, and the program may read the key
+        before it has read the new map (it then inserts the wrong character,
+        or none, on a loaded machine): such text goes in with `paste`."""
+        if not text.isascii():
+            raise XInputError(f"type() takes ASCII only, paste {text!r} instead")
         self.xdo("type", "--delay", "30", "--", text)
+
+    def paste(self, text):
+        """Puts `text` on the clipboard and presses Ctrl+V, as a person pastes.
+        xclip keeps serving the clipboard in the background until another
+        program takes it or the display ends. The caller waits for the
+        pasted text to arrive (the page reads the clipboard asynchronously)."""
+        env = dict(os.environ)
+        env["DISPLAY"] = self.display
+        subprocess.run(["xclip", "-selection", "clipboard", "-i"], input=text.encode(), env=env,
+                       check=True, timeout=30, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.key("ctrl+v")
 
     def focused_window(self):
         out = self.xdo("getwindowfocus", check=False).strip()

@@ -4,7 +4,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <optional>
 
 #include "commands/filesystem/beneath.h"
@@ -51,24 +53,97 @@ UniqueFd open_entry(const WalkEntry& entry, const std::string& root) {
 }
 
 // The whole file, or nothing when it is too large or cannot be read. The read
-// is capped, so a file that grows after its size was taken is still bounded.
+// is capped, so a file that grows after its size was taken is still bounded;
+// it goes straight into the string, sized by the file with a byte to spare so
+// that the end of a file that has not grown is seen without a second buffer.
 std::optional<std::string> read_small_file(int fd) {
   struct stat st;
   if (::fstat(fd, &st) != 0) return std::nullopt;
   if (static_cast<std::uint64_t>(st.st_size) > kMaxFileSize) return std::nullopt;
-  std::string content;
-  char buffer[65536];
+  std::string content(static_cast<std::size_t>(st.st_size) + 1, '\0');
+  std::size_t used = 0;
   for (;;) {
-    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (used == content.size()) {
+      if (used > kMaxFileSize) return std::nullopt;
+      content.resize(std::min<std::size_t>(2 * used, kMaxFileSize + 1));
+    }
+    const ssize_t n = ::read(fd, content.data() + used, content.size() - used);
     if (n < 0) {
       if (errno == EINTR) continue;
       return std::nullopt;
     }
     if (n == 0) break;
-    content.append(buffer, static_cast<std::size_t>(n));
-    if (content.size() > kMaxFileSize) return std::nullopt;
+    used += static_cast<std::size_t>(n);
+    if (used > kMaxFileSize) return std::nullopt;
   }
+  content.resize(used);
   return content;
+}
+
+// The search answers per line: a line is what lies between line feeds, less a
+// carriage return just before its line feed, and it matches when the pattern
+// finds anything in it searched alone. An engine failure on a line (its
+// backtracking limit) is no match. Kept for a pattern without a line form
+// (one whose rewritten form the engine refuses).
+void search_each_line(const BacktrackingPattern& regex, std::string_view text,
+                      const std::string& file, std::vector<GrepResult>& results) {
+  std::string_view rest = text;
+  for (std::uint64_t number = 1; !rest.empty() && results.size() < kMaxResults; ++number) {
+    const std::size_t feed = rest.find('\n');
+    std::string_view line = rest.substr(0, feed);
+    rest = feed == std::string_view::npos ? std::string_view() : rest.substr(feed + 1);
+    if (feed != std::string_view::npos && !line.empty() && line.back() == '\r') {
+      line.remove_suffix(1);
+    }
+    FindOutcome found = backtracking_find_at(regex, line, 0);
+    if (found.ok() && found.value().has_value()) {
+      results.push_back(GrepResult{file, number, cut_long_line(line)});
+    }
+  }
+}
+
+// Drops the carriage return of each CR LF pair, so that the text becomes its
+// lines, exactly as the per-line search sees them, joined by line feeds.
+void drop_carriage_returns(std::string& text) {
+  std::size_t out = text.find("\r\n");
+  if (out == std::string::npos) return;
+  for (std::size_t in = out; in < text.size(); ++in) {
+    if (text[in] == '\r' && in + 1 < text.size() && text[in + 1] == '\n') continue;
+    text[out++] = text[in];
+  }
+  text.resize(out);
+}
+
+// The same answer as search_each_line, from one search of the whole text per
+// matching line instead of one engine call per line: the pattern's line form
+// finds the first match some line has alone, and the search goes on from the
+// line after it.
+void search_lines(const BacktrackingPattern& regex, std::string& text,
+                  const std::string& file, std::vector<GrepResult>& results) {
+  drop_carriage_returns(text);
+  const std::string_view all = text;
+  std::size_t line_start = 0;
+  std::uint64_t number = 1;
+  while (line_start < all.size() && results.size() < kMaxResults) {
+    Result<std::optional<std::size_t>, RegexError> found =
+        backtracking_find_in_lines(regex, all, line_start);
+    if (!found || !found.value()) return;
+    const std::size_t at = *found.value();
+    // An empty match after the final line feed lies on no line.
+    if (at == all.size() && all.back() == '\n') return;
+    const char* from = all.data() + line_start;
+    number += static_cast<std::uint64_t>(std::count(from, all.data() + at, '\n'));
+    if (const void* feed = ::memrchr(from, '\n', at - line_start)) {
+      line_start = static_cast<std::size_t>(static_cast<const char*>(feed) - all.data()) + 1;
+    }
+    const std::size_t feed = all.find('\n', at);
+    const std::size_t line_end = feed == std::string_view::npos ? all.size() : feed;
+    const std::string_view line = all.substr(line_start, line_end - line_start);
+    results.push_back(GrepResult{file, number, cut_long_line(line)});
+    if (feed == std::string_view::npos) return;
+    line_start = feed + 1;
+    ++number;
+  }
 }
 
 }  // namespace
@@ -105,9 +180,10 @@ Result<std::vector<GrepResult>, RegexError> grep_files(const std::string& direct
 
   // No flavour: only i, m, s and x take effect.
   Result<BacktrackingPattern, RegexError> compiled =
-      compile_backtracking(inline_flag_prefix(pattern, flags, std::nullopt));
+      compile_backtracking_for_lines(inline_flag_prefix(pattern, flags, std::nullopt));
   if (!compiled) return Err(std::move(compiled).error());
   const BacktrackingPattern& regex = compiled.value();
+  const bool line_form = backtracking_has_line_form(regex);
 
   std::vector<GrepResult> results;
   std::size_t files_read = 0;
@@ -120,19 +196,10 @@ Result<std::vector<GrepResult>, RegexError> grep_files(const std::string& direct
     bytes_read += content->size();
 
     const std::string file = lossy_utf8(path);
-    std::string_view rest = *content;
-    for (std::uint64_t number = 1; !rest.empty() && results.size() < kMaxResults; ++number) {
-      const std::size_t feed = rest.find('\n');
-      std::string_view line = rest.substr(0, feed);
-      rest = feed == std::string_view::npos ? std::string_view() : rest.substr(feed + 1);
-      if (feed != std::string_view::npos && !line.empty() && line.back() == '\r') {
-        line.remove_suffix(1);
-      }
-      // An engine failure on a line (its backtracking limit) is no match.
-      FindOutcome found = backtracking_find_at(regex, line, 0);
-      if (found.ok() && found.value().has_value()) {
-        results.push_back(GrepResult{file, number, cut_long_line(line)});
-      }
+    if (line_form) {
+      search_lines(regex, *content, file, results);
+    } else {
+      search_each_line(regex, *content, file, results);
     }
   };
 

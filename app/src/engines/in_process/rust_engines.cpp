@@ -34,15 +34,18 @@ Result<RustPattern, RegexError> compile_rust(int engine, std::string_view patter
   return RustPattern(rx);
 }
 
-FindOutcome RustPattern::find_at(std::string_view subject, std::size_t start,
-                                 const TemplateRequest* tmpl) const {
+bool RustPattern::checked(std::string_view subject) const {
   if (subject.data() != checked_data_ || subject.size() != checked_size_) {
-    if (tb_rx_valid_utf8(subject.data(), subject.size()) == 0) {
-      return Err{regex_error_other("text is not valid UTF-8")};
-    }
+    if (tb_rx_valid_utf8(subject.data(), subject.size()) == 0) return false;
     checked_data_ = subject.data();
     checked_size_ = subject.size();
   }
+  return true;
+}
+
+FindOutcome RustPattern::find_at(std::string_view subject, std::size_t start,
+                                 const TemplateRequest* tmpl) const {
+  if (!checked(subject)) return Err{regex_error_other("text is not valid UTF-8")};
   char* error = nullptr;
   const int found =
       tb_rx_find_at(rx_.get(), subject.data(), subject.size(), start, spans_.data(), &error);
@@ -54,6 +57,29 @@ FindOutcome RustPattern::find_at(std::string_view subject, std::size_t start,
   return std::optional<MatchRecord>{build_match_record(subject, spans_, table_, tmpl)};
 }
 
+bool RustPattern::has_line_form() const { return tb_rx_has_line_form(rx_.get()) != 0; }
+
+Result<std::optional<std::size_t>, RegexError> RustPattern::line_form_find_at(
+    std::string_view text, std::size_t start) const {
+  if (!checked(text)) return Err{regex_error_other("text is not valid UTF-8")};
+  std::size_t found = 0;
+  if (tb_rx_line_form_find_at(rx_.get(), text.data(), text.size(), start, &found) == 0) {
+    return std::optional<std::size_t>{};
+  }
+  return std::optional<std::size_t>{found};
+}
+
+namespace {
+
+Result<BacktrackingPattern, RegexError> compile_backtracking_as(int engine,
+                                                                std::string_view pattern) {
+  auto p = compile_rust(engine, pattern);
+  if (!p) return Err{std::move(p).error()};
+  return BacktrackingPattern(std::move(p).value());
+}
+
+}  // namespace
+
 Result<RustSyntaxPattern, RegexError> compile_rust_syntax(std::string_view pattern) {
   auto p = compile_rust(TB_RX_RUST_SYNTAX, pattern);
   if (!p) return Err{std::move(p).error()};
@@ -61,9 +87,11 @@ Result<RustSyntaxPattern, RegexError> compile_rust_syntax(std::string_view patte
 }
 
 Result<BacktrackingPattern, RegexError> compile_backtracking(std::string_view pattern) {
-  auto p = compile_rust(TB_RX_BACKTRACKING, pattern);
-  if (!p) return Err{std::move(p).error()};
-  return BacktrackingPattern(std::move(p).value());
+  return compile_backtracking_as(TB_RX_BACKTRACKING, pattern);
+}
+
+Result<BacktrackingPattern, RegexError> compile_backtracking_for_lines(std::string_view pattern) {
+  return compile_backtracking_as(TB_RX_BACKTRACKING_LINES, pattern);
 }
 
 FindOutcome rust_syntax_find_at(const RustSyntaxPattern& p, std::string_view subject,
@@ -74,6 +102,13 @@ FindOutcome rust_syntax_find_at(const RustSyntaxPattern& p, std::string_view sub
 FindOutcome backtracking_find_at(const BacktrackingPattern& p, std::string_view subject,
                                  std::size_t start, const TemplateRequest* tmpl) {
   return p.find_at(subject, start, tmpl);
+}
+
+bool backtracking_has_line_form(const BacktrackingPattern& p) { return p.has_line_form(); }
+
+Result<std::optional<std::size_t>, RegexError> backtracking_find_in_lines(
+    const BacktrackingPattern& p, std::string_view text, std::size_t start) {
+  return p.line_form_find_at(text, start);
 }
 
 }  // namespace tb

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -27,6 +28,9 @@ class RustPattern {
   const GroupTable& groups() const { return table_; }
   FindOutcome find_at(std::string_view subject, std::size_t start,
                       const TemplateRequest* tmpl) const;
+  bool has_line_form() const;
+  Result<std::optional<std::size_t>, RegexError> line_form_find_at(std::string_view text,
+                                                                   std::size_t start) const;
 
  private:
   struct Free {
@@ -34,6 +38,8 @@ class RustPattern {
   };
   friend Result<RustPattern, RegexError> compile_rust(int engine, std::string_view pattern);
   explicit RustPattern(TbRx* rx);
+  // Whether the subject is valid UTF-8, which the engines trust.
+  bool checked(std::string_view subject) const;
 
   std::unique_ptr<TbRx, Free> rx_;
   GroupTable table_;
@@ -55,11 +61,30 @@ struct BacktrackingPattern : RustPattern {
 // Failure: InvalidPattern with the engine's own description, unchanged.
 Result<RustSyntaxPattern, RegexError> compile_rust_syntax(std::string_view pattern);
 Result<BacktrackingPattern, RegexError> compile_backtracking(std::string_view pattern);
+// The same, with the pattern's line form for backtracking_find_in_lines.
+Result<BacktrackingPattern, RegexError> compile_backtracking_for_lines(std::string_view pattern);
 
 FindOutcome rust_syntax_find_at(const RustSyntaxPattern& p, std::string_view subject,
                                 std::size_t start, const TemplateRequest* tmpl = nullptr);
 // A run-time failure (the backtracking limit) is Other with the engine's text.
 FindOutcome backtracking_find_at(const BacktrackingPattern& p, std::string_view subject,
                                  std::size_t start, const TemplateRequest* tmpl = nullptr);
+
+// A search of a text of lines joined by line feeds that answers as if each
+// line were searched alone, through the pattern's line form: `^` and `\A`
+// read as line starts, `$` and `\z` as line ends, `.` and classes without the
+// line feed. Where the pattern has word boundaries, look-around,
+// back-references or atomic groups, a form without them finds the lines that
+// may match, and each decides alone (look-around and the rest by the
+// backtracking engine, as a line-by-line search calls it: its step limit,
+// counted per line, ends a line's search as no match). Only patterns compiled
+// for lines have one.
+bool backtracking_has_line_form(const BacktrackingPattern& p);
+
+// From `start`, a line's start: the start of the first match in line order
+// that the pattern has in a line searched alone; none when no line from there
+// has one or the pattern has no line form. Failure: the text is not UTF-8.
+Result<std::optional<std::size_t>, RegexError> backtracking_find_in_lines(
+    const BacktrackingPattern& p, std::string_view text, std::size_t start);
 
 }  // namespace tb
