@@ -110,16 +110,18 @@ const pending = new Map<string, PendingWrite>();
 // Mirror writes sent and not yet answered; a flush waits for them too.
 const inFlight = new Set<Promise<void>>();
 
-const MIRROR_LIMITED_KEYS: ReadonlySet<string> = new Set(['tb-test-text']);
+// Keys holding a user's sample text, which can run to many megabytes.
+const SAMPLE_TEXT_KEYS: ReadonlySet<string> = new Set(['tb-test-text']);
 
 function mirrorValue(key: string, value: unknown): unknown {
-  return MIRROR_LIMITED_KEYS.has(key) && typeof value === 'string' && value.length > MIRROR_TEXT_LIMIT ? null : value;
+  return SAMPLE_TEXT_KEYS.has(key) && typeof value === 'string' && value.length > MIRROR_TEXT_LIMIT ? null : value;
 }
 
 /**
  * Stores the value in page storage and the mirror. Returns whether page
- * storage now holds it; when it could not (full), the key's older value is
- * removed rather than left to come back on the next start.
+ * storage now holds it. When it could not (full), other keys keep their
+ * older value, but an older test text is removed: a sample the user has
+ * since replaced must not come back on the next start.
  */
 export function writePersistedNow(key: string, value: unknown): boolean {
   // A newer value written now must not be overwritten by an older idle one.
@@ -131,7 +133,7 @@ export function writePersistedNow(key: string, value: unknown): boolean {
       storage()?.setItem(key, text);
       stored = storage() !== null;
     } catch {
-      removeRaw(key);
+      if (SAMPLE_TEXT_KEYS.has(key)) removeRaw(key);
     }
     const mirrored = mirrorToSettings(key, mirrorValue(key, value));
     inFlight.add(mirrored);
