@@ -28,11 +28,16 @@ add_custom_command(
   VERBATIM)
 
 file(GLOB_RECURSE TB_DESKTOP_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/src/desktop/*.cpp)
-list(FILTER TB_DESKTOP_SOURCES EXCLUDE REGEX "/src/desktop/(asset_gen|plugins)/")
-add_executable(tavelbrook ${TB_DESKTOP_SOURCES} ${TB_ASSET_TABLE} ${TB_WINDOW_ICON_SOURCE})
+list(FILTER TB_DESKTOP_SOURCES EXCLUDE REGEX "/src/desktop/(asset_gen|plugins)/|/src/desktop/main.cpp$")
+# Everything of the program but its entry, compiled once: the program and the
+# update journey's test build of it link the same objects.
+add_library(tavelbrook_desktop OBJECT ${TB_DESKTOP_SOURCES} ${TB_ASSET_TABLE} ${TB_WINDOW_ICON_SOURCE})
 # The plug-ins are their own library (app/cmake/plugins.cmake).
-target_link_libraries(tavelbrook PRIVATE tavelbrook_desktop_plugins tavelbrook_core PkgConfig::TB_WEBKIT
-                                         PkgConfig::TB_BROTLI_DEC)
+target_link_libraries(tavelbrook_desktop PUBLIC tavelbrook_desktop_plugins tavelbrook_core PkgConfig::TB_WEBKIT
+                                                PkgConfig::TB_BROTLI_DEC)
+target_compile_options(tavelbrook_desktop PRIVATE -Wall -Wextra)
+add_executable(tavelbrook ${CMAKE_CURRENT_SOURCE_DIR}/src/desktop/main.cpp)
+target_link_libraries(tavelbrook PRIVATE tavelbrook_desktop)
 target_compile_options(tavelbrook PRIVATE -Wall -Wextra)
 
 # End-to-end tests: the real program under the test run's Xvfb display,
@@ -64,9 +69,30 @@ if(TB_PYTHON3)
                      --binary $<TARGET_FILE:tavelbrook> --journey ${journey})
     set_tests_properties(e2e_journey_${journey} PROPERTIES LABELS e2e TIMEOUT 600 SKIP_RETURN_CODE 77)
   endforeach()
+  # The update journey runs a test build of the program that trusts a key the
+  # build makes for it (never the release key's place: the shipped program is
+  # untouched); the journey signs its stand-in update with that key.
+  set(TB_JOURNEY_KEY_DIR ${CMAKE_BINARY_DIR}/tests/update-journey)
+  add_custom_command(
+    OUTPUT ${TB_JOURNEY_KEY_DIR}/signing-key.pem ${TB_JOURNEY_KEY_DIR}/update_journey_key.h
+    COMMAND ${TB_PYTHON3} ${CMAKE_CURRENT_SOURCE_DIR}/tests/e2e/update_signing.py make-key
+            ${TB_JOURNEY_KEY_DIR}/signing-key.pem ${TB_JOURNEY_KEY_DIR}/update_journey_key.h
+    DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/e2e/update_signing.py
+    COMMENT "Making the update journey's signing key"
+    VERBATIM)
+  add_executable(tavelbrook-update-journey ${CMAKE_CURRENT_SOURCE_DIR}/tests/e2e/update_journey_program.cpp
+                                           ${TB_JOURNEY_KEY_DIR}/update_journey_key.h)
+  target_include_directories(tavelbrook-update-journey PRIVATE ${TB_JOURNEY_KEY_DIR})
+  target_link_libraries(tavelbrook-update-journey PRIVATE tavelbrook_desktop)
+  set_target_properties(tavelbrook-update-journey PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+  add_test(NAME e2e_journey_update
+           COMMAND ${TB_PYTHON3} ${CMAKE_CURRENT_SOURCE_DIR}/tests/e2e/journeys_native.py
+                   --binary $<TARGET_FILE:tavelbrook-update-journey> --journey update
+                   --signing-key ${TB_JOURNEY_KEY_DIR}/signing-key.pem --shipped-binary $<TARGET_FILE:tavelbrook>)
+  set_tests_properties(e2e_journey_update PROPERTIES LABELS e2e TIMEOUT 600 SKIP_RETURN_CODE 77)
   # The interface's own journeys (drag and drop, canvas, export, languages,
   # the settings.json mirror).
-  foreach(journey replace canvas settings inspect library imports code mirror)
+  foreach(journey replace canvas settings inspect library imports code grep matches mirror)
     add_test(NAME e2e_journey_${journey}
              COMMAND ${TB_PYTHON3} ${CMAKE_CURRENT_SOURCE_DIR}/tests/e2e/journeys_ui.py
                      --binary $<TARGET_FILE:tavelbrook> --journey ${journey})

@@ -60,11 +60,16 @@ for flavor, note, astral_index, template in ROADS:
     check(flavor + ": a bad pattern is the engine's InvalidPattern",
           status == 1 and got.get("kind") == "InvalidPattern" and got.get("message"), got)
 
-# Without Dart on the machine the Dart flavour still takes its engine
-# program's road, which says so.
+# A script runner counts as its flavour's engine only where its interpreter
+# is found (Rscript and elixir are installed here, dart is not): without dart
+# the Dart flavour is answered by the in-process JavaScript-semantics engine
+# instead of an engine program that can only say dart is missing.
+for flavor, enabled in (("r", True), ("elixir", True), ("dart", False)):
+    status, got = call("engine_enabled_for_flavor", {"flavor": flavor})
+    check(flavor + ": shown as its own engine only with its interpreter", status == 0 and got is enabled, got)
 status, got = call("test_regex", {"pattern": "a", "text": "a", "flags": "", "flavor": "dart"})
-check("dart: the runner's not-found reply", status == 1 and got == {
-    "kind": "InvalidPattern", "message": "dart not found on this system"}, got)
+check("dart: answered by the in-process fallback without dart",
+      status == 0 and len(got) == 1 and got[0]["engine_note"] == "authentic-ecmascript", got)
 
 print("%d failed" % len(failures) if failures else "engine roads: all flavours answered by their engines")
 sys.exit(1 if failures else 0)

@@ -23,18 +23,30 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// `prepare` runs untimed before each run (test_regex takes its arguments by
-// value; the command dispatcher moves them in, so their copy is not its cost).
-double best_ms(const std::function<int64_t()>& run, int64_t& count,
-               const std::function<void()>& prepare = [] {}) {
-  double best = 1e18;
-  for (int i = 0; i < 5; ++i) {
-    prepare();
+struct Best {
+  double ours = 1e18, bare = 1e18;
+  int64_t ours_count = 0, bare_count = 0;
+};
+
+// Runs the two sides in turns and keeps the best time of each, so that a slow
+// spell of a shared machine, or memory that is new to the process, falls on
+// both sides alike rather than on whichever runs first. `prepare` runs
+// untimed before each run of ours (test_regex takes its arguments by value;
+// the command dispatcher moves them in, so their copy is not its cost).
+Best best_of_turns(const std::function<int64_t()>& ours, const std::function<void()>& prepare,
+                   const std::function<int64_t()>& bare) {
+  Best b;
+  auto time = [](const std::function<int64_t()>& run, double& best, int64_t& count) {
     const auto t0 = Clock::now();
     count = run();
     best = std::min(best, std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
+  };
+  for (int i = 0; i < 7; ++i) {
+    prepare();
+    time(ours, b.ours, b.ours_count);
+    time(bare, b.bare, b.bare_count);
   }
-  return best;
+  return b;
 }
 
 int64_t pcre2_bare(const std::string& pattern, const std::string& text) {
@@ -104,7 +116,9 @@ std::string make_text() {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  // An optional argument keeps only the engines whose name contains it.
+  const std::string only = argc > 1 ? argv[1] : "";
   const std::string text = make_text();
   struct Pattern {
     const char* label;
@@ -127,19 +141,18 @@ int main() {
   std::printf("%-28s %-20s %8s %10s %10s %7s\n", "engine", "pattern", "matches", "test_regex",
               "bare loop", "ratio");
   for (const Engine& e : engines) {
+    if (std::string(e.name).find(only) == std::string::npos) continue;
     for (const Pattern& p : patterns) {
-      int64_t ours_count = 0, bare_count = 0;
       std::string arg;
-      const double ours = best_ms(
+      const Best b = best_of_turns(
           [&]() -> int64_t {
             tb::TestOutcome r = tb::run_test_regex(p.pattern, std::move(arg), "", e.flavor);
             return r ? static_cast<int64_t>(r.value().size()) : -1;
           },
-          ours_count, [&] { arg = text; });
-      const double bare = best_ms([&] { return e.bare(p.pattern); }, bare_count);
+          [&] { arg = text; }, [&] { return e.bare(p.pattern); });
       std::printf("%-28s %-20s %8lld %8.2fms %8.2fms %7.2f%s\n", e.name, p.label,
-                  static_cast<long long>(ours_count), ours, bare, ours / bare,
-                  ours_count == bare_count ? "" : "  (match counts differ!)");
+                  static_cast<long long>(b.ours_count), b.ours, b.bare, b.ours / b.bare,
+                  b.ours_count == b.bare_count ? "" : "  (match counts differ!)");
     }
   }
 }

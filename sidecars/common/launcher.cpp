@@ -13,6 +13,7 @@
 #include <climits>
 #include <fcntl.h>
 
+#include "tavelbrook/exec_report.h"
 #include "tavelbrook/line_protocol.h"
 
 namespace tb::launcher {
@@ -122,25 +123,18 @@ std::string Launcher::resolve_launcher_dir() const {
     if (::getppid() != parent) ::_exit(1);
     ::signal(SIGPIPE, SIG_DFL);
     ::execve(interpreter.c_str(), argv.data(), envp.data());
-    const int err = errno;
-    (void)!::write(report[1], &err, sizeof err);
+    sidecar::write_exec_report(report[1], errno);
     ::_exit(127);
   }
   ::close(report[1]);
-  int exec_error = 0;
-  ssize_t got;
-  do {
-    got = ::read(report[0], &exec_error, sizeof exec_error);
-  } while (got < 0 && errno == EINTR);
-  ::close(report[0]);
+  const std::optional<int> exec_error = sidecar::read_exec_report(report[0]);
 
   int status = 0;
   pid_t waited;
   do {
     waited = ::waitpid(pid, &status, 0);
   } while (waited < 0 && errno == EINTR);
-  if (got == static_cast<ssize_t>(sizeof exec_error))
-    fail("spawn " + interpreter + ": " + os_error_text(exec_error));
+  if (exec_error) fail("spawn " + interpreter + ": " + os_error_text(*exec_error));
   if (waited < 0) fail("spawn " + interpreter + ": " + os_error_text(errno));
   if (WIFEXITED(status)) std::exit(WEXITSTATUS(status));
   std::exit(1);

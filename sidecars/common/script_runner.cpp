@@ -15,6 +15,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "tavelbrook/exec_report.h"
 #include "tavelbrook/line_protocol.h"
 #include "tavelbrook/system_text.h"
 
@@ -355,6 +356,27 @@ std::optional<std::string> locate_interpreter(const std::string& command, const 
   return std::nullopt;
 }
 
+const Interpreter& interpreter_of(Program program) {
+  static const Interpreter r{"Rscript", "TAVELBROOK_R_BIN", {"/opt/homebrew/bin/Rscript", "/usr/local/bin/Rscript"},
+                             "Rscript not found on this system"};
+  static const Interpreter elixir{"elixir", "TAVELBROOK_ELIXIR_BIN",
+                                  {"/opt/homebrew/bin/elixir", "/usr/local/bin/elixir"},
+                                  "elixir not found on this system"};
+  static const Interpreter dart{"dart", "TAVELBROOK_DART_BIN", {"/opt/homebrew/bin/dart", "/usr/local/bin/dart"},
+                                "dart not found on this system"};
+  switch (program) {
+    case Program::R: return r;
+    case Program::Elixir: return elixir;
+    case Program::Dart: break;
+  }
+  return dart;
+}
+
+std::optional<std::string> locate_interpreter(Program program) {
+  const Interpreter& i = interpreter_of(program);
+  return locate_interpreter(i.command, i.override_variable, i.fixed_candidates);
+}
+
 // ---------------------------------------------------------------- child ---
 
 namespace {
@@ -415,31 +437,25 @@ ChildResult run_child(const std::string& path, const std::vector<std::string>& a
     // dup2 onto the same number would keep close-on-exec: that case clears it.
     if (stdin_fd < 0 || ::dup2(stdin_fd, 0) < 0 || ::dup2(out[1], 1) < 0 || ::dup2(err[1], 2) < 0 ||
         (request_fd >= 0 && (request_fd == 3 ? ::fcntl(3, F_SETFD, 0) : ::dup2(request_fd, 3)) < 0)) {
-      const int e = errno;
-      (void)!::write(report[1], &e, sizeof e);
+      write_exec_report(report[1], errno);
       ::_exit(127);
     }
     ::execve(path.c_str(), argv.data(), envp.data());
-    const int e = errno;
-    (void)!::write(report[1], &e, sizeof e);
+    write_exec_report(report[1], errno);
     ::_exit(127);
   }
   close_quietly(in[0]);
   close_quietly(out[1]);
   close_quietly(err[1]);
   close_quietly(report[1]);
-  int exec_error = 0;
-  ssize_t got;
-  do {
-    got = ::read(report[0], &exec_error, sizeof exec_error);
-  } while (got < 0 && errno == EINTR);
-  close_quietly(report[0]);
-  if (got == static_cast<ssize_t>(sizeof exec_error)) {
+  const std::optional<int> exec_error = read_exec_report(report[0]);
+  report[0] = -1;
+  if (exec_error) {
     int status;
     while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
     close_all();
-    result.start_error = exec_error;
+    result.start_error = *exec_error;
     return result;
   }
   result.started = true;

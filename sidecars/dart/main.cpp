@@ -227,10 +227,10 @@ int main() {
   std::optional<std::string> command;
   request_loop(Program::Dart, "tavelbrook-dart-engine", [&](const Request& request) -> RunOutcome {
     if (!searched) {
-      command = locate_interpreter("dart", "TAVELBROOK_DART_BIN", {"/opt/homebrew/bin/dart", "/usr/local/bin/dart"});
+      command = locate_interpreter(Program::Dart);
       searched = true;
     }
-    if (!command) return {false, "dart not found on this system"};
+    if (!command) return {false, interpreter_of(Program::Dart).not_found};
     return run_interpreter(*command, program_file, request);
   });
   ::unlink(program_file.c_str());

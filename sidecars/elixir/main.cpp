@@ -91,11 +91,10 @@ int main() {
   std::optional<std::string> command;
   request_loop(Program::Elixir, "tavelbrook-elixir-engine", [&](const Request& request) -> RunOutcome {
     if (!searched) {
-      command = locate_interpreter("elixir", "TAVELBROOK_ELIXIR_BIN",
-                                   {"/opt/homebrew/bin/elixir", "/usr/local/bin/elixir"});
+      command = locate_interpreter(Program::Elixir);
       searched = true;
     }
-    if (!command) return {false, "elixir not found on this system"};
+    if (!command) return {false, interpreter_of(Program::Elixir).not_found};
     return run_interpreter(*command, request);
   });
   return 0;

@@ -131,11 +131,10 @@ int main() {
   std::optional<std::string> interpreter;
   request_loop(Program::R, "tavelbrook-r-engine", [&](const Request& request) -> RunOutcome {
     if (!searched) {
-      interpreter = locate_interpreter("Rscript", "TAVELBROOK_R_BIN",
-                                       {"/opt/homebrew/bin/Rscript", "/usr/local/bin/Rscript"});
+      interpreter = locate_interpreter(Program::R);
       searched = true;
     }
-    if (!interpreter) return {false, "Rscript not found on this system"};
+    if (!interpreter) return {false, interpreter_of(Program::R).not_found};
     return run_interpreter(*interpreter, request);
   });
   return 0;

@@ -9,6 +9,7 @@ import {
   type Catalogs,
 } from './catalog';
 import { en } from './catalogs/en';
+import { ENGLISH_OVERLAY_KEYS, englishOverlay } from './catalogs/overlay';
 
 const fixture: Catalogs = {
   en: {
@@ -102,16 +103,46 @@ describe('the shipped catalogs', () => {
 });
 
 describe('English overlay', () => {
-  it.each(['nl', 'fr', 'de'] as const)('keeps construct, canvas, palette and element labels English in %s', (locale) => {
+  // The kinds of text that stay English in every language. The overlay lists
+  // its keys one by one; this table says what that list must cover, so a
+  // construct or caption added to the catalog is not left out, and no control
+  // text slips in.
+  const englishKinds: [string, RegExp][] = [
+    ['construct names', /^construct\..+\.label$/],
+    ['element names', /^(character|group|choice|subroutine|backref|conditional|class|quantifier|unicodeProperty|esc)(\.\w+)*\.label$/],
+    ['diagram captions', /^canvas\.(?!description\.|breakdown\.)/],
+    ['palette element names', /^ui\.palette\.(?!category)[\w.]+\.label$/],
+    ['inspector element names',
+      /^ui\.inspector\.(type\.opt\.|anchor\.(?!label$)|quantifier\.(none|optional|zeroOrMore|oneOrMore|range)$|actions\.(wrap|insert)\.)/],
+    ["inspector's condition captions", /^ui\.inspector\.conditional\.if/],
+  ];
+
+  it('holds exactly the construct and element names and the diagram captions, each with its English text', () => {
+    const wanted = Object.keys(en).filter((key) => englishKinds.some(([, rule]) => rule.test(key)));
+    expect([...ENGLISH_OVERLAY_KEYS].sort()).toEqual(wanted.sort());
+    for (const [kind, rule] of englishKinds) {
+      expect([kind, ENGLISH_OVERLAY_KEYS.some((key) => rule.test(key))]).toEqual([kind, true]);
+    }
+    expect(ENGLISH_OVERLAY_KEYS.filter((key) => englishOverlay[key] !== en[key])).toEqual([]);
+  });
+
+  // Texts beside the overlay's that must still be translated: descriptions,
+  // categories, controls and describer sentences.
+  const translated = [
+    'ui.palette.category.anchors', 'ui.palette.digit.desc', 'ui.inspector.class.negate', 'ui.inspector.quantifier.lazy',
+    'ui.inspector.actions.wrapPlaceholder', 'ui.inspector.group.flagsOn', 'canvas.description.hide',
+    'construct.esc.d.short', 'conditional.short', 'ui.activity.settings',
+  ];
+
+  it.each(['nl', 'fr', 'de'] as const)('keeps the overlay English in %s and translates the texts around it', (locale) => {
+    const catalog = baseCatalogs[locale];
+    expect(ENGLISH_OVERLAY_KEYS.filter((key) => catalog[key] !== en[key])).toEqual([]);
+    expect(translated.filter((key) => catalog[key] === en[key])).toEqual([]);
     setCatalogLocale(locale);
-    for (const key of ['construct.lookaround.lookahead.label', 'canvas.anchor.wordBoundary', 'canvas.choice.or', 'ui.palette.digit.label',
-      'ui.inspector.type.opt.backref', 'group.capturing.label', 'conditional.label']) {
+    for (const key of ['construct.lookaround.lookahead.label', 'canvas.choice.or', 'ui.palette.digit.label']) {
       expect([key, lookupMessage(key)]).toEqual([key, en[key]]);
     }
-    // Controls and descriptions are still translated.
-    for (const key of ['ui.palette.category.anchors', 'canvas.description.hide', 'ui.activity.settings']) {
-      expect(lookupMessage(key)).not.toBe(en[key]);
-    }
+    expect(lookupMessage('ui.palette.category.anchors')).not.toBe(en['ui.palette.category.anchors']);
     setCatalogLocale('en');
   });
 

@@ -74,7 +74,8 @@ std::filesystem::path ensure_dir(const char* base) {
 
 class App final : public PluginHost, public DesktopServices {
  public:
-  App(bool automation, bool test_hooks) : automation_(automation), test_hooks_(test_hooks) {}
+  App(bool automation, bool test_hooks, ConfigurationAdjuster adjust)
+      : automation_(automation), test_hooks_(test_hooks), adjust_(adjust) {}
 
   // Start-up, in its fixed order; returns the exit status.
   int run(int argc, char** argv);
@@ -102,6 +103,7 @@ class App final : public PluginHost, public DesktopServices {
 
   const bool automation_;
   const bool test_hooks_;
+  const ConfigurationAdjuster adjust_;
   BuiltInConfiguration config_;
   std::vector<std::unique_ptr<Plugin>> plugins_;
   std::unique_ptr<Bridge> bridge_;
@@ -287,6 +289,7 @@ int App::run(int argc, char** argv) {
 
   // 6: the configuration, on its own thread, waited for.
   config_ = build_configuration_on_own_thread();
+  if (adjust_) adjust_(config_);
 
   // 7-8: the application (setup hook on startup), then the main loop.
   GApplicationFlags flags = G_APPLICATION_HANDLES_OPEN;
@@ -320,7 +323,7 @@ int App::run(int argc, char** argv) {
 
 }  // namespace
 
-int start_app(int argc, char** argv) {
+int start_app(int argc, char** argv, ConfigurationAdjuster adjust) {
   // Our own switches are taken out before GTK sees the command line.
   bool automation = false;
   std::vector<char*> rest;
@@ -334,7 +337,7 @@ int start_app(int argc, char** argv) {
   rest.push_back(nullptr);
   const bool test_hooks = g_strcmp0(g_getenv("TAVELBROOK_TEST_HOOKS"), "1") == 0;
   // Lives until the process ends: workers and plug-ins may still hold it.
-  auto* app = new App(automation, test_hooks);
+  auto* app = new App(automation, test_hooks, adjust);
   return app->run(static_cast<int>(rest.size() - 1), rest.data());
 }
 

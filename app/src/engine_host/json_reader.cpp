@@ -7,6 +7,8 @@
 
 #include <cstdint>
 
+#include "tavelbrook/line_protocol.h"
+
 namespace tb {
 namespace {
 
@@ -175,15 +177,13 @@ class Reader {
   }
 
   // The caller has checked that the text is valid UTF-8, so bytes at or above
-  // 0x80 are copied as they stand.
+  // 0x80 are copied as they stand. A reply's texts are as long as the
+  // subject, so the plain runs between escapes are found many bytes at a time.
   bool string(std::string& out) {
     ++pos_;  // opening quote
     while (true) {
       const std::size_t run = pos_;
-      while (!eof() && peek() != '"' && peek() != '\\' &&
-             static_cast<unsigned char>(peek()) >= 0x20) {
-        ++pos_;
-      }
+      pos_ += sidecar::plain_json_run(s_.data() + pos_, s_.size() - pos_);
       out.append(s_.substr(run, pos_ - run));
       if (eof()) return fail("EOF while parsing a string");
       const char c = s_[pos_];

@@ -29,6 +29,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <initializer_list>
@@ -36,6 +37,7 @@
 #include <thread>
 
 #include "engine_host/utf8.h"
+#include "tavelbrook/exec_report.h"
 
 extern char** environ;
 
@@ -157,9 +159,13 @@ class LineReader {
           start_ += take;
           return Status::TooLong;
         }
+        if (!lf && line.capacity() < hint_) line.reserve(std::min(hint_, max_bytes));
         line.append(begin, take);
         start_ += take;
-        if (lf) return Status::Line;
+        if (lf) {
+          if (line.size() > sizeof buf_) hint_ = line.size() + line.size() / 8;
+          return Status::Line;
+        }
       }
       const ssize_t n = fill();
       if (n < 0) {
@@ -203,6 +209,11 @@ class LineReader {
 
   int fd_;
   char buf_[64 * 1024];
+  // Room made at once for a line that runs past the buffer: a little more
+  // than the last such line took. An engine answers the same requests again
+  // and again with replies of much the same size, and a reply of megabytes
+  // then fills one allocation instead of being moved each time it doubles.
+  std::size_t hint_ = 0;
   std::size_t start_ = 0;
   std::size_t end_ = 0;
 };
@@ -333,8 +344,7 @@ struct SpawnJob {
 // In the child, between fork and exec: only async-signal-safe calls.
 [[noreturn]] void become_engine(const SpawnJob& job, pid_t parent, int report) {
   auto fail = [report] {
-    const int e = errno;
-    (void)!::write(report, &e, sizeof e);
+    sidecar::write_exec_report(report, errno);
     ::_exit(127);
   };
   // The spawning thread has every signal blocked, so nothing is delivered
@@ -374,17 +384,10 @@ void run_spawn(SpawnJob& job) {
     ::close(report[0]);
     return;
   }
-  // The report pipe closes at a successful exec, or carries exec's errno.
-  int exec_error = 0;
-  ssize_t got;
-  do {
-    got = ::read(report[0], &exec_error, sizeof exec_error);
-  } while (got < 0 && errno == EINTR);
-  ::close(report[0]);
-  if (got == static_cast<ssize_t>(sizeof exec_error)) {
+  if (const std::optional<int> exec_error = sidecar::read_exec_report(report[0])) {
     while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
     }
-    job.error = exec_error;
+    job.error = *exec_error;
     return;
   }
   job.pid = pid;
@@ -470,10 +473,11 @@ Result<std::unique_ptr<SidecarChild>, RegexError> spawn_sidecar(
 
   // Writes are bounded by the exchange's deadline, so they must never block.
   ::fcntl(in[1], F_SETFL, ::fcntl(in[1], F_GETFL) | O_NONBLOCK);
-  // A larger pipe lets a request of a megabyte go in a few writes instead of
-  // waking the engine every 64 KiB; the system's cap may refuse it, which
-  // only costs speed.
+  // Larger pipes let a request or a reply of a megabyte go in a few writes
+  // instead of waking the other side every 64 KiB; the system's cap may
+  // refuse them, which only costs speed.
   ::fcntl(in[1], F_SETPIPE_SZ, 1 << 20);
+  ::fcntl(out[0], F_SETPIPE_SZ, 1 << 20);
 
   std::unique_ptr<SidecarChild> child;
   std::shared_ptr<ReplyChannel> channel;

@@ -51,7 +51,7 @@ Reply engine_available_for_flavor(const CommandArgs& a) {
 
 Reply engine_enabled_for_flavor(const CommandArgs& a) {
   const EngineFlavor kind = from_flavor(a.string("flavor"));
-  return success(Json(kind != EngineFlavor::InProcessBacktracking && sidecar_available(kind)));
+  return success(Json(kind != EngineFlavor::InProcessBacktracking && engine_program_ready(kind)));
 }
 
 // A message string on failure, null on success.

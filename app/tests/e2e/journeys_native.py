@@ -25,7 +25,6 @@ import ssl
 import struct
 import subprocess
 import sys
-import tempfile
 import threading
 import time
 
@@ -34,10 +33,11 @@ sys.path.insert(0, HERE)
 from run_e2e import FAILURES, SKIP, Env, check, command, wait_loaded  # noqa: E402
 from webdriver import Session, WebDriverError  # noqa: E402
 from xinput import PrivateDisplay, Window, X, XInputError, available, wait_for  # noqa: E402
+import update_signing  # noqa: E402
 
 ISOLATED = "TB_JOURNEY_ISOLATED"
 # Host names the HTTPS stand-in answers for inside the journey's namespace.
-STUB_HOSTS = ("tavelbrook.app", "api.openai.com")
+STUB_HOSTS = ("tavelbrook.app", "releases.tavelbrook.app", "api.openai.com")
 PATTERN_FIELD = ".regex-textarea"
 TEST_TEXT = "#test-input"
 
@@ -189,6 +189,29 @@ class Journey:
         self.wait_js("the pattern field", f"return !!document.querySelector('{PATTERN_FIELD}')")
         self.window.focus()
         return self
+
+    def run(self, name, body):
+        """Runs a journey's `body` to its end, reports how far it came when
+        it stopped early (what the stand-in peers saw, the screen, the
+        program's output), cleans up and returns the exit status."""
+        try:
+            body()
+        except (XInputError, WebDriverError) as e:
+            check(f"journey {name} ran to its end", False, e)
+            for p in self.peers:
+                print("stand-in peer saw:", [(r["method"], r["host"], r["path"]) for r in p.requests])
+            keep = os.environ.get("TB_E2E_SCREENSHOT")
+            if keep:
+                subprocess.run(["import", "-window", "root", keep], env=self.display.env(os.environ), check=False,
+                               timeout=30)
+            tail = self.log()[-1500:]
+            if tail:
+                print("program output (end):\n" + tail)
+        finally:
+            self.close()
+            self.env.cleanup()
+        print(f"{len(FAILURES)} failure(s)" if FAILURES else "all passed")
+        return 1 if FAILURES else 0
 
     def close(self):
         for p in self.peers:
@@ -410,6 +433,59 @@ def journey_links(j, tls):
     check("Download v2 hands the download address to the opener", ok, opened())
 
 
+def journey_update(j, tls):
+    """The updater finds an update on the product's release server, signed
+    with the key this build of the program trusts; Install downloads and
+    checks it, and outside an AppImage the notice says where the file was put
+    and that it is not installed. The file there is the update, byte for byte."""
+    payload = b"#!/bin/sh\necho TavelBrook 9.9.9\n" + os.urandom(256)
+    url = "https://releases.tavelbrook.app/download/tavelbrook-9.9.9.AppImage"
+    manifest = {"version": "9.9.9", "notes": "Journey update", "pub_date": "2026-12-01T00:00:00Z",
+                "url": url, "signature": update_signing.sign(j.signing_key, payload)}
+    server = Peer(443, {("GET", "/updater/latest/latest-universal.json"): json_route(manifest),
+                        ("GET", "/download/tavelbrook-9.9.9.AppImage"):
+                            lambda req: (200, {"Content-Type": "application/octet-stream"}, payload)}, tls=tls)
+    j.peers.append(server)
+    j.env.vars.pop("APPIMAGE", None)
+    j.start()
+    title = j.wait_js("the update notice", "const t = document.querySelector('.notice-update .notice-title');"
+                      "return t && t.textContent", timeout=60)
+    check("the notice offers the signed update", title == "Update available — TavelBrook 9.9.9", title)
+    j.window.click(".notice-update .notice-primary")
+    text = j.wait_js("the download to end", """
+const t = document.querySelector('.notice-update .notice-text');
+return t && t.textContent.startsWith('Update') && t.textContent;""", timeout=60)
+    target = os.path.join(j.env.vars["XDG_DATA_HOME"], "tavelbrook", "updates", "tavelbrook-9.9.9.AppImage")
+    check("outside an AppImage the notice says where the update is and that it is not installed",
+          text == f"Update downloaded to {target}. It is not installed yet: install it from there, then reopen "
+                  "TavelBrook.", text)
+    try:
+        with open(target, "rb") as f:
+            kept = f.read()
+    except OSError as e:
+        kept = e
+    check("the verified update is kept there, byte for byte", kept == payload, kept if not isinstance(kept, bytes)
+          else len(kept))
+    check("the download came from the release server", any(r["path"].startswith("/download/") for r in server.requests),
+          [r["path"] for r in server.requests])
+    if not j.shipped_binary:
+        return
+
+    # The shipped program trusts only the release key: the same update is
+    # offered, but Install refuses it and keeps nothing.
+    os.remove(target)
+    j.session.close()
+    j.session = None
+    j.binary = j.shipped_binary
+    j.start()
+    j.wait_js("the update notice in the shipped program", "return !!document.querySelector('.notice-update .notice-primary')",
+              timeout=60)
+    j.window.click(".notice-update .notice-primary")
+    j.wait_js("the notice to go", "return !document.querySelector('.notice-update')", timeout=60)
+    check("the shipped program refuses the update signed with the journey's key and keeps nothing",
+          not os.path.exists(target), os.listdir(os.path.dirname(target)))
+
+
 def select_option(j, css, value, steps=30):
     """Chooses `value` in a <select> with the keyboard, as a person tabbing
     to it would: the arrow keys move through the options of a closed list."""
@@ -528,6 +604,22 @@ def journey_ai(j, tls):
     check("the API key is not in the program's output", key not in j.log())
 
 
+# The interpreter each script runner needs, the variable that names it, and
+# the engine the pill names when it answers.
+RUNNER_INTERPRETERS = {"dart": ("dart", "TAVELBROOK_DART_BIN", "Dart (V8 Irregexp)"),
+                       "r": ("Rscript", "TAVELBROOK_R_BIN", "R gregexpr (perl=TRUE)"),
+                       "elixir": ("elixir", "TAVELBROOK_ELIXIR_BIN", "Erlang :re (libpcre2)")}
+
+
+def interpreter_here(env, command, variable):
+    """Whether the program's environment names the interpreter (a file) or
+    has it on PATH."""
+    named = env.get(variable)
+    if named and os.path.isfile(named):
+        return True
+    return shutil.which(command, path=env.get("PATH", "")) is not None
+
+
 def journey_flavours(j):
     """Every flavour answers in the window for a text whose matches follow
     characters of two, three and four UTF-8 bytes (one of them outside the
@@ -565,12 +657,15 @@ return m.length === 2 ? m : null;""", timeout=90)
             marks = j.js("return [...document.querySelectorAll('[data-testid=highlights] mark')].map(e => e.textContent)")
         pill = j.js("return document.querySelector('.engine-pill').textContent")
         error = j.js("return document.querySelector('.test-error')?.innerText || ''")
-        if marks != ["ab12", "ab345"] and "not found on this system" in error:
-            # The engine program is there but the language it runs is not
-            # installed on this machine (Dart has no Debian package).
-            print(f"note: {flavour} cannot run here: {error!r} (engine pill {pill!r})")
-            continue
         check(f"{flavour}: both matches highlighted exactly", marks == ["ab12", "ab345"], [marks, error])
+        if flavour in RUNNER_INTERPRETERS:
+            # A script runner is its flavour's engine only where its
+            # interpreter is (Dart has no Debian package); elsewhere the
+            # flavour is answered in process, not with "dart not found".
+            command_name, variable, own = RUNNER_INTERPRETERS[flavour]
+            found = interpreter_here(j.env.vars, command_name, variable)
+            check(f"{flavour}: shown as its own engine exactly when {command_name} is here",
+                  present == found and (pill == f"⚡ {own}") == found, {"present": present, "found": found, "pill": pill})
         if present:
             check(f"{flavour}: its own engine is named", pill.startswith("⚡ "), pill)
         else:
@@ -699,12 +794,14 @@ def _try_ws():
 # ---------------------------------------------------------------- main
 
 JOURNEYS = {
-    "keys": (journey_keys, False, False),
-    "shortcut": (journey_shortcut, False, False),
-    "links": (journey_links, True, True),
-    "ai": (journey_ai, True, True),
-    "flavours": (journey_flavours, False, False),
-    "bridge": (journey_bridge, True, True),
+    # name: (journey, needs namespaces of its own, starts the program itself, needs the HTTPS stand-ins)
+    "keys": (journey_keys, False, False, False),
+    "shortcut": (journey_shortcut, False, False, False),
+    "links": (journey_links, True, True, True),
+    "ai": (journey_ai, True, True, True),
+    "flavours": (journey_flavours, False, False, False),
+    "bridge": (journey_bridge, True, True, False),
+    "update": (journey_update, True, True, True),
 }
 
 
@@ -712,38 +809,30 @@ def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--binary", required=True)
     ap.add_argument("--journey", required=True, choices=sorted(JOURNEYS))
+    ap.add_argument("--signing-key", help="the update journey's signing key")
+    ap.add_argument("--shipped-binary", help="the program as shipped, which must refuse the journey's update")
     a = ap.parse_args()
     missing = available()
     if missing or not shutil.which("WebKitWebDriver"):
         print(f"SKIP: {missing or 'WebKitWebDriver'} is not installed")
         return SKIP
-    run, needs_isolation, starts_itself = JOURNEYS[a.journey]
+    journey, needs_isolation, starts_itself, needs_tls = JOURNEYS[a.journey]
     isolated = isolate()
     if needs_isolation and not isolated:
         print("SKIP: this journey needs network and mount namespaces of its own (unshare)")
         return SKIP
     j = Journey(a.binary, isolated)
-    try:
-        if a.journey in ("links", "ai"):
-            tls = Tls(j.root)
-            run(j, tls)
-        elif starts_itself:
-            run(j)
-        else:
+    j.signing_key = a.signing_key
+    j.shipped_binary = a.shipped_binary
+
+    def body():
+        if not starts_itself:
             j.start()
-            run(j)
-    except (XInputError, WebDriverError) as e:
-        check(f"journey {a.journey} ran to its end", False, e)
-        for p in j.peers:
-            print("stand-in peer saw:", [(r["method"], r["host"], r["path"]) for r in p.requests])
-        tail = j.log()[-1500:]
-        if tail:
-            print("program output (end):\n" + tail)
-    finally:
-        j.close()
-        j.env.cleanup()
-    print(f"{len(FAILURES)} failure(s)" if FAILURES else "all passed")
-    return 1 if FAILURES else 0
+        if needs_tls:
+            journey(j, Tls(j.root))
+        else:
+            journey(j)
+    return j.run(a.journey, body)
 
 
 if __name__ == "__main__":

@@ -11,14 +11,13 @@ usage: journeys_ui.py --binary PATH --journey NAME
 import argparse
 import json
 import os
+import re
 import shutil
-import subprocess
 import sys
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
-from run_e2e import FAILURES, SKIP, check, command  # noqa: E402
-from webdriver import WebDriverError  # noqa: E402
+from run_e2e import SKIP, check, command  # noqa: E402
 from xinput import XInputError, available, wait_for  # noqa: E402
 from journeys_native import PATTERN_FIELD, TEST_TEXT, Journey, select_option  # noqa: E402
 
@@ -45,16 +44,22 @@ if (!window.__tbMoveHooked) {
   window.__tbMoveHooked = true;
   addEventListener('pointermove', () => { window.__tbMoves += 1; }, true);
 }""")
-    (x0, y0), (x1, y1) = start, end
-    points = [(x0 + (x1 - x0) * i / steps, y0 + (y1 - y0) * i / steps) for i in range(1, steps + 1)]
+    (x0, y0), (x1, y1) = (int(v) for v in start), (int(v) for v in end)
+    points = [(int(x0 + (x1 - x0) * i / steps), int(y0 + (y1 - y0) * i / steps)) for i in range(1, steps + 1)]
     points.append((x1 + 1, y1 + 1))
+    # A step that lands on the pixel the pointer is already on moves nothing,
+    # and the page sees no move to wait for: short drags have such steps.
+    path = []
+    for point in points:
+        if point != (path[-1] if path else (x0, y0)):
+            path.append(point)
     j.x.move(x0, y0)
     j.x.xdo("mousedown", "1")
     try:
-        for x, y in points:
+        for x, y in path:
             seen = j.js("return window.__tbMoves")
             j.x.move(x, y)
-            wait_for("the page to see the pointer move", lambda: j.js("return window.__tbMoves") > seen, 10, 0.02)
+            wait_for("the page to see the pointer move", lambda: j.js("return window.__tbMoves") > seen, 30, 0.02)
     finally:
         j.x.xdo("mouseup", "1")
 
@@ -87,17 +92,24 @@ def dialogs(j):
     return [w for w in j.x.windows_named(".") if w != j.window.id]
 
 
-def save_through_dialog(j, path):
-    """Waits for the program's save dialog, types the full path into its
-    name field and presses Enter, as a person would."""
-    dialog = wait_for("the file dialog", lambda: (dialogs(j) or [None])[-1], 30, 0.2)
+def focused_dialog(j, what):
+    """Waits for the program's dialog to open and to have the X input focus;
+    returns its window."""
+    dialog = wait_for(what, lambda: (dialogs(j) or [None])[-1], 30, 0.2)
 
     def focused():
         if j.x.focused_window() == dialog:
             return True
         j.x.xdo("windowfocus", str(dialog), check=False)
         return False
-    wait_for("the file dialog to take the focus", focused, 15, 0.2)
+    wait_for(f"{what} to take the focus", focused, 15, 0.2)
+    return dialog
+
+
+def save_through_dialog(j, path):
+    """Waits for the program's save dialog, types the full path into its
+    name field and presses Enter, as a person would."""
+    dialog = focused_dialog(j, "the file dialog")
     j.x.key("ctrl+a")
     j.x.type(path)
     j.x.key("Return")
@@ -338,6 +350,173 @@ def journey_code(j):
           [pasted[:120], code[:120]])
 
 
+def choose_folder_through_dialog(j, path):
+    """Waits for the program's folder dialog and chooses `path` the way a
+    person does with the keyboard: Ctrl+L opens the location field, the full
+    path goes in, and the dialog's own select button (Alt+O) takes it. Enter
+    in the location field is not used: on a typed folder it may open the
+    folder instead of choosing it."""
+    dialog = focused_dialog(j, "the folder dialog")
+    title = j.x.run("xdotool", "getwindowname", str(dialog)).strip()
+    j.x.key("ctrl+l")
+    j.x.type(path)
+    j.x.key("alt+o")
+    wait_for("the folder dialog to close", lambda: dialog not in dialogs(j), 30, 0.2)
+    j.window.focus()
+    return title
+
+
+def grep_fixture(home, outside):
+    """A folder to search under the home folder: files in nested folders, a
+    link to a file elsewhere in the home folder (searched) and a link to a
+    file outside it (not searched). Returns the folder."""
+    folder = os.path.join(home, "project")
+    files = {
+        "notes.txt": "alpha\nneedle 12\nbeta needle 7 and needle 8\n",
+        "src/main.c": "int x;\r\n// needle 345\r\n",
+        "src/deep/empty.txt": "",
+        "other.md": "no match here\n",
+    }
+    for rel, text in files.items():
+        path = os.path.join(folder, rel)
+        os.makedirs(os.path.dirname(path), exist_ok=True)
+        with open(path, "w", newline="") as f:
+            f.write(text)
+    elsewhere = os.path.join(home, "elsewhere.txt")
+    with open(elsewhere, "w") as f:
+        f.write("needle 66 in the home folder\n")
+    os.symlink(elsewhere, os.path.join(folder, "inside-link.txt"))
+    os.makedirs(outside, exist_ok=True)
+    secret = os.path.join(outside, "secret.txt")
+    with open(secret, "w") as f:
+        f.write("needle 999 outside the home folder\n")
+    os.symlink(secret, os.path.join(folder, "outside-link.txt"))
+    return folder
+
+
+def expected_hits(folder, home, pattern):
+    """What a search should list, read from the disk: every line of every
+    file below `folder` that `pattern` matches, where a file reached by a
+    link counts only when it lies in the home folder."""
+    home = os.path.realpath(home)
+    out = set()
+    for dirpath, _, names in os.walk(folder):
+        for name in names:
+            path = os.path.join(dirpath, name)
+            real = os.path.realpath(path)
+            if not (real + "/").startswith(home + "/"):
+                continue
+            with open(path, newline="") as f:
+                lines = f.read().split("\n")
+            if lines and lines[-1] == "":
+                lines.pop()
+            for number, line in enumerate(lines, 1):
+                line = line[:-1] if line.endswith("\r") else line
+                if re.search(pattern, line):
+                    out.add((os.path.relpath(path, folder), number, line))
+    return out
+
+
+def journey_grep(j):
+    """The file search panel over a folder of the home folder: the folder
+    chosen in the real folder dialog, a pattern, the search, and hits that
+    are what the files on disk hold; a file outside the home folder reached
+    by a link is not searched."""
+    home = j.env.vars["HOME"]
+    folder = grep_fixture(home, os.path.join(j.root, "outside"))
+    pattern = "needle \\d+"
+    j.commit_pattern(pattern)
+    j.open_panel("Search Files")
+    j.wait_js("the file search panel", "return !!document.querySelector('.grep-panel .grep-folder')")
+    j.window.click(".grep-search")
+    notice = j.wait_js("the notice", "return document.querySelector('.grep-notice')?.textContent")
+    check("a search without a folder says so", notice == "No folder selected", notice)
+
+    j.window.click(".grep-folder")
+    title = choose_folder_through_dialog(j, folder)
+    check("the folder dialog is titled for the search", title == "Select folder to search", title)
+    chosen = j.wait_js("the chosen folder on the button",
+                       "const b = document.querySelector('.grep-folder'); return b.title || null")
+    check("the dialog hands the chosen folder back", chosen.rstrip("/") == folder, chosen)
+    name = j.js("return document.querySelector('.grep-folder-name').textContent")
+    check("the folder button names the folder", name == "project", name)
+    query = j.js("return document.querySelector('[data-testid=grep-query]').textContent")
+    check("the panel shows what it searches for", query.startswith("/needle \\d+/"), query)
+
+    j.window.click(".grep-search")
+    count = j.wait_js("the hits", "return document.querySelector('.grep-count')?.textContent", timeout=30)
+    hits = j.js("""return [...document.querySelectorAll('.grep-hit')].map(h => [
+      h.querySelector('.grep-hit-place').textContent, h.querySelector('.grep-hit-content').textContent]);""")
+    shown = set()
+    for place, content in hits:
+        rel, _, number = place.rpartition(":")
+        shown.add((rel, int(number), content))
+    want = expected_hits(folder, home, r"needle \d+")
+    check("the hits are the matching lines on disk (file, line, content)", shown == want,
+          {"shown": sorted(shown), "on disk": sorted(want)})
+    check("the count line counts them", count == f"{len(want)} matches found", count)
+    check("the linked file in the home folder is searched", any(r == "inside-link.txt" for r, _, _ in shown), shown)
+    check("the linked file outside the home folder is not searched",
+          not any("999" in c or r == "outside-link.txt" for r, _, c in shown), shown)
+
+
+IN_VIEW = """
+const el = arguments[0];
+if (!el) return false;
+let box = el.parentElement;
+while (box && !['auto', 'scroll'].includes(getComputedStyle(box).overflowY)) box = box.parentElement;
+const r = el.getBoundingClientRect(), v = (box || document.documentElement).getBoundingClientRect();
+return r.height > 0 && r.top >= v.top - 1 && r.bottom <= v.bottom + 1;"""
+
+
+def journey_matches(j):
+    """Ten thousand matches: the page holds only the cards and highlight
+    marks on screen, and the keyboard still reaches the last match, in the
+    list and in the highlighted text. Every seventh word is long enough to
+    wrap in its card, so the cards are not all of one height."""
+    words = [f"w{n:05d}" + ("x" * (30 + n % 170) if n % 7 == 0 else "") for n in range(1, 10001)]
+    text = "\n".join(" ".join(words[i:i + 10]) for i in range(0, len(words), 10))
+    j.open_panel("Test")
+    j.wait_js("the test panel", f"return !!document.querySelector('{TEST_TEXT}')")
+    j.commit_pattern("\\w+")
+    j.window.click(TEST_TEXT)
+    j.wait_js("the test text to have the focus", "return document.activeElement === document.querySelector(arguments[0])",
+              TEST_TEXT)
+    j.x.paste(text)
+    j.wait_js("the pasted text", "return document.querySelector(arguments[0]).value.length === arguments[1]",
+              TEST_TEXT, len(text))
+    badge = j.wait_js("the count of 10,000", "const b = document.querySelector('.count-badge').textContent; "
+                      "return b.replace(/\\D/g, '') === '10000' && b", timeout=60)
+    check("the badge counts all 10,000 matches", bool(badge), badge)
+    counts = "return [document.querySelectorAll('.match-card').length, document.querySelectorAll('[data-testid=highlights] mark').length]"
+    cards, marks = j.js(counts)
+    check("far fewer than 10,000 match cards are in the page", 0 < cards <= 300, cards)
+    check("far fewer than 10,000 highlight marks are in the page", 0 < marks <= 2000, marks)
+    setsize = j.js("return document.querySelector('.match-card').getAttribute('aria-setsize')")
+    check("each card tells assistive technology the list holds 10,000", setsize == "10000", setsize)
+
+    # End in the match list, as a person reading it would press.
+    j.window.click(".match-card .match-value", 1)
+    j.x.key("End")
+    last = j.wait_js("Match 10000 on screen", """
+const card = [...document.querySelectorAll('.match-card')].find(c => /^Match 10\\D?000$/.test(c.querySelector('.match-number').textContent));
+if (!card || !(function () {""" + IN_VIEW + """}).call(null, card)) return null;
+return [card.querySelector('.match-number').textContent, card.querySelector('.match-value').textContent,
+        card.querySelector('.match-position').textContent];""", timeout=30)
+    check("End in the list shows the last match with its text", last[1] == words[-1], last)
+    check("the last card gives the last word's position", last[2] == f"{len(text) - len(words[-1])}–{len(text)}", last)
+    cards, marks = j.js(counts)
+    check("scrolled to the end, the page still holds only a window of cards", 0 < cards <= 300, cards)
+
+    # End in the highlighted text brings its last mark into view.
+    j.window.click("[data-testid=highlights] mark", 0)
+    j.x.key("End")
+    mark = j.wait_js("the last highlight on screen", """
+const m = document.querySelector('[data-testid=highlights] mark[data-match-index="9999"]');
+return m && (function () {""" + IN_VIEW + """}).call(null, m) && m.textContent;""", timeout=30)
+    check("the highlights reach the last match", mark == words[-1], mark)
+
+
 NOTICE = ".test-text-notice"
 
 
@@ -389,7 +568,7 @@ el.dispatchEvent(new Event('input', {bubbles: true}));""", TEST_TEXT)
     check("text typed right before Ctrl+W is in settings.json after the program ended", got, mirrored(j))
 
 
-JOURNEYS = {"code": journey_code, "imports": journey_imports, "library": journey_library, "inspect": journey_inspect, "replace": journey_replace, "canvas": journey_canvas, "settings": journey_settings, "mirror": journey_mirror}
+JOURNEYS = {"grep": journey_grep, "matches": journey_matches, "code": journey_code, "imports": journey_imports, "library": journey_library, "inspect": journey_inspect, "replace": journey_replace, "canvas": journey_canvas, "settings": journey_settings, "mirror": journey_mirror}
 
 
 def main():
@@ -407,22 +586,11 @@ def main():
     home = os.path.join(j.root, "home")
     os.makedirs(home)
     j.env.vars["HOME"] = home
-    try:
+
+    def body():
         j.start()
         JOURNEYS[a.journey](j)
-    except (XInputError, WebDriverError) as e:
-        check(f"journey {a.journey} ran to its end", False, e)
-        keep = os.environ.get("TB_E2E_SCREENSHOT")
-        if keep:
-            subprocess.run(["import", "-window", "root", keep], env=j.display.env(os.environ), check=False, timeout=30)
-        tail = j.log()[-1500:]
-        if tail:
-            print("program output (end):\n" + tail)
-    finally:
-        j.close()
-        j.env.cleanup()
-    print(f"{len(FAILURES)} failure(s)" if FAILURES else "all passed")
-    return 1 if FAILURES else 0
+    return j.run(a.journey, body)
 
 
 if __name__ == "__main__":

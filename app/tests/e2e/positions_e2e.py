@@ -83,7 +83,7 @@ el.dispatchEvent(new Event('input', {bubbles: true}));""", TEXT)
 const out = document.querySelector('[data-testid="highlights"]');
 if (!out) return null;
 let at = 0; const found = [];
-for (const el of out.childNodes) {
+for (const el of out.querySelectorAll('mark, span')) {
   if (el.tagName === 'MARK') found.push([el.textContent, at]);
   at += el.textContent.length;
 }

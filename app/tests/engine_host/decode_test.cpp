@@ -113,6 +113,11 @@ TEST(ReplyDecoding, RefusedAsAWhole) {
        "invalid type: null, expected a string"},
       {"raw control character", "{\"status\":\"error\",\"message\":\"a\tb\"}",
        "control character (\\u0000-\\u001F) found while parsing a string"},
+      // Long strings are scanned many bytes at a time; the stride must stop
+      // at the character itself.
+      {"raw control character after a long run",
+       "{\"status\":\"error\",\"message\":\"" + std::string(100, 'a') + "\x1f\"}",
+       "control character (\\u0000-\\u001F) found while parsing a string at line 1 column 130"},
       {"lone surrogate", R"({"status":"error","message":"\ud800"})", "lone leading surrogate"},
       {"bad escape", R"({"status":"error","message":"\x"})", "invalid escape"},
       {"leading zero", R"({"status":"ok","matches":[{"match":"a","index":01}]})", "invalid number"},

@@ -95,6 +95,17 @@ TEST(Exchange, ALargeTextArrivesWholeInPieces) {
   EXPECT_TRUE(r.value().matches.at(0).match == second) << "second text changed on the way";
 }
 
+// The largest text a command takes (10 MB) is six times as long on the wire
+// when every byte needs a \u00xx escape: a 60 MB request, and as long a
+// reply when the engine sends the text back, must both pass whole.
+TEST(Exchange, ATextOfEscapesSixTimesItsSizeOnTheWire) {
+  auto p = testing::standin_process(seconds(120));  // the stand-in reads it slowly
+  const std::string text(10'000'000, '\x01');
+  auto r = sidecar_call(*p, test_request("echo", text));
+  ASSERT_TRUE(r.ok()) << r.error().message;
+  EXPECT_TRUE(r.value().matches.at(0).match == text) << "the text changed on the way";
+}
+
 // Every transport failure: its message, and a fresh process afterwards.
 TEST(Exchange, ALastReplyWithoutLineFeedIsStillAReply) {
   auto p = testing::standin_process();

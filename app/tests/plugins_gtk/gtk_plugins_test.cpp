@@ -1,6 +1,8 @@
 // Plug-ins that need a display: the window-state, window, dialog and
 // global-shortcut groups against real GTK windows (Xvfb in the test run).
 // Without a display every test here is skipped.
+#include <filesystem>
+
 #include <gtest/gtest.h>
 
 #include "../plugins/fake_host.h"
@@ -177,6 +179,34 @@ TEST(DialogPlugin, SaveDialogGivesTheChosenPathOrNull) {
     if (accept) EXPECT_EQ(reply->value, (dir.path() / "pattern.svg").string());
     else EXPECT_EQ(reply->value, nullptr);
   }
+}
+
+// A folder dialog opened without a starting place shows the home folder, so
+// its select button works at once and hands that folder back.
+TEST(DialogPlugin, FolderDialogStartsInTheHomeFolder) {
+  NEED_DISPLAY();
+  testing::TempDir dir;
+  testing::FakeHost host(dir.path());
+  auto plugin = make_dialog_plugin(host);
+  std::optional<Reply> reply;
+  plugin->handle("open", Json{{"directory", true}, {"title", "Select folder to search"}},
+                 [&](Reply r) { reply = std::move(r); });
+  pump(300);
+  auto* dialog = find_toplevel<GtkDialog>(GTK_TYPE_FILE_CHOOSER_DIALOG);
+  if (!dialog) GTEST_SKIP() << "the file chooser runs outside this process (portal)";
+  gchar* current = gtk_file_chooser_get_current_folder(GTK_FILE_CHOOSER(dialog));
+  const std::string home = std::filesystem::canonical(g_get_home_dir()).string();
+  EXPECT_EQ(current ? std::filesystem::canonical(current).string() : "", home);
+  g_free(current);
+  GtkWidget* button = gtk_dialog_get_widget_for_response(dialog, GTK_RESPONSE_ACCEPT);
+  ASSERT_TRUE(button);
+  EXPECT_TRUE(gtk_widget_is_sensitive(button));
+  gtk_button_clicked(GTK_BUTTON(button));
+  pump(300);
+  ASSERT_TRUE(reply);
+  ASSERT_TRUE(reply->ok);
+  ASSERT_TRUE(reply->value.is_string()) << reply->value;
+  EXPECT_EQ(std::filesystem::canonical(reply->value.get<std::string>()).string(), home);
 }
 
 TEST(GlobalShortcutPlugin, RegistersAndUnregistersOnX11) {

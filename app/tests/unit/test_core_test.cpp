@@ -1,10 +1,13 @@
 #include "commands/regex/test_core.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <map>
 #include <thread>
 
 #include "eval_test_support.h"
+#include "temp_home.h"
 #include "engines/in_process/ecmascript_engine.h"
 #include "engines/in_process/pattern_prep.h"
 
@@ -213,6 +216,62 @@ TEST(TestCore, CatastrophicPatternsEndWithAnError) {
   EXPECT_EQ(spans(test_regex("(a+)+b", std::string(22, 'a') + "c", "", kEcmascript)), "");
 }
 
+// JavaScript counts in UTF-16 units and the results in UTF-8 bytes. Over a
+// long text of one- to four-byte characters in no regular order, every match
+// of the JavaScript engine must stand where PCRE2, which counts bytes itself,
+// puts it: characters fall across every kind of boundary the offset mapping
+// keeps, and surrogate pairs are met at both ends of a match.
+TEST(TestCore, JavaScriptOffsetsOverALongMixedText) {
+  const char* pieces[] = {"a", "é", "€", "😀", "x", " ", "😀x", "ab"};
+  std::string text;
+  std::uint32_t seed = 7;
+  while (text.size() < 9'000) {
+    seed = seed * 1103515245 + 12345;
+    text += pieces[(seed >> 16) % 8];
+  }
+  for (const char* pattern : {"x", "😀+x?", "(€|😀)(x)?", "", "[^a ]{3}", "(?<=😀)x"}) {
+    const Reply pcre2 = test_regex(pattern, text, "u", kPcre2);
+    ASSERT_TRUE(pcre2.ok) << pattern;
+    ASSERT_GT(pcre2.value.size(), 50u) << pattern;
+    const Reply js = test_regex(pattern, text, "u", kEcmascript);
+    ASSERT_TRUE(js.ok) << pattern;
+    EXPECT_EQ(spans(js), spans(pcre2)) << pattern;
+    for (std::size_t m = 0; m < js.value.size(); ++m) {
+      EXPECT_EQ(js.value[m]["captures"], pcre2.value[m]["captures"]) << pattern << " match " << m;
+    }
+  }
+  // Without the u flag a class takes half of a surrogate pair; the match is
+  // widened to the whole character rather than cut inside it.
+  EXPECT_EQ(spans(test_regex("[^a]", "a😀", "", kEcmascript)), "1:😀");
+}
+
+// A text that is not UTF-8 is refused, wherever the fault stands and whatever
+// surrounds it. JavaScriptCore's own conversion of the text is the check: a
+// JavaScriptCore that took such bytes in some other way must not let one by.
+TEST(TestCore, JavaScriptRefusesTextThatIsNotUtf8) {
+  const std::string before = std::string(1'000, 'a') + "é" + std::string(300, 'b');
+  struct Case {
+    const char* name;
+    std::string fault;
+  } cases[] = {
+      {"cut four-byte character at the end", "\xF0\x9F\x98"},
+      {"stray continuation byte", "a\x80" "b"},
+      {"continuation bytes alone", "\x80\x80"},
+      {"overlong slash", "\xC0\xAF"},
+      {"encoded surrogate", "\xED\xA0\x80"},
+      {"past U+10FFFF", "\xF4\x90\x80\x80"},
+      {"byte never used", "\xFF"},
+  };
+  for (const Case& c : cases) {
+    for (const std::string& text : {c.fault, before + c.fault, before + c.fault + before}) {
+      Reply r = test_regex("b", text, "", kEcmascript);
+      EXPECT_EQ(dump_json(r.value), R"({"kind":"Other","message":"text is not valid UTF-8"})")
+          << c.name << " after " << text.size() - c.fault.size() << " bytes";
+    }
+  }
+  EXPECT_EQ(spans(test_regex("😀", before + "😀", "", kEcmascript)), "1302:😀");
+}
+
 TEST(TestCore, ConcurrentRequestsGetTheSameAnswers) {
   std::string text;
   for (int i = 0; i < 300; ++i) text += "key" + std::to_string(i) + "=välue" + std::to_string(i) + "; ";
@@ -259,6 +318,78 @@ TEST(PatternPreparation, InlineFlagPrefix) {
 TEST(PatternPreparation, EcmascriptGroupNames) {
   EXPECT_EQ(ecmascript_group_names(R"((a)(?<x>b)(?:c)(?=d)(?<=e)(?<!f)[(](?<\u0079>g)\((h))"),
             (std::vector<std::string>{"", "x", "y", ""}));
+}
+
+}  // namespace
+}  // namespace tb
+
+namespace tb {
+namespace {
+
+// The script runners' interpreters are found the way the runners find them:
+// the override variable (a regular file), then an executable on PATH. A
+// flavour whose interpreter is missing must not count as having its engine.
+namespace fs = std::filesystem;
+
+class InterpreterLookup : public testing::TempHome {
+ protected:
+  void SetUp() override {
+    TempHome::SetUp();
+    for (const char* name : {"PATH", "TAVELBROOK_DART_BIN", "TAVELBROOK_R_BIN"}) {
+      if (const char* v = std::getenv(name)) saved_[name] = v;
+    }
+  }
+  void TearDown() override {
+    for (const char* name : {"PATH", "TAVELBROOK_DART_BIN", "TAVELBROOK_R_BIN"}) {
+      auto it = saved_.find(name);
+      if (it != saved_.end()) ::setenv(name, it->second.c_str(), 1);
+      else ::unsetenv(name);
+    }
+    TempHome::TearDown();
+  }
+  std::string tool(const std::string& rel, bool executable) {
+    const fs::path path = home() / rel;
+    write(path, "#!/bin/sh\n");
+    ::chmod(path.c_str(), executable ? 0755 : 0644);
+    return path.string();
+  }
+  std::map<std::string, std::string> saved_;
+};
+
+TEST_F(InterpreterLookup, RunnerFlavoursNeedTheirInterpreter) {
+  for (const char* fixed : {"/usr/local/bin/dart", "/opt/homebrew/bin/dart", "/usr/local/bin/Rscript",
+                            "/opt/homebrew/bin/Rscript"}) {
+    if (fs::exists(fixed)) GTEST_SKIP() << fixed << " is found whatever PATH says";
+  }
+  tool("bin/dart", true);
+  tool("rbin/Rscript", true);
+  const std::string plain_dart = tool("plain/dart", false);
+  const std::string bin = (home() / "bin").string(), empty = (home() / "none").string();
+  struct Case {
+    const char* name;
+    EngineFlavor kind;
+    std::string path;
+    std::optional<std::string> override_dart;
+    bool found;
+  } cases[] = {
+      {"dart on PATH", EngineFlavor::Dart, bin, std::nullopt, true},
+      {"no dart anywhere", EngineFlavor::Dart, empty, std::nullopt, false},
+      {"a dart on PATH that cannot run is passed over", EngineFlavor::Dart, (home() / "plain").string(),
+       std::nullopt, false},
+      {"the override names the interpreter", EngineFlavor::Dart, empty, plain_dart, true},
+      {"an override naming nothing falls back to PATH", EngineFlavor::Dart, bin, empty + "/dart", true},
+      {"an override naming nothing, no dart on PATH", EngineFlavor::Dart, empty, empty + "/dart", false},
+      {"R looks for Rscript, not dart", EngineFlavor::R, bin, std::nullopt, false},
+      {"Rscript on PATH", EngineFlavor::R, bin + ":" + (home() / "rbin").string(), std::nullopt, true},
+      {"an engine program without an interpreter", EngineFlavor::Java, empty, std::nullopt, true},
+  };
+  for (const Case& c : cases) {
+    ::setenv("PATH", c.path.c_str(), 1);
+    ::unsetenv("TAVELBROOK_R_BIN");
+    if (c.override_dart) ::setenv("TAVELBROOK_DART_BIN", c.override_dart->c_str(), 1);
+    else ::unsetenv("TAVELBROOK_DART_BIN");
+    EXPECT_EQ(interpreter_found(c.kind), c.found) << c.name;
+  }
 }
 
 }  // namespace

@@ -131,6 +131,81 @@ describe('match mode on the native side', () => {
   });
 });
 
+describe('many matches', () => {
+  const words = Array.from({ length: 10_000 }, (_, i) => `w${String(i + 1).padStart(5, '0')}`);
+
+  it('puts only a window of the 10,000 cards and marks in the page, and still copies every match', async () => {
+    setUp('\\w+', ['g'], 'javascript', words.join(' '));
+    renderInLocale(<TestPanel />);
+    expect(screen.getByText(/^10,?000 Matches$/)).toBeTruthy();
+    const cards = document.querySelectorAll('.match-card');
+    expect(cards.length).toBeGreaterThan(0);
+    expect(cards.length).toBeLessThan(200);
+    expect(cards[0].getAttribute('aria-setsize')).toBe('10000');
+    expect(cards[0].getAttribute('aria-posinset')).toBe('1');
+    const marks = screen.getByTestId('highlights').querySelectorAll('mark');
+    expect(marks.length).toBeGreaterThan(0);
+    expect(marks.length).toBeLessThan(2000);
+    expect(marks[0].textContent).toBe('w00001');
+    await act(async () => fireEvent.click(screen.getByRole('button', { name: 'Copy' })));
+    expect(written[0]).toBe(words.join('\n'));
+  });
+
+  it('shows only a window of a long replacement’s difference', () => {
+    setUp('\\w+', ['g'], 'javascript', words.join('\n'));
+    act(() => state().setReplaceBlocks([{ type: 'literal', text: 'x' }]));
+    renderInLocale(<TestPanel />);
+    fireEvent.click(screen.getByRole('button', { name: 'Replace' }));
+    const diff = screen.getByTestId('diff');
+    const inserted = diff.querySelectorAll('ins');
+    expect(inserted.length).toBeGreaterThan(0);
+    expect(inserted.length).toBeLessThan(2000);
+    expect([diff.querySelector('del')!.textContent, inserted[0].textContent]).toEqual(['w00001', 'x']);
+  });
+
+  it('a keystroke that adds a match early renumbers the marks of the blocks after it', () => {
+    const lines = Array.from({ length: 300 }, (_, i) => (i === 40 ? 'x' : 'a'));
+    setUp('x', ['g'], 'javascript', lines.join('\n'));
+    renderInLocale(<TestPanel />);
+    const mark = () => screen.getByTestId('highlights').querySelector('mark:last-of-type')!;
+    expect([mark().getAttribute('data-match-index'), mark().className]).toEqual(['0', 'hl hl-0']);
+    fireEvent.change(screen.getByRole('textbox', { name: 'Test text' }), { target: { value: 'x' + lines.join('\n').slice(1) } });
+    const marks = [...screen.getByTestId('highlights').querySelectorAll('mark')];
+    expect(marks.map((m) => [m.getAttribute('data-match-index'), m.className])).toEqual([['0', 'hl hl-0'], ['1', 'hl hl-1']]);
+  });
+});
+
+describe('highlights while a native reply is on its way', () => {
+  it('keep the text the shown matches were found in, then show the reply’s', async () => {
+    const replies: ReturnType<typeof deferred<unknown>>[] = [];
+    fake.on('test_regex', () => {
+      const d = deferred<unknown>();
+      replies.push(d);
+      return d.promise;
+    });
+    setUp('b', [], 'python', 'ab');
+    renderInLocale(<TestPanel />);
+    await waitFor(() => expect(replies).toHaveLength(1));
+    await act(async () => replies[0].resolve([{ match: 'b', index: 1, groups: {}, captures: [] }]));
+    const shown = () => [screen.getByTestId('highlights').textContent, [...screen.getByTestId('highlights').querySelectorAll('mark')].map((m) => m.textContent)];
+    expect(shown()).toEqual(['ab', ['b']]);
+    fireEvent.change(screen.getByRole('textbox', { name: 'Test text' }), { target: { value: 'xxab' } });
+    expect(shown()).toEqual(['ab', ['b']]);
+    expect(screen.getByText('… Match')).toBeTruthy();
+    await waitFor(() => expect(replies).toHaveLength(2));
+    await act(async () => replies[1].resolve([{ match: 'b', index: 3, groups: {}, captures: [] }]));
+    expect(shown()).toEqual(['xxab', ['b']]);
+    expect(screen.getByTestId('highlights').querySelector('mark')!.previousSibling!.textContent).toBe('xxa');
+  });
+
+  it('show a new text at once when there is no pattern to wait for', () => {
+    setUp('', [], 'python', 'ab');
+    renderInLocale(<TestPanel />);
+    fireEvent.change(screen.getByRole('textbox', { name: 'Test text' }), { target: { value: 'abc' } });
+    expect(screen.getByTestId('highlights').textContent).toBe('abc');
+  });
+});
+
 describe('replace mode', () => {
   function toReplace() {
     fireEvent.click(screen.getByRole('button', { name: 'Replace' }));
@@ -208,7 +283,7 @@ describe('replace mode', () => {
     expect(await screen.findByText('1 Replacement')).toBeTruthy();
     expect(calls('replace_regex')).toEqual([{ pattern: '(a)', text: 'a-b', flags: '', flavor: 'ruby', replacement: '\\1' }]);
     const diff = screen.getByTestId('diff');
-    expect([...diff.children].map((c) => [c.tagName, c.textContent])).toEqual([['DEL', 'a'], ['INS', 'X'], ['SPAN', '-b']]);
+    expect([...diff.querySelectorAll('span, del, ins')].map((c) => [c.tagName, c.textContent])).toEqual([['DEL', 'a'], ['INS', 'X'], ['SPAN', '-b']]);
   });
 
   it('writes the in-process syntax for shell without its engine program, and counts by matches when the reply lists none', async () => {

@@ -1,11 +1,11 @@
 // The Test & Replace panel: sample text, the matches of the current pattern
 // in it (highlighted and listed with their groups), and in replace mode a
 // replacement built from blocks with its result shown as a difference.
-import { useMemo } from 'react';
-import { useReplaceResult, useTestResult } from '../../evaluation/useEvaluation';
+import { useMemo, useRef } from 'react';
+import { useReplaceResult, useTestResult, type TestResult } from '../../evaluation/useEvaluation';
 import { isNativeFlavor } from '../../evaluation/routing';
 import { lookupMessage as t } from '../../i18n/catalog';
-import { highlightSegments, type DiffSpan } from '../../model/inPage';
+import { highlightSegments, type DiffSpan, type Segment } from '../../model/inPage';
 import { asReplaceBlocks, renderReplacement } from '../../model/replacement';
 import { useInterfaceStore } from '../../state/store';
 import { groupList } from './groups';
@@ -13,6 +13,7 @@ import { MatchList } from './MatchList';
 import { ReplaceBuilder } from './ReplaceBuilder';
 import { ReplacementField } from './ReplacementField';
 import { TestTextNotice } from './TestTextNotice';
+import { WindowedText } from './WindowedText';
 import './testPanel.css';
 
 function countKey(mode: 'match' | 'replace', loading: boolean, count: number): string {
@@ -21,38 +22,56 @@ function countKey(mode: 'match' | 'replace', loading: boolean, count: number): s
   return `ui.test.count${loading ? 'Loading' : ''}${kind}${number}`;
 }
 
+const matchKind = (seg: Segment) => (seg.isMatch ? (seg.matchIndex ?? 0) : -1);
+
+function drawSegment(seg: Segment, key: number) {
+  return seg.isMatch ? (
+    <mark key={key} className={`hl${seg.text === '' ? ' hl-empty' : ''} hl-${(seg.matchIndex ?? 0) % 2}`} data-match-index={seg.matchIndex}>
+      {seg.text}
+    </mark>
+  ) : (
+    <span key={key}>{seg.text}</span>
+  );
+}
+
 function Highlights({ text, matches }: { text: string; matches: readonly { match: string; index: number }[] }) {
+  const segments = useMemo(() => highlightSegments(text, matches), [text, matches]);
   if (text === '') return <div className="test-output test-output-empty">{t('ui.test.highlightsPlaceholder')}</div>;
-  return (
-    <div className="test-output" data-testid="highlights">
-      {highlightSegments(text, matches).map((seg, i) =>
-        seg.isMatch ? (
-          <mark key={i} className={`hl${seg.text === '' ? ' hl-empty' : ''} hl-${(seg.matchIndex ?? 0) % 2}`} data-match-index={seg.matchIndex}>
-            {seg.text}
-          </mark>
-        ) : (
-          <span key={i}>{seg.text}</span>
-        ),
-      )}
-    </div>
+  return <WindowedText className="test-output" testId="highlights" pieces={segments} kindOf={matchKind} renderPiece={drawSegment} />;
+}
+
+const diffKind = (span: DiffSpan) => span.type;
+
+function drawSpan(s: DiffSpan, key: number) {
+  return s.type === 'keep' ? (
+    <span key={key}>{s.text}</span>
+  ) : s.type === 'delete' ? (
+    <del key={key} className="diff-delete">{s.text}</del>
+  ) : (
+    <ins key={key} className="diff-insert">{s.text}</ins>
   );
 }
 
 function DiffView({ spans }: { spans: readonly DiffSpan[] }) {
   if (spans.length === 0) return <div className="test-output test-output-empty">{t('ui.test.replaceResultPlaceholder')}</div>;
-  return (
-    <div className="test-output" data-testid="diff">
-      {spans.map((s, i) =>
-        s.type === 'keep' ? (
-          <span key={i}>{s.text}</span>
-        ) : s.type === 'delete' ? (
-          <del key={i} className="diff-delete">{s.text}</del>
-        ) : (
-          <ins key={i} className="diff-insert">{s.text}</ins>
-        ),
-      )}
-    </div>
-  );
+  return <WindowedText className="test-output" testId="diff" pieces={spans} kindOf={diffKind} renderPiece={drawSpan} />;
+}
+
+/**
+ * The text the highlights draw and the matches found in it. A native
+ * flavour's matches arrive a round trip after the text changed; drawing the
+ * new text with the old matches would mark the wrong places and lay the
+ * text out twice per keystroke, so until the result for the new text is in
+ * the highlights keep the text the shown matches were found in (the count
+ * reads as loading meanwhile). Every finished run brings a new result,
+ * which is how its arrival is told apart from a draw that only saw the
+ * text change. A pattern without a body starts no run: nothing to wait for.
+ */
+function useMatchedText(text: string, result: TestResult, runs: boolean) {
+  const settled = useRef({ text, result });
+  const arrived = result !== settled.current.result && !result.loading;
+  if (!runs || arrived || text === '') settled.current = { text, result };
+  return { text: settled.current.text, matches: settled.current.result.matches };
 }
 
 export function TestPanel() {
@@ -81,6 +100,7 @@ export function TestPanel() {
   const count = replaceMode ? (replace.count ?? test.matches.length) : test.matches.length;
   const error = replaceMode ? replace.error : test.error;
   const replacementText = replaceRawOverride ?? renderReplacement(blocks, regex.flavor);
+  const matched = useMatchedText(testText, test, regex.body.length > 0);
 
   return (
     <div className="test-panel">
@@ -139,7 +159,7 @@ export function TestPanel() {
         <DiffView spans={replace.diff} />
       ) : (
         <>
-          <Highlights text={testText} matches={test.matches} />
+          <Highlights text={matched.text} matches={matched.matches} />
           {test.matches.length > 0 && <MatchList matches={test.matches} groups={groups} />}
         </>
       )}

@@ -2,10 +2,13 @@
 // one of the four in-process engines by a fixed fallback table.
 #include "commands/regex/test_core.h"
 
+#include <atomic>
+
 #include "commands/regex/find_loops.h"
 #include "engine_host/engine_host.h"
 #include "engines/in_process/ecmascript_engine.h"
 #include "engines/in_process/pcre2_engine.h"
+#include "tavelbrook/script_runner.h"
 
 namespace tb {
 namespace {
@@ -76,10 +79,33 @@ TestOutcome test_pcre2(const std::string& prefixed, std::string_view text) {
 
 }  // namespace
 
+bool interpreter_found(EngineFlavor kind) {
+  using sidecar::runner::Program;
+  switch (kind) {
+    case EngineFlavor::R: return sidecar::runner::locate_interpreter(Program::R).has_value();
+    case EngineFlavor::Elixir: return sidecar::runner::locate_interpreter(Program::Elixir).has_value();
+    case EngineFlavor::Dart: return sidecar::runner::locate_interpreter(Program::Dart).has_value();
+    default: return true;
+  }
+}
+
+bool engine_program_ready(EngineFlavor kind) {
+  if (!is_engine_program(kind) || !sidecar_available(kind)) return false;
+  // 0 not yet looked up, 1 missing, 2 found; filled like the presence cache.
+  static std::atomic<unsigned char> interpreter[kEngineProgramKinds];
+  std::atomic<unsigned char>& slot = interpreter[static_cast<int>(kind)];
+  unsigned char known = slot.load(std::memory_order_acquire);
+  if (known == 0) {
+    known = interpreter_found(kind) ? 2 : 1;
+    slot.store(known, std::memory_order_release);
+  }
+  return known == 2;
+}
+
 EngineFlavor choose_engine(const std::optional<std::string>& flavor) {
   if (!flavor) return EngineFlavor::InProcessBacktracking;
   const EngineFlavor kind = from_flavor(*flavor);
-  if (kind != EngineFlavor::InProcessBacktracking && sidecar_available(kind)) return kind;
+  if (kind != EngineFlavor::InProcessBacktracking && engine_program_ready(kind)) return kind;
   const std::string lower = unicode_lower(*flavor);
   if (listed(kRustSyntaxFallbacks, lower)) return EngineFlavor::InProcessRustSyntax;
   if (listed(kEcmascriptFallbacks, lower)) return EngineFlavor::InProcessEcmascript;

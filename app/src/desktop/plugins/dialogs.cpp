@@ -115,7 +115,14 @@ class DialogPlugin : public Plugin {
     gtk_file_chooser_set_select_multiple(chooser, pending->multiple);
     if (saving) gtk_file_chooser_set_do_overwrite_confirmation(chooser, TRUE);
     if (!directory) add_filters(chooser, args);
-    if (auto path = string_arg(args, "defaultPath")) set_default_path(chooser, *path, saving);
+    if (auto path = string_arg(args, "defaultPath")) {
+      set_default_path(chooser, *path, saving);
+    } else if (directory) {
+      // Left alone, the chooser opens on its "Recent" list: no folder shows
+      // there, and its select button stays dead until the user browses
+      // somewhere. The home folder is where the program may search anyway.
+      gtk_file_chooser_set_current_folder(chooser, g_get_home_dir());
+    }
     gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(dialog), TRUE);
     g_signal_connect(dialog, "response", G_CALLBACK(on_chooser_response), pending);
     gtk_native_dialog_show(GTK_NATIVE_DIALOG(dialog));

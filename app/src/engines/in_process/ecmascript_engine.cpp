@@ -2,10 +2,15 @@
 
 #include <jsc/jsc.h>
 #include <unicode/utf8.h>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
-#include <cstring>
+#include <algorithm>
 #include <optional>
 #include <vector>
+
+#include "tavelbrook/line_protocol.h"
 
 namespace tb {
 namespace {
@@ -61,64 +66,7 @@ struct GObjectFree {
 template <typename T>
 using GPtr = std::unique_ptr<T, GObjectFree>;
 
-// Whether the eight bytes at `p` are all ASCII.
-bool ascii8(const char* p) {
-  uint64_t word;
-  std::memcpy(&word, p, 8);
-  return (word & 0x8080808080808080ULL) == 0;
-}
-
-// Strict UTF-8 (no overlong forms, surrogates or values past U+10FFFF), with
-// ASCII passed eight bytes at a time: this runs over every subject.
-bool valid_utf8(std::string_view s) {
-  const auto* p = reinterpret_cast<const unsigned char*>(s.data());
-  const std::size_t n = s.size();
-  auto cont = [&](std::size_t i, unsigned char lo = 0x80, unsigned char hi = 0xBF) {
-    return i < n && p[i] >= lo && p[i] <= hi;
-  };
-  std::size_t i = 0;
-  while (i < n) {
-    if (i + 8 <= n && ascii8(s.data() + i)) {
-      i += 8;
-      continue;
-    }
-    const unsigned char b = p[i];
-    if (b < 0x80) {
-      i += 1;
-    } else if (b >= 0xC2 && b <= 0xDF) {
-      if (!cont(i + 1)) return false;
-      i += 2;
-    } else if (b >= 0xE0 && b <= 0xEF) {
-      const unsigned char lo = b == 0xE0 ? 0xA0 : 0x80;
-      const unsigned char hi = b == 0xED ? 0x9F : 0xBF;
-      if (!cont(i + 1, lo, hi) || !cont(i + 2)) return false;
-      i += 3;
-    } else if (b >= 0xF0 && b <= 0xF4) {
-      const unsigned char lo = b == 0xF0 ? 0x90 : 0x80;
-      const unsigned char hi = b == 0xF4 ? 0x8F : 0xBF;
-      if (!cont(i + 1, lo, hi) || !cont(i + 2) || !cont(i + 3)) return false;
-      i += 4;
-    } else {
-      return false;
-    }
-  }
-  return true;
-}
-
 bool is_continuation(unsigned char b) { return (b & 0xC0) == 0x80; }
-
-// UTF-16 units in 64 bytes of valid UTF-8 that start and end on character
-// boundaries: one per byte, less the continuation bytes, plus one more for
-// each four-byte character (a surrogate pair).
-std::size_t units_in_block(const char* block) {
-  std::size_t continuation = 0, four = 0;
-  for (int i = 0; i < 64; ++i) {
-    const auto b = static_cast<unsigned char>(block[i]);
-    continuation += is_continuation(b);
-    four += b >= 0xF0;
-  }
-  return 64 - continuation + four;
-}
 
 std::size_t utf8_len(unsigned char lead) {
   if (lead < 0x80) return 1;
@@ -127,76 +75,113 @@ std::size_t utf8_len(unsigned char lead) {
   return 4;
 }
 
+// The UTF-16 units a byte of valid UTF-8 stands for, counted at the lead byte
+// of its character: a four-byte character is a surrogate pair. Summed over
+// any stretch of bytes, so a count may start or stop inside a character.
+std::size_t units_of(unsigned char b) { return is_continuation(b) ? 0 : b >= 0xF0 ? 2 : 1; }
+
+// The UTF-16 units of `n` bytes of valid UTF-8, sixteen bytes at a time where
+// SSE2 is there.
+std::size_t units_in(const char* p, std::size_t n) {
+  std::size_t units = 0, i = 0;
+#ifdef __SSE2__
+  // As signed bytes, continuation bytes (0x80-0xBF) are below -64 and the
+  // lead bytes of four-byte characters (0xF0 up) from -16 to -1. Each lane
+  // adds up its bytes' units (0, 1 or 2) for at most 127 rounds, then the
+  // lanes are summed.
+  const __m128i continuation_top = _mm_set1_epi8(-64), four_bottom = _mm_set1_epi8(-17);
+  const __m128i one = _mm_set1_epi8(1), zero = _mm_setzero_si128();
+  while (n - i >= 16) {
+    __m128i lanes = zero;
+    for (int round = 0; round < 127 && n - i >= 16; ++round, i += 16) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+      const __m128i continuation = _mm_cmplt_epi8(v, continuation_top);  // -1 where true
+      const __m128i four = _mm_and_si128(_mm_cmpgt_epi8(v, four_bottom), _mm_cmplt_epi8(v, zero));
+      lanes = _mm_sub_epi8(_mm_add_epi8(_mm_add_epi8(lanes, one), continuation), four);
+    }
+    const __m128i sums = _mm_sad_epu8(lanes, zero);
+    units += static_cast<std::size_t>(_mm_cvtsi128_si32(sums)) +
+             static_cast<std::size_t>(_mm_cvtsi128_si32(_mm_srli_si128(sums, 8)));
+  }
+#endif
+  for (; i < n; ++i) units += units_of(static_cast<unsigned char>(p[i]));
+  return units;
+}
+
 // Moves between UTF-8 byte offsets and UTF-16 unit offsets of one valid
-// subject. Matches come in order, so walking from the last position keeps a
-// whole search loop linear.
+// subject.
+//
+// One pass over the subject notes the units before every kBlock-th byte. A
+// conversion then starts from the nearest note, or from the last position
+// when that is nearer (matches come in order), and never walks further than
+// one block: a few matches in a large text cost no pass over it of their own.
 class Utf16Map {
  public:
-  explicit Utf16Map(std::string_view s) : s_(s) {}
+  explicit Utf16Map(std::string_view s) : s_(s) {
+    notes_.reserve(s.size() / kBlock + 1);
+    std::size_t units = 0, at = 0;
+    for (; s.size() - at >= kBlock; at += kBlock) {
+      notes_.push_back(units);
+      units += units_in(s.data() + at, kBlock);
+    }
+    notes_.push_back(units);
+    total_units_ = units + units_in(s.data() + at, s.size() - at);
+  }
+
+  std::size_t units() const { return total_units_; }
 
   std::size_t to_units(std::size_t target_byte) {
-    while (byte_ < target_byte && target_byte - byte_ >= 64) skip_block_or_char();
-    while (byte_ < target_byte) step_forward();
-    while (byte_ > target_byte) step_back();
+    if (total_units_ == s_.size()) return target_byte;  // all ASCII
+    const std::size_t block = target_byte / kBlock;
+    if (byte_ > target_byte || byte_ < block * kBlock) {
+      byte_ = block * kBlock;
+      unit_ = notes_[block];
+    }
+    for (; byte_ < target_byte; ++byte_) unit_ += units_of(lead(byte_));
     return unit_;
   }
 
   // An offset inside a surrogate pair lies inside one character: a start is
   // taken back to the character's start, an end on to its end.
   std::size_t to_bytes(std::size_t target_unit, bool round_up) {
-    // A block never holds more units than bytes, so whole blocks fit here.
-    while (unit_ < target_unit && target_unit - unit_ >= 64 && s_.size() - byte_ > 64) {
-      skip_block_or_char();
+    if (total_units_ == s_.size()) return std::min(target_unit, s_.size());
+    // The last note at or before the target.
+    const std::size_t block =
+        std::upper_bound(notes_.begin(), notes_.end(), target_unit) - notes_.begin() - 1;
+    if (unit_ > target_unit || byte_ < block * kBlock) {
+      byte_ = block * kBlock;
+      unit_ = notes_[block];
+      // A note may fall inside a character, whose units it already holds.
+      while (byte_ < s_.size() && is_continuation(lead(byte_))) ++byte_;
     }
     while (unit_ < target_unit && byte_ < s_.size()) {
-      const std::size_t units = utf8_len(lead(byte_)) == 4 ? 2 : 1;
-      if (unit_ + units > target_unit && !round_up) break;
-      step_forward();
-    }
-    while (unit_ > target_unit && byte_ > 0) {
-      const std::size_t prev = prev_start(byte_);
-      const std::size_t units = byte_ - prev == 4 ? 2 : 1;
-      if (unit_ - units < target_unit && round_up) break;
-      step_back();
+      const unsigned char b = lead(byte_);
+      if (unit_ + units_of(b) > target_unit) return round_up ? byte_ + utf8_len(b) : byte_;
+      unit_ += units_of(b);
+      byte_ += utf8_len(b);
     }
     return byte_;
   }
 
  private:
+  // Small enough that a conversion walks little, large enough that the
+  // notes of a 10 MB subject take under a hundred kilobytes.
+  static constexpr std::size_t kBlock = 1024;
+
   unsigned char lead(std::size_t i) const { return static_cast<unsigned char>(s_[i]); }
-  std::size_t prev_start(std::size_t i) const {
-    do {
-      --i;
-    } while (i > 0 && (lead(i) & 0xC0) == 0x80);
-    return i;
-  }
-  // Passes 64 bytes at once when they end on a character boundary.
-  void skip_block_or_char() {
-    if (s_.size() - byte_ > 64 && !is_continuation(lead(byte_ + 64))) {
-      unit_ += units_in_block(s_.data() + byte_);
-      byte_ += 64;
-    } else {
-      step_forward();
-    }
-  }
-  void step_forward() {
-    const std::size_t len = utf8_len(lead(byte_));
-    byte_ += len;
-    unit_ += len == 4 ? 2 : 1;
-  }
-  void step_back() {
-    const std::size_t prev = prev_start(byte_);
-    unit_ -= byte_ - prev == 4 ? 2 : 1;
-    byte_ = prev;
-  }
 
   std::string_view s_;
+  std::vector<std::size_t> notes_;  // units before byte k * kBlock
+  std::size_t total_units_ = 0;
+  // The last position reached, always a character boundary.
   std::size_t byte_ = 0;
   std::size_t unit_ = 0;
 };
 
+// The string is made from the caller's bytes as they stand: JavaScriptCore
+// converts them to its own form at once and keeps no reference to them.
 JSCValue* js_string(JSCContext* ctx, std::string_view text) {
-  GBytes* bytes = g_bytes_new(text.data(), text.size());
+  GBytes* bytes = g_bytes_new_static(text.data(), text.size());
   JSCValue* v = jsc_value_new_string_from_bytes(ctx, bytes);
   g_bytes_unref(bytes);
   return v;
@@ -332,7 +317,7 @@ const GroupTable& EcmascriptPattern::groups() const { return state_->table; }
 
 Result<EcmascriptPattern, RegexError> compile_ecmascript(std::string_view pattern,
                                                          std::string_view flags) {
-  if (!valid_utf8(pattern)) {
+  if (!sidecar::is_valid_utf8(pattern)) {
     return Err{regex_error_invalid_pattern("Invalid regex: pattern is not valid UTF-8")};
   }
   auto st = std::make_unique<EcmascriptPattern::State>();
@@ -379,11 +364,21 @@ FindOutcome ecmascript_find_at(const EcmascriptPattern& p, std::string_view subj
   EcmascriptPattern::State& st = *p.state_;
   JSCContext* ctx = st.ctx.get();
   if (!st.subject || subject.data() != st.subject_data || subject.size() != st.subject_size) {
-    if (!valid_utf8(subject)) return Err{regex_error_other("text is not valid UTF-8")};
+    // JavaScriptCore takes only strict UTF-8 (no overlong forms, surrogates
+    // or values past U+10FFFF) and makes an empty string of anything else:
+    // its conversion is the check, and the subject is read once more only
+    // to note where its characters fall. A string that does not hold as many
+    // units as the subject's characters make is refused all the same.
     st.subject.reset(js_string(ctx, subject));
+    st.map.emplace(subject);
+    GPtr<JSCValue> length(jsc_value_object_get_property(st.subject.get(), "length"));
+    const double units = jsc_value_to_double(length.get());
+    if (static_cast<double>(st.map->units()) != units || (units == 0 && !subject.empty())) {
+      st.subject.reset();
+      return Err{regex_error_other("text is not valid UTF-8")};
+    }
     st.subject_data = subject.data();
     st.subject_size = subject.size();
-    st.map.emplace(subject);
   }
   const std::size_t pos = st.map->to_units(start);
   GPtr<JSCValue> found(jsc_value_object_invoke_method(

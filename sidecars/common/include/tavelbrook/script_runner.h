@@ -68,6 +68,19 @@ void request_loop(Program program, const std::string& program_name,
 std::optional<std::string> locate_interpreter(const std::string& command, const std::string& override_variable,
                                               const std::vector<std::string>& fixed_candidates);
 
+// The interpreter each program runs. The desktop program reads the same table
+// to tell whether a flavour can run at all, so the two never disagree.
+struct Interpreter {
+  const char* command;
+  const char* override_variable;
+  std::vector<std::string> fixed_candidates;
+  const char* not_found;  // the error reply when no interpreter is found
+};
+const Interpreter& interpreter_of(Program program);
+
+// `locate_interpreter` with the program's own constants.
+std::optional<std::string> locate_interpreter(Program program);
+
 // One finished child process.
 struct ChildResult {
   bool started = false;

@@ -1,0 +1,182 @@
+// Which part of a long list or a long text the panel draws. Ten thousand
+// match cards or a 100 KB highlighted text cost the window seconds to lay
+// out, while only a screenful is ever seen: items are laid one under the
+// other with known or estimated heights, and only those that meet the
+// viewport (plus an overscan) are put in the page. A text is first cut into
+// blocks of whole lines so that each block can be drawn, measured and kept
+// on its own.
+
+export interface IndexRange {
+  /** First item drawn. */
+  start: number;
+  /** One past the last item drawn. */
+  end: number;
+}
+
+/**
+ * Tops of items laid one under the other with `gap` between neighbours:
+ * entry i is the top of item i, entry `count` is the total height plus one
+ * gap (so that entry j minus entry i is always the room items i..j-1 take).
+ */
+export function itemOffsets(count: number, height: (index: number) => number, gap: number): Float64Array {
+  const offsets = new Float64Array(count + 1);
+  for (let i = 0; i < count; i++) offsets[i + 1] = offsets[i] + height(i) + gap;
+  return offsets;
+}
+
+/** The total height of the items whose offsets these are. */
+export function totalHeight(offsets: Float64Array, gap: number): number {
+  const count = offsets.length - 1;
+  return count === 0 ? 0 : offsets[count] - gap;
+}
+
+/** The last item whose top is at or above `y` (strictly above when `strict`); 0 when none is. */
+function lastStartingAbove(offsets: Float64Array, y: number, strict: boolean): number {
+  let lo = 0;
+  let hi = offsets.length - 1;
+  while (lo < hi) {
+    const mid = (lo + hi + 1) >> 1;
+    if (offsets[mid] < y || (!strict && offsets[mid] === y)) lo = mid;
+    else hi = mid - 1;
+  }
+  return lo;
+}
+
+/**
+ * The items that meet the band [top, top + height) widened by `overscan`
+ * pixels each way. A band past either end still yields the items at that
+ * end, so a list scrolled beyond its estimated length draws its last items
+ * instead of nothing.
+ */
+export function visibleRange(offsets: Float64Array, top: number, height: number, overscan: number): IndexRange {
+  const count = offsets.length - 1;
+  if (count === 0) return { start: 0, end: 0 };
+  const from = Math.max(0, top - overscan);
+  const to = Math.max(from, top + Math.max(height, 0) + overscan);
+  const start = Math.min(lastStartingAbove(offsets, from, false), count - 1);
+  const end = Math.max(start + 1, Math.min(count, lastStartingAbove(offsets, to, true) + 1));
+  return { start, end };
+}
+
+// Text blocks ---------------------------------------------------------------
+
+/** Lines per block: about a screenful of a narrow panel. */
+export const BLOCK_LINES = 32;
+/** Code units per block at most; a longer line is cut into pieces of this size. */
+export const BLOCK_CHARS = 2048;
+
+const LF = 10;
+const CR = 13;
+
+function isLowSurrogate(code: number): boolean {
+  return code >= 0xdc00 && code <= 0xdfff;
+}
+
+/** Where a line too long for one block is cut: after the last blank before the limit, else at the limit, never between the halves of a surrogate pair. */
+function cutLongLine(text: string, from: number, limit: number): number {
+  for (let i = limit; i > from + (limit - from) / 2; i--) {
+    const c = text.charCodeAt(i - 1);
+    if (c === 32 || c === 9) return i;
+  }
+  return isLowSurrogate(text.charCodeAt(limit)) ? limit - 1 : limit;
+}
+
+/**
+ * Start offsets of the text's blocks. A block ends after the line break
+ * that completes its `lines`-th line (CR LF counts as one break, a lone CR
+ * as a break of its own); a block that would grow past `chars` code units
+ * ends at its last line break before that, or, within one long line, at a
+ * blank or a code point boundary. The first start is always 0; an empty
+ * text has the one block [0].
+ */
+export function blockStarts(text: string, lines = BLOCK_LINES, chars = BLOCK_CHARS): number[] {
+  const starts = [0];
+  let start = 0;
+  let linesIn = 0;
+  let lastBreak = -1;
+  let i = 0;
+  while (i < text.length) {
+    const c = text.charCodeAt(i);
+    if (c === LF || c === CR) {
+      i += c === CR && text.charCodeAt(i + 1) === LF ? 2 : 1;
+      linesIn++;
+      lastBreak = i;
+      if (linesIn === lines && i < text.length) {
+        starts.push(i);
+        start = i;
+        linesIn = 0;
+      }
+      continue;
+    }
+    if (i + 1 - start > chars) {
+      // What lies between the cut and here is scanned again as the new block's.
+      i = lastBreak > start ? lastBreak : cutLongLine(text, start, start + chars);
+      starts.push(i);
+      start = i;
+      linesIn = 0;
+      continue;
+    }
+    i++;
+  }
+  return starts;
+}
+
+export interface TextBlock<P extends { text: string }> {
+  /** Offset of the block's first code unit in the whole text. */
+  start: number;
+  text: string;
+  /** The pieces that fall in the block, cut at its edges. */
+  pieces: P[];
+}
+
+/**
+ * The pieces of a text (runs that cover it in order, each with its own
+ * kind: plain, a match, an insertion...) dealt out to the blocks that start
+ * at `starts`. A piece that crosses a block edge is cut in two, each part
+ * keeping the piece's kind; an empty piece goes to the block it stands at
+ * the start of (the last block when it stands at the very end).
+ */
+export function cutIntoBlocks<P extends { text: string }>(pieces: readonly P[], starts: readonly number[]): TextBlock<P>[] {
+  const blocks: TextBlock<P>[] = starts.map((start) => ({ start, text: '', pieces: [] }));
+  let b = 0;
+  let at = 0;
+  const blockEnd = (k: number) => (k + 1 < starts.length ? starts[k + 1] : Infinity);
+  for (const piece of pieces) {
+    if (piece.text === '') {
+      while (at >= blockEnd(b)) b++;
+      blocks[b].pieces.push(piece);
+      continue;
+    }
+    let taken = 0;
+    while (taken < piece.text.length) {
+      while (at >= blockEnd(b)) b++;
+      const room = blockEnd(b) - at;
+      const part = room >= piece.text.length - taken ? piece.text.slice(taken) : piece.text.slice(taken, taken + room);
+      blocks[b].pieces.push(part.length === piece.text.length ? piece : { ...piece, text: part });
+      blocks[b].text += part;
+      taken += part.length;
+      at += part.length;
+    }
+  }
+  return blocks;
+}
+
+/** Lines a block takes in a box `columns` characters wide, wrapping each long line. */
+export function wrappedLines(text: string, columns: number): number {
+  const width = Math.max(1, Math.floor(columns));
+  let lines = 0;
+  let length = 0;
+  for (let i = 0; i < text.length; i++) {
+    const c = text.charCodeAt(i);
+    if (c === LF || c === CR) {
+      if (c === CR && text.charCodeAt(i + 1) === LF) i++;
+      lines += Math.max(1, Math.ceil(length / width));
+      length = 0;
+    } else if (!isLowSurrogate(c)) {
+      length++;
+    }
+  }
+  // A block's final line break ends its last line; it opens no new one.
+  if (length > 0 || lines === 0) lines += Math.max(1, Math.ceil(length / width));
+  return lines;
+}
