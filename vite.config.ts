@@ -9,6 +9,8 @@ export default defineConfig({
   plugins: [react()],
   base: '/',
   server: { host: '127.0.0.1', port: 5174, strictPort: true },
+  // Module workers, loaded from the same asset table as the page's scripts.
+  worker: { format: 'es' },
   build: {
     outDir: process.env.TB_UI_OUT_DIR ?? 'dist',
     emptyOutDir: true,

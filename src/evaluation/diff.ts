@@ -1,23 +1,9 @@
 // Difference spans for a native replacement: from the engine's triples when
 // it sends them, else from a character difference of old and new text.
-import type { DiffSpan } from '../model/inPage';
+import { spansFromOffsets, type DiffSpan } from '../model/inPage';
 import { OffsetReader, type OffsetUnit } from './offsets';
 
 export type ReplaceTriple = [start: number, end: number, inserted: string];
-
-function spansFromUtf16(text: string, triples: readonly [number, number, string][]): DiffSpan[] | null {
-  const spans: DiffSpan[] = [];
-  let cursor = 0;
-  for (const [start, end, inserted] of triples) {
-    if (start < cursor || end < start || end > text.length) return null;
-    if (start > cursor) spans.push({ type: 'keep', text: text.slice(cursor, start) });
-    spans.push({ type: 'delete', text: text.slice(start, end) });
-    spans.push({ type: 'insert', text: inserted });
-    cursor = end;
-  }
-  if (cursor < text.length) spans.push({ type: 'keep', text: text.slice(cursor) });
-  return spans;
-}
 
 /**
  * Spans from replacement triples, whose offsets are in the answering
@@ -33,7 +19,7 @@ export function spansFromTriples(text: string, triples: readonly ReplaceTriple[]
     if (a === null || b === null) return characterDiff(text, result);
     converted.push([a, b, ins]);
   }
-  return spansFromUtf16(text, converted) ?? characterDiff(text, result);
+  return spansFromOffsets(text, converted) ?? characterDiff(text, result);
 }
 
 // Above this many character pairs the run search would stall the page; the

@@ -1,13 +1,15 @@
 // The test and replace results the panel shows, routed by flavour. Native
-// runs are asynchronous and may finish in any order: each run carries its
-// own stale flag, set when a newer run starts or the panel goes away, and a
-// stale reply is dropped.
+// runs, and in-page runs on texts big enough to go to a worker, are
+// asynchronous and may finish in any order: each run carries its own stale
+// flag, set when a newer run starts or the panel goes away, and a stale
+// reply is dropped.
 import { useEffect, useMemo, useState } from 'react';
 import { patternText } from '../model/generator';
 import { matchInPage, replaceInPage, type DiffSpan } from '../model/inPage';
 import { asReplaceBlocks, renderReplacement } from '../model/replacement';
 import type { RegexModel } from '../model/types';
 import { invoke } from '../platform/native';
+import { InPageRunner, noteEngineTime, noteRunStart, offThread } from './inPageRunner';
 import { characterDiff, spansFromTriples, type ReplaceTriple } from './diff';
 import { engineErrorText } from './errorText';
 import { OffsetReader, unitForFlavor, unitOfNote, type OffsetUnit } from './offsets';
@@ -55,6 +57,40 @@ interface NativeReplace {
 }
 
 const EMPTY_TEST: TestResult = { matches: [], error: null, loading: false };
+
+/**
+ * The answer of the worker run that `job` stands for (a new token whenever
+ * the run's inputs change; null when no run is wanted). Until that answer
+ * arrives the previous one stays, marked loading from the very render whose
+ * inputs changed, so an old count never shows as settled. The runner, and
+ * with it the worker, is the panel's own and ends with it.
+ */
+function useWorkerRun<T extends { loading: boolean }>(job: object | null, start: (runner: InPageRunner) => Promise<T>, failed: T): T {
+  const [runner] = useState(() => new InPageRunner());
+  useEffect(() => () => runner.dispose(), [runner]);
+  const [answer, setAnswer] = useState<{ job: object | null; view: T }>({ job: null, view: failed });
+  useEffect(() => {
+    // With no big text left the worker goes too, and its memory with it.
+    if (!job) {
+      runner.dispose();
+      return;
+    }
+    let stale = false;
+    start(runner).then(
+      (view) => {
+        if (!stale) setAnswer({ job, view });
+      },
+      () => {
+        if (!stale) setAnswer({ job, view: failed });
+      },
+    );
+    return () => {
+      stale = true;
+    };
+    // `job` changes with every input that `start` reads.
+  }, [job, runner]);
+  return answer.job === job ? answer.view : { ...answer.view, loading: true };
+}
 
 function textRecord(value: unknown): Record<string, string> {
   const out: Record<string, string> = {};
@@ -107,10 +143,22 @@ export function useTestResult({ regex, regexString, testText }: Inputs): TestRes
   const flags = regex.flags.join('');
   const bodyLength = regex.body.length;
   const [nativeResult, setNativeResult] = useState<TestResult>(EMPTY_TEST);
+  const inWorker = !native && offThread(pattern, testText);
+  const job = useMemo(() => (inWorker ? {} : null), [inWorker, pattern, flags, testText]);
+  const workerResult = useWorkerRun(
+    job,
+    async (runner) => {
+      noteRunStart('match');
+      const { matches, engineMs } = await runner.match(pattern, [...flags], testText);
+      noteEngineTime('match', engineMs);
+      return { matches, error: null, loading: false };
+    },
+    EMPTY_TEST,
+  );
 
   const inPage = useMemo(
-    () => (native ? null : { matches: matchInPage(pattern, [...flags], testText), error: null, loading: false }),
-    [native, pattern, flags, testText],
+    () => (native || inWorker ? null : { matches: matchInPage(pattern, [...flags], testText), error: null, loading: false }),
+    [native, inWorker, pattern, flags, testText],
   );
 
   useEffect(() => {
@@ -134,7 +182,7 @@ export function useTestResult({ regex, regexString, testText }: Inputs): TestRes
     };
   }, [native, pattern, flags, testText, regex.flavor, bodyLength]);
 
-  return inPage ?? nativeResult;
+  return inPage ?? (inWorker ? workerResult : nativeResult);
 }
 
 interface ReplaceInputs extends Inputs {
@@ -152,12 +200,27 @@ export function useReplaceResult(inputs: ReplaceInputs): ReplaceResultView {
   const blocks = useMemo(() => asReplaceBlocks(inputs.replaceBlocks), [inputs.replaceBlocks]);
   const unchanged = useMemo(() => ({ result: testText, count: 0, diff: [], loading: false, error: null }), [testText]);
   const [nativeResult, setNativeResult] = useState<ReplaceResultView>(unchanged);
+  const inWorker = !native && active && offThread(pattern, testText);
+  const template = useMemo(
+    () => (native ? '' : replaceRawOverride ?? renderReplacement(blocks, regex.flavor)),
+    [native, replaceRawOverride, blocks, regex.flavor],
+  );
+  const job = useMemo(() => (inWorker ? {} : null), [inWorker, pattern, flags, testText, template]);
+  const workerResult = useWorkerRun<ReplaceResultView>(
+    job,
+    async (runner) => {
+      noteRunStart('replace');
+      const { replaced, engineMs } = await runner.replace(pattern, [...flags], testText, template);
+      noteEngineTime('replace', engineMs);
+      return { ...replaced, loading: false, error: null };
+    },
+    unchanged,
+  );
 
   const inPage = useMemo(() => {
-    if (native || !active) return null;
-    const template = replaceRawOverride ?? renderReplacement(blocks, regex.flavor);
+    if (native || !active || inWorker) return null;
     return { ...replaceInPage(pattern, [...flags], testText, template), loading: false, error: null };
-  }, [native, active, pattern, flags, testText, blocks, replaceRawOverride, regex.flavor]);
+  }, [native, active, inWorker, pattern, flags, testText, template]);
 
   useEffect(() => {
     if (!native || !active) return;
@@ -186,5 +249,7 @@ export function useReplaceResult(inputs: ReplaceInputs): ReplaceResultView {
     };
   }, [native, active, pattern, flags, testText, regex.flavor, bodyLength, blocks, unchanged]);
 
-  return inPage ?? (active ? nativeResult : unchanged);
+  if (inPage) return inPage;
+  if (!active) return unchanged;
+  return inWorker ? workerResult : nativeResult;
 }

@@ -32,9 +32,11 @@ export interface InPageReplaceResult {
   diff: DiffSpan[];
 }
 
-function compile(pattern: string, flags: readonly string[]): RegExp | null {
+/** The pattern with g always on; `withIndices` also turns d on, for capture positions. */
+function compile(pattern: string, flags: readonly string[], withIndices = false): RegExp | null {
   let letters = flags.join('');
   if (!letters.includes('g')) letters += 'g';
+  if (withIndices && !letters.includes('d')) letters += 'd';
   try {
     return new RegExp(pattern, letters);
   } catch {
@@ -160,27 +162,153 @@ export function expandTemplate(template: string, match: TemplateMatch, text: str
   return out;
 }
 
-export function replaceInPage(pattern: string, flags: readonly string[], text: string, template: string): InPageReplaceResult {
-  const unchanged: InPageReplaceResult = { result: text, count: 0, diff: [] };
-  if (pattern === '' || text === '' || template === '') return unchanged;
-  const re = compile(pattern, flags);
-  if (!re) return unchanged;
+/**
+ * The matches as offsets only, so a worker can hand them over in one
+ * transferable buffer instead of thousands of cloned objects; the texts are
+ * sliced from the test text on the receiving side (`decodeMatches`).
+ * Per match `stride` numbers: start and end of the match, then start and end
+ * of every numbered capture, then of every named group in `names` order;
+ * -1 where a group took no part.
+ */
+export interface CompactMatches {
+  count: number;
+  stride: number;
+  groupCount: number;
+  names: string[];
+  offsets: Int32Array;
+}
+
+// Fresh each time: a worker transfers the buffer, which empties it for good.
+const noMatches = (): CompactMatches => ({ count: 0, stride: 2, groupCount: 0, names: [], offsets: new Int32Array(0) });
+
+export function matchCompact(pattern: string, flags: readonly string[], text: string): CompactMatches {
+  if (pattern === '' || text === '') return noMatches();
+  const re = compile(pattern, flags, true);
+  if (!re) return noMatches();
   try {
-    const diff: DiffSpan[] = [];
-    let cursor = 0;
-    let count = 0;
+    let out: CompactMatches | null = null;
+    let used = 0;
     for (const m of execAll(re, text)) {
-      if (m.index > cursor) diff.push({ type: 'keep', text: text.slice(cursor, m.index) });
-      diff.push({ type: 'delete', text: m[0] });
-      const groups = m.groups ? { ...m.groups } : undefined;
-      diff.push({ type: 'insert', text: expandTemplate(template, { match: m[0], index: m.index, captures: m.slice(1), groups }, text) });
-      cursor = m.index + m[0].length;
-      count++;
+      const indices = m.indices!;
+      if (!out) {
+        const names = m.groups ? Object.keys(m.groups) : [];
+        const groupCount = m.length - 1;
+        const stride = 2 + 2 * groupCount + 2 * names.length;
+        out = { count: 0, stride, groupCount, names, offsets: new Int32Array(stride * 64) };
+      }
+      if (used + out.stride > out.offsets.length) {
+        const grown = new Int32Array(out.offsets.length * 2);
+        grown.set(out.offsets);
+        out.offsets = grown;
+      }
+      const o = out.offsets;
+      for (let g = 0; g <= out.groupCount; g++) {
+        const span = indices[g];
+        o[used++] = span ? span[0] : -1;
+        o[used++] = span ? span[1] : -1;
+      }
+      for (const name of out.names) {
+        const span = indices.groups?.[name];
+        o[used++] = span ? span[0] : -1;
+        o[used++] = span ? span[1] : -1;
+      }
+      out.count++;
     }
-    if (cursor < text.length) diff.push({ type: 'keep', text: text.slice(cursor) });
-    const result = diff.filter((s) => s.type !== 'delete').map((s) => s.text).join('');
-    return { result, count, diff };
+    if (!out) return noMatches();
+    out.offsets = out.offsets.slice(0, used);
+    return out;
   } catch {
-    return unchanged;
+    return noMatches();
   }
+}
+
+/** The matches `matchCompact` encoded, in the shape `matchInPage` gives. */
+export function decodeMatches(compact: CompactMatches, text: string): InPageMatch[] {
+  const { count, stride, groupCount, names, offsets: o } = compact;
+  const piece = (at: number) => (o[at] < 0 ? '' : text.slice(o[at], o[at + 1]));
+  const out: InPageMatch[] = new Array(count);
+  for (let i = 0; i < count; i++) {
+    const base = i * stride;
+    const captures: string[] = new Array(groupCount);
+    for (let g = 0; g < groupCount; g++) captures[g] = piece(base + 2 + 2 * g);
+    const groups: Record<string, string> = {};
+    names.forEach((name, n) => {
+      groups[name] = piece(base + 2 + 2 * groupCount + 2 * n);
+    });
+    out[i] = { match: piece(base), index: o[base], groups, captures };
+  }
+  return out;
+}
+
+/**
+ * A replacement as what it changed: per replaced match its start and end in
+ * the test text, and the inserted texts joined into one string with their
+ * lengths beside them.
+ */
+export interface CompactReplace {
+  count: number;
+  spans: Int32Array;
+  inserted: string;
+  insertedLengths: Int32Array;
+}
+
+const noReplacement = (): CompactReplace => ({ count: 0, spans: new Int32Array(0), inserted: '', insertedLengths: new Int32Array(0) });
+
+export function replaceCompact(pattern: string, flags: readonly string[], text: string, template: string): CompactReplace {
+  if (pattern === '' || text === '' || template === '') return noReplacement();
+  const re = compile(pattern, flags);
+  if (!re) return noReplacement();
+  try {
+    const spans: number[] = [];
+    const lengths: number[] = [];
+    const inserted: string[] = [];
+    for (const m of execAll(re, text)) {
+      const groups = m.groups ? { ...m.groups } : undefined;
+      const piece = expandTemplate(template, { match: m[0], index: m.index, captures: m.slice(1), groups }, text);
+      spans.push(m.index, m.index + m[0].length);
+      inserted.push(piece);
+      lengths.push(piece.length);
+    }
+    return { count: lengths.length, spans: Int32Array.from(spans), inserted: inserted.join(''), insertedLengths: Int32Array.from(lengths) };
+  } catch {
+    return noReplacement();
+  }
+}
+
+/**
+ * Difference spans from replacements given as [start, end, inserted] in
+ * UTF-16 offsets, in order; null when they overlap, go backwards or leave
+ * the text.
+ */
+export function spansFromOffsets(text: string, triples: readonly (readonly [number, number, string])[]): DiffSpan[] | null {
+  const spans: DiffSpan[] = [];
+  let cursor = 0;
+  for (const [start, end, inserted] of triples) {
+    if (start < cursor || end < start || end > text.length) return null;
+    if (start > cursor) spans.push({ type: 'keep', text: text.slice(cursor, start) });
+    spans.push({ type: 'delete', text: text.slice(start, end) });
+    spans.push({ type: 'insert', text: inserted });
+    cursor = end;
+  }
+  if (cursor < text.length) spans.push({ type: 'keep', text: text.slice(cursor) });
+  return spans;
+}
+
+/** The result and difference spans of an encoded replacement. */
+export function decodeReplace(compact: CompactReplace, text: string): InPageReplaceResult {
+  if (compact.count === 0) return { result: text, count: 0, diff: [] };
+  const triples: [number, number, string][] = new Array(compact.count);
+  let at = 0;
+  for (let i = 0; i < compact.count; i++) {
+    const length = compact.insertedLengths[i];
+    triples[i] = [compact.spans[2 * i], compact.spans[2 * i + 1], compact.inserted.slice(at, at + length)];
+    at += length;
+  }
+  const diff = spansFromOffsets(text, triples) ?? [];
+  const result = diff.filter((s) => s.type !== 'delete').map((s) => s.text).join('');
+  return { result, count: compact.count, diff };
+}
+
+export function replaceInPage(pattern: string, flags: readonly string[], text: string, template: string): InPageReplaceResult {
+  return decodeReplace(replaceCompact(pattern, flags, text, template), text);
 }

@@ -13,6 +13,7 @@ import json
 import os
 import re
 import shutil
+import subprocess
 import sys
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -20,6 +21,9 @@ sys.path.insert(0, HERE)
 from run_e2e import SKIP, check, command  # noqa: E402
 from xinput import XInputError, available, wait_for  # noqa: E402
 from journeys_native import PATTERN_FIELD, TEST_TEXT, Journey, select_option  # noqa: E402
+
+BADGE = ".test-section-head .count-badge"
+PROGRESS = ".test-section-head [role=progressbar]"
 
 
 def index_of(j, css, text):
@@ -350,6 +354,107 @@ def journey_code(j):
           [pasted[:120], code[:120]])
 
 
+class Clipboard:
+    """The X clipboard of the journey's display holding a file's text, served
+    by xclip until closed, as another program would hold it."""
+
+    def __init__(self, j, path):
+        self.j = j
+        self.proc = subprocess.Popen(["xclip", "-quiet", "-selection", "clipboard", "-i", path],
+                                     env=j.display.env(os.environ), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        wait_for("xclip to own the clipboard", lambda: "UTF8_STRING" in j.x.run(
+            "xclip", "-o", "-selection", "clipboard", "-t", "TARGETS", check=False), 30, 0.1)
+
+    def close(self):
+        self.proc.terminate()
+        self.proc.wait(10)
+
+
+def badge_settled(j, what, timeout):
+    """The count badge's text once it no longer shows a pending run."""
+    return j.wait_js(what, f"const b = document.querySelector('{BADGE}'); "
+                     "return b && !b.textContent.startsWith('…') && b.textContent", timeout=timeout)
+
+
+def journey_bigtext(j):
+    """A text of several MiB pasted with a real Ctrl+V is matched in a worker:
+    the count appears, the window keeps painting while a slow run goes on,
+    and a newer run does not wait for the one it replaces."""
+    size = 3 * 1024 * 1024
+    filler = "lorem ipsum dolor sit amet consectetur adipiscing elit sed do\n"
+    rows, n = [], 0
+    while sum(map(len, rows)) < size:
+        rows.append(f"needle{n} sits in row {n}\n" if n % 64 == 0 else filler)
+        n += 1
+    text = "".join(rows)[:size]
+    path = os.path.join(j.root, "big.txt")
+    with open(path, "w") as f:
+        f.write(text)
+    # The first branch scans the rest of the line twice over from every
+    # position and never matches: seconds of engine time on this text, with
+    # no backtracking deep enough for the engine to give up. Ignoring case,
+    # its class leaves out every letter and it fails at once. The second
+    # branch counts, either way.
+    count = len(re.findall(r"needle\d+", text))
+
+    j.open_panel("Test")
+    j.wait_js("the test panel", f"return !!document.querySelector('{TEST_TEXT}')")
+    j.commit_pattern("[^\\nA-Z]*[^\\nA-Z]*!|needle\\d+")
+    clipboard = Clipboard(j, path)
+    try:
+        j.window.click(TEST_TEXT)
+        j.wait_js("the test text to have the focus", "return document.activeElement === document.querySelector(arguments[0])",
+                  TEST_TEXT)
+        j.x.key("ctrl+v")
+        # The text field itself lays out every line of a pasted text: long on a loaded machine.
+        j.wait_js("the pasted text", "return document.querySelector(arguments[0]).value.length === arguments[1]",
+                  TEST_TEXT, size, timeout=300)
+    finally:
+        clipboard.close()
+    shown = badge_settled(j, "the count of the pasted text", 300)
+    check("the count of a pasted multi-MiB text appears", shown == f"{count} Matches", [shown, count])
+    first = j.wait_js("the first highlight", "const m = document.querySelector('[data-testid=highlights] mark'); "
+                      "return m && m.textContent")
+    check("the first match is highlighted", first == "needle0", first)
+
+    # From here on the page records each painted frame and each run's end
+    # with the engine's own time, to judge afterwards what the page did
+    # while a run was going on.
+    j.js("""window.__tbFrames = []; window.__tbRuns = [];
+(function tick(t) { window.__tbFrames.push(t); requestAnimationFrame(tick); })(performance.now());
+new PerformanceObserver((list) => list.getEntries().forEach((e) => {
+  if (e.name === 'tb:in-page-match') window.__tbRuns.push({end: e.startTime, ms: e.detail.engineMs});
+})).observe({type: 'mark'});""")
+    # A flag changes the run, not the text: nothing else is laid out meanwhile.
+    click_text(j, ".flag-chip", "m")
+    j.wait_js("the run's progress bar to fade in", "const p = document.querySelector(arguments[0]); "
+              "return p && getComputedStyle(p).opacity === '1'", PROGRESS, timeout=60)
+    check("the badge shows the loading text while the run is pending",
+          j.js(f"return document.querySelector('{BADGE}').textContent") == "… Matches")
+    shown = badge_settled(j, "the run with the new flag", 300)
+    run = j.js("return window.__tbRuns[0]")
+    frames = j.js("return window.__tbFrames.filter((t) => t >= arguments[0] && t <= arguments[1])",
+                  run["end"] - run["ms"], run["end"])
+    gaps = [b - a for a, b in zip(frames, frames[1:])]
+    check("the count shows again after the run", shown == f"{count} Matches", shown)
+    # Generous bounds: the machine may be loaded; the benchmark holds the real goal.
+    check("the window kept painting while the worker ran",
+          len(frames) >= 5 and max(gaps, default=run["ms"]) < 1000, [run, len(frames), max(gaps, default=None)])
+
+    # Starting a run and replacing it at once: the newer one answers well
+    # before the older could have finished, since it ended the older.
+    slow_ms = run["ms"]
+    click_text(j, ".flag-chip", "m")
+    j.wait_js("the slow run to start", f"return !!document.querySelector('{PROGRESS}')", timeout=60)
+    started = j.js("return performance.now()")
+    click_text(j, ".flag-chip", "i")
+    shown = badge_settled(j, "the fast run's count", 300)
+    answered = j.js("return performance.now()")
+    check("a newer run ends the running one and shows its own count", shown == f"{count} Matches", shown)
+    check("the newer run did not wait for the older one", answered - started < slow_ms, [answered - started, slow_ms])
+
+
+
 def choose_folder_through_dialog(j, path):
     """Waits for the program's folder dialog and chooses `path` the way a
     person does with the keyboard: Ctrl+L opens the location field, the full
@@ -568,7 +673,7 @@ el.dispatchEvent(new Event('input', {bubbles: true}));""", TEST_TEXT)
     check("text typed right before Ctrl+W is in settings.json after the program ended", got, mirrored(j))
 
 
-JOURNEYS = {"grep": journey_grep, "matches": journey_matches, "code": journey_code, "imports": journey_imports, "library": journey_library, "inspect": journey_inspect, "replace": journey_replace, "canvas": journey_canvas, "settings": journey_settings, "mirror": journey_mirror}
+JOURNEYS = {"bigtext": journey_bigtext, "grep": journey_grep, "matches": journey_matches, "code": journey_code, "imports": journey_imports, "library": journey_library, "inspect": journey_inspect, "replace": journey_replace, "canvas": journey_canvas, "settings": journey_settings, "mirror": journey_mirror}
 
 
 def main():

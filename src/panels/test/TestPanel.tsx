@@ -96,7 +96,7 @@ export function TestPanel() {
   // An engine that does not list its replacements replaces every match, so
   // the matches of the same pattern in the same text are the count.
   const countFromMatches = replaceMode && replace.count === null;
-  const loading = native && (replaceMode ? replace.loading || (countFromMatches && test.loading) : test.loading);
+  const loading = replaceMode ? replace.loading || (countFromMatches && test.loading) : test.loading;
   const count = replaceMode ? (replace.count ?? test.matches.length) : test.matches.length;
   const error = replaceMode ? replace.error : test.error;
   const replacementText = replaceRawOverride ?? renderReplacement(blocks, regex.flavor);
@@ -153,6 +153,7 @@ export function TestPanel() {
         <span className={`count-badge${!loading && count > 0 ? ' count-badge-active' : ''}`} aria-live="polite">
           {t(countKey(testMode, loading, count), { count })}
         </span>
+        {loading && <div className="test-progress" role="progressbar" aria-label={t('ui.test.running')} />}
       </div>
 
       {replaceMode ? (
