@@ -90,8 +90,9 @@ if(TB_PYTHON3)
                    --binary $<TARGET_FILE:tavelbrook-update-journey> --journey update
                    --signing-key ${TB_JOURNEY_KEY_DIR}/signing-key.pem --shipped-binary $<TARGET_FILE:tavelbrook>)
   set_tests_properties(e2e_journey_update PROPERTIES LABELS e2e TIMEOUT 600 SKIP_RETURN_CODE 77)
-  # The interface's own journeys (drag and drop, canvas, export, languages).
-  foreach(journey replace canvas settings inspect library imports code grep matches bigtext)
+  # The interface's own journeys (drag and drop, canvas, export, languages,
+  # the settings.json mirror).
+  foreach(journey replace canvas settings inspect library imports code grep matches bigtext mirror)
     add_test(NAME e2e_journey_${journey}
              COMMAND ${TB_PYTHON3} ${CMAKE_CURRENT_SOURCE_DIR}/tests/e2e/journeys_ui.py
                      --binary $<TARGET_FILE:tavelbrook> --journey ${journey})

@@ -1,12 +1,13 @@
 import { installFakeNative, uninstallFakeNative } from '../platform/fakeNative';
-import { resetSettingsMirror } from '../state/storage';
+import { flushPersisted, resetSettingsMirror } from '../state/storage';
 import { createInterfaceStore } from '../state/store';
 import { buildBuiltinLibrary } from './builtins';
 import { finishLibrarySeed, seedLibrary } from './seed';
 import type { LibraryFolder, SavedPattern } from './types';
 
 const stored = <T,>(key: string): T => JSON.parse(localStorage.getItem(key) ?? 'null') as T;
-const flushIdle = () => new Promise((r) => setTimeout(r, 5));
+// Idle writes wait for input to settle; the tests write what is waiting at once.
+const flushIdle = () => flushPersisted();
 
 beforeEach(() => {
   localStorage.clear();

@@ -89,23 +89,131 @@ export function mirrorToSettings(key: string, value: unknown): Promise<void> {
   }
 }
 
-export function writePersistedNow(key: string, value: unknown): void {
+/**
+ * The longest test text mirrored into settings.json. The file is written
+ * whole on every save of any key, so a sample of many megabytes would make
+ * every later setting cost that much; a longer text is kept in page storage
+ * only (where it fits), and the mirror holds null so that an older sample
+ * is never restored in its place.
+ */
+export const MIRROR_TEXT_LIMIT = 1024 * 1024;
+
+interface PendingWrite {
+  value: unknown;
+  onStored?: StoredCallback;
+}
+
+/** Whether page storage took an idle write; called when the write has run. */
+export type StoredCallback = (stored: boolean) => void;
+
+const pending = new Map<string, PendingWrite>();
+// Mirror writes sent and not yet answered; a flush waits for them too.
+const inFlight = new Set<Promise<void>>();
+
+// Keys holding a user's sample text, which can run to many megabytes.
+const SAMPLE_TEXT_KEYS: ReadonlySet<string> = new Set(['tb-test-text']);
+
+function mirrorValue(key: string, value: unknown): unknown {
+  return SAMPLE_TEXT_KEYS.has(key) && typeof value === 'string' && value.length > MIRROR_TEXT_LIMIT ? null : value;
+}
+
+/**
+ * Stores the value in page storage and the mirror. Returns whether page
+ * storage now holds it. When it could not (full), other keys keep their
+ * older value, but an older test text is removed: a sample the user has
+ * since replaced must not come back on the next start.
+ */
+export function writePersistedNow(key: string, value: unknown): boolean {
+  // A newer value written now must not be overwritten by an older idle one.
+  pending.delete(key);
+  let stored = false;
   try {
-    writeRaw(key, JSON.stringify(value));
-    void mirrorToSettings(key, value);
+    const text = JSON.stringify(value);
+    try {
+      storage()?.setItem(key, text);
+      stored = storage() !== null;
+    } catch {
+      if (SAMPLE_TEXT_KEYS.has(key)) removeRaw(key);
+    }
+    const mirrored = mirrorToSettings(key, mirrorValue(key, value));
+    inFlight.add(mirrored);
+    void mirrored.then(() => inFlight.delete(mirrored));
   } catch {
     /* ignored */
   }
+  return stored;
 }
 
 type IdleWindow = { requestIdleCallback?: (cb: () => void, opts?: { timeout: number }) => number };
 
-/** Each call schedules its own write of its own value; calls are not merged. */
-export function writePersistedIdle(key: string, value: unknown): void {
-  const run = (): void => writePersistedNow(key, value);
+// Idle writes are merged per key: a burst of calls (one per keystroke in the
+// test text) costs one write of the newest value once input has settled for
+// SETTLE_MS, and never waits longer than MAX_WAIT_MS from the first call of
+// the burst. Keys are written in the order of their latest call.
+const SETTLE_MS = 300;
+const MAX_WAIT_MS = 2000;
+let burstStarted = 0;
+let settleTimer: ReturnType<typeof setTimeout> | null = null;
+let idleScheduled = false;
+
+function scheduleIdle(): void {
+  if (idleScheduled) return;
+  idleScheduled = true;
+  const run = (): void => {
+    idleScheduled = false;
+    void flushPersisted();
+  };
   const w = (typeof window !== 'undefined' ? window : undefined) as IdleWindow | undefined;
-  if (w && typeof w.requestIdleCallback === 'function') w.requestIdleCallback(run, { timeout: 2000 });
-  else setTimeout(run, 0);
+  const wait = Math.max(0, MAX_WAIT_MS - (Date.now() - burstStarted));
+  // Without idle callbacks the settle timer has already waited: write now.
+  if (w && typeof w.requestIdleCallback === 'function') w.requestIdleCallback(run, { timeout: wait });
+  else run();
+}
+
+export function writePersistedIdle(key: string, value: unknown, onStored?: StoredCallback): void {
+  if (pending.size === 0 && !idleScheduled) burstStarted = Date.now();
+  pending.delete(key);
+  pending.set(key, { value, onStored });
+  if (idleScheduled) return;
+  if (settleTimer !== null) clearTimeout(settleTimer);
+  const settled = Date.now() - burstStarted >= MAX_WAIT_MS;
+  settleTimer = setTimeout(() => {
+    settleTimer = null;
+    scheduleIdle();
+  }, settled ? 0 : SETTLE_MS);
+}
+
+/**
+ * Writes every waiting idle write now (the page or the window is going
+ * away); resolves when the mirror has answered each of them.
+ */
+export function flushPersisted(): Promise<void> {
+  if (settleTimer !== null) {
+    clearTimeout(settleTimer);
+    settleTimer = null;
+  }
+  const writes = [...pending];
+  pending.clear();
+  for (const [key, { value, onStored }] of writes) {
+    const stored = writePersistedNow(key, value);
+    try {
+      onStored?.(stored);
+    } catch {
+      /* a reader's fault must not stop the other writes */
+    }
+  }
+  return Promise.all(inFlight).then(() => undefined);
+}
+
+if (typeof window !== 'undefined' && typeof window.addEventListener === 'function') {
+  const flush = (): void => void flushPersisted();
+  window.addEventListener('pagehide', flush);
+  window.addEventListener('beforeunload', flush);
+  document.addEventListener('visibilitychange', () => {
+    if (document.visibilityState === 'hidden') flush();
+  });
+  // The desktop program calls this when its window is closing, and waits.
+  (window as { __tavelbrookFlushSettings?: () => Promise<void> }).__tavelbrookFlushSettings = flushPersisted;
 }
 
 /** Writes one of the bare flags (text 1) to page storage and the mirror. */
@@ -140,9 +248,13 @@ export async function hydrateFromSettings(keys: readonly string[]): Promise<stri
   return restored;
 }
 
-/** Forgets the opened settings store (tests install a new native fake). */
+/** Forgets the opened settings store and any waiting write (tests install a new native fake). */
 export function resetSettingsMirror(): void {
   settingsStore = null;
+  pending.clear();
+  if (settleTimer !== null) clearTimeout(settleTimer);
+  settleTimer = null;
+  idleScheduled = false;
 }
 
 /** "mac" on a Mac user agent, else "web". */

@@ -1,7 +1,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { installFakeNative, uninstallFakeNative } from '../platform/fakeNative';
 import type { NativeMessage } from '../platform/native';
-import { hydrateFromSettings, hydrationKeys, resetSettingsMirror } from './storage';
+import { MIRROR_TEXT_LIMIT, hydrateFromSettings, hydrationKeys, resetSettingsMirror } from './storage';
 import { createInterfaceStore } from './store';
 
 function setItems(items: Record<string, string>): void {
@@ -94,7 +94,7 @@ describe('restoring persisted fields', () => {
 });
 
 describe('writing back', () => {
-  it('writes idle values within 2 s, each call its own write', () => {
+  it('writes idle values within 2 s', () => {
     vi.useFakeTimers();
     const timeouts: number[] = [];
     (window as { requestIdleCallback?: unknown }).requestIdleCallback = (cb: () => void, opts: { timeout: number }) => {
@@ -123,7 +123,7 @@ describe('writing back', () => {
   it('falls back to a zero-delay timer without idle callbacks', () => {
     vi.useFakeTimers();
     createInterfaceStore().getState().setLocale('de');
-    vi.advanceTimersByTime(0);
+    vi.advanceTimersByTime(300);
     expect(localStorage.getItem('tb-locale')).toBe('"de"');
   });
 
@@ -164,6 +164,148 @@ describe('writing back', () => {
     const store = createInterfaceStore();
     expect(() => store.getState().setAiConsentGiven(true)).not.toThrow();
     expect(localStorage.getItem('tb-ai-consent')).toBe('true');
+  });
+});
+
+describe('the settings.json mirror while typing', () => {
+  // A settings.json stand-in that records each value the page sent.
+  function mirror(): { sets: [string, unknown][]; file: Record<string, unknown> } {
+    const out = { sets: [] as [string, unknown][], file: {} as Record<string, unknown> };
+    installFakeNative({
+      'store|set': (a) => {
+        out.sets.push([a.key as string, a.value]);
+        out.file[a.key as string] = a.value;
+        return null;
+      },
+      'store|save': () => null,
+    });
+    return out;
+  }
+  const idleAsTimer = (): void => {
+    (window as { requestIdleCallback?: unknown }).requestIdleCallback = (cb: () => void, opts: { timeout: number }) =>
+      setTimeout(cb, Math.min(opts.timeout, 50)) as unknown as number;
+  };
+  const texts = (m: ReturnType<typeof mirror>) => m.sets.filter(([k]) => k === 'tb-test-text').map(([, v]) => v);
+
+  it('sends one write of the newest text once typing settles', async () => {
+    vi.useFakeTimers();
+    idleAsTimer();
+    const m = mirror();
+    const store = createInterfaceStore();
+    let text = '';
+    for (const ch of 'hello world') {
+      text += ch;
+      store.getState().setTestText(text);
+      await vi.advanceTimersByTimeAsync(120);
+    }
+    expect(texts(m)).toEqual([]);
+    expect(localStorage.getItem('tb-test-text')).toBeNull();
+    await vi.advanceTimersByTimeAsync(400);
+    expect(texts(m)).toEqual(['hello world']);
+    expect(localStorage.getItem('tb-test-text')).toBe('"hello world"');
+  });
+
+  it('writes at least every 2 s while typing goes on', async () => {
+    vi.useFakeTimers();
+    idleAsTimer();
+    const m = mirror();
+    const store = createInterfaceStore();
+    for (let i = 1; i <= 30; i++) {
+      store.getState().setTestText('x'.repeat(i));
+      await vi.advanceTimersByTimeAsync(100);
+    }
+    // 3 s of typing: written at least once, never once per keystroke.
+    expect(texts(m).length).toBeGreaterThanOrEqual(1);
+    expect(texts(m).length).toBeLessThanOrEqual(3);
+    await vi.advanceTimersByTimeAsync(2500);
+    expect(texts(m).at(-1)).toBe('x'.repeat(30));
+  });
+
+  it.each(['pagehide', 'beforeunload'])('writes what is waiting at once on %s', async (event) => {
+    vi.useFakeTimers();
+    idleAsTimer();
+    const m = mirror();
+    createInterfaceStore().getState().setTestText('typed just before closing');
+    window.dispatchEvent(new Event(event));
+    expect(localStorage.getItem('tb-test-text')).toBe('"typed just before closing"');
+    await vi.advanceTimersByTimeAsync(0);
+    expect(m.file['tb-test-text']).toBe('typed just before closing');
+  });
+
+  it('resolves a flush once the mirror has answered every waiting write', async () => {
+    let answer: (() => void) | null = null;
+    const m = mirror();
+    m.file['tb-test-text'] = 'stale';
+    installFakeNative({
+      'store|set': (a) => new Promise((resolve) => {
+        answer = () => {
+          m.file[a.key as string] = a.value;
+          resolve(null);
+        };
+      }),
+      'store|save': () => null,
+    });
+    createInterfaceStore().getState().setTestText('closing now');
+    const flush = (window as { __tavelbrookFlushSettings?: () => Promise<void> }).__tavelbrookFlushSettings!;
+    let flushed = false;
+    const done = flush().then(() => {
+      flushed = true;
+    });
+    await vi.waitFor(() => expect(answer).not.toBeNull());
+    expect(flushed).toBe(false);
+    answer!();
+    await done;
+    expect(m.file['tb-test-text']).toBe('closing now');
+  });
+
+  it('lets a value written now win over an older idle one', async () => {
+    vi.useFakeTimers();
+    idleAsTimer();
+    const m = mirror();
+    const store = createInterfaceStore();
+    store.getState().setTestText('old sample');
+    store.getState().importRegex('a+');
+    await vi.advanceTimersByTimeAsync(3000);
+    expect(localStorage.getItem('tb-test-text')).toBe('""');
+    expect(m.file['tb-test-text']).toBe('');
+  });
+
+  it('keeps a text over the limit in page storage only, and null in the mirror', async () => {
+    vi.useFakeTimers();
+    idleAsTimer();
+    const m = mirror();
+    m.file['tb-test-text'] = 'an older sample';
+    const big = 'y'.repeat(MIRROR_TEXT_LIMIT + 1);
+    const store = createInterfaceStore();
+    store.getState().setTestText(big);
+    await vi.advanceTimersByTimeAsync(3000);
+    expect(localStorage.getItem('tb-test-text')).toBe(JSON.stringify(big));
+    expect(m.file['tb-test-text']).toBeNull();
+    expect(store.getState().testTextKept).toBe(true);
+    store.getState().setTestText('y'.repeat(MIRROR_TEXT_LIMIT));
+    await vi.advanceTimersByTimeAsync(3000);
+    expect(m.file['tb-test-text']).toBe('y'.repeat(MIRROR_TEXT_LIMIT));
+  });
+
+  it('says when page storage cannot hold the text, and drops the stale one', async () => {
+    vi.useFakeTimers();
+    idleAsTimer();
+    mirror();
+    setItems({ 'tb-test-text': '"yesterday\'s sample"' });
+    const setItem = Storage.prototype.setItem;
+    vi.spyOn(Storage.prototype, 'setItem').mockImplementation(function (this: Storage, key: string, value: string) {
+      if (value.length > 1000) throw new DOMException('full', 'QuotaExceededError');
+      setItem.call(this, key, value);
+    });
+    const store = createInterfaceStore();
+    store.getState().setTestText('z'.repeat(2000));
+    await vi.advanceTimersByTimeAsync(3000);
+    expect(store.getState().testTextKept).toBe(false);
+    expect(localStorage.getItem('tb-test-text')).toBeNull();
+    store.getState().setTestText('small again');
+    await vi.advanceTimersByTimeAsync(3000);
+    expect(store.getState().testTextKept).toBe(true);
+    expect(localStorage.getItem('tb-test-text')).toBe('"small again"');
   });
 });
 
@@ -223,7 +365,7 @@ describe('ui and selection actions', () => {
     const store = createInterfaceStore();
     store.getState().toggleActivePanel('code');
     store.getState().toggleActivePanel('code');
-    vi.advanceTimersByTime(0);
+    vi.advanceTimersByTime(300);
     expect(store.getState().activePanel).toBeNull();
     expect(localStorage.getItem('tb-active-panel')).toBe('null');
   });

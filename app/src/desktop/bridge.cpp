@@ -1,5 +1,7 @@
 #include "desktop/bridge.h"
 
+#include <malloc.h>
+
 #include <atomic>
 #include <cstdio>
 
@@ -17,6 +19,16 @@ constexpr unsigned kWorkerThreads = 8;
 
 Reply failure(std::string text) { return Reply{false, Json(std::move(text))}; }
 
+// A call or an answer of megabytes (a large test text) leaves the memory of
+// its copies in the allocator's arenas once they are freed, and the process
+// would stay that big after the text is cleared. After such a message the
+// free pages of every arena go back to the system.
+constexpr std::size_t kLargeMessage = std::size_t{1} << 20;
+
+void release_after(std::size_t message_bytes) {
+  if (message_bytes >= kLargeMessage) malloc_trim(0);
+}
+
 // Delivers the answer on the main loop, once, however often it is called.
 ReplyFn main_loop_reply(WebKitScriptMessageReply* reply, JSCContext* context) {
   webkit_script_message_reply_ref(reply);
@@ -25,12 +37,15 @@ ReplyFn main_loop_reply(WebKitScriptMessageReply* reply, JSCContext* context) {
   return [reply, context, sent](Reply r) {
     if (sent->exchange(true)) return;
     std::string text = reply_text(r);
-    run_on_main_loop([reply, context, text = std::move(text)] {
+    run_on_main_loop([reply, context, text = std::move(text)]() mutable {
+      const std::size_t size = text.size();
       JSCValue* value = jsc_value_new_string(context, text.c_str());
+      std::string().swap(text);
       webkit_script_message_reply_return_value(reply, value);
       g_object_unref(value);
       webkit_script_message_reply_unref(reply);
       g_object_unref(context);
+      release_after(size);
     });
   };
 }
@@ -72,8 +87,12 @@ gboolean Bridge::on_message(WebKitUserContentManager*, JSCValue* value, WebKitSc
   // The worker parses the page's text where JavaScriptCore put it: a large
   // test text is not copied once more on its way to the engine.
   std::shared_ptr<gchar> text(jsc_value_to_string(value), g_free);
-  self->workers_->submit([self, text = std::move(text), answer] {
-    self->handle(text ? std::string_view(text.get()) : std::string_view(), answer);
+  self->workers_->submit([self, text = std::move(text), answer]() mutable {
+    const std::string_view call = text ? std::string_view(text.get()) : std::string_view();
+    const std::size_t size = call.size();
+    self->handle(call, answer);
+    text.reset();
+    release_after(size);
   });
   return TRUE;
 }

@@ -636,8 +636,58 @@ return m && (function () {""" + IN_VIEW + """}).call(null, m) && m.textContent;"
     check("the highlights reach the last match", mark == words[-1], mark)
 
 
+NOTICE = ".test-text-notice"
 
-JOURNEYS = {"bigtext": journey_bigtext, "grep": journey_grep, "matches": journey_matches, "code": journey_code, "imports": journey_imports, "library": journey_library, "inspect": journey_inspect, "replace": journey_replace, "canvas": journey_canvas, "settings": journey_settings}
+
+def mirrored(j):
+    """The test text in settings.json, or the reason it cannot be read."""
+    path = os.path.join(j.env.vars["XDG_DATA_HOME"], "tavelbrook", "settings.json")
+    try:
+        with open(path) as f:
+            return json.load(f).get("tb-test-text", "<absent>")
+    except (OSError, ValueError) as e:
+        return f"<{e}>"
+
+
+def journey_mirror(j):
+    """The test text reaches settings.json once typing settles, a text too
+    large for page storage is announced, and text typed right before Ctrl+W
+    (one xdotool call, so no pause lets the idle write go first) is in the
+    file after the program has ended."""
+    j.open_panel("Test")
+    j.wait_js("the test panel", f"return !!document.querySelector('{TEST_TEXT}')")
+
+    j.click_and_type(TEST_TEXT, "kept after a pause")
+    got = wait_for("settings.json to take the text", lambda: mirrored(j) == "kept after a pause" or None, 20, 0.1)
+    check("the typed text reaches settings.json once typing settles", got, mirrored(j))
+
+    # Larger than the page's storage (about 5 million characters here): there now, gone after a restart, and
+    # the panel says so; the mirror keeps no older sample to bring back.
+    j.js("""const el = document.querySelector(arguments[0]);
+Object.getOwnPropertyDescriptor(HTMLTextAreaElement.prototype, 'value').set.call(el, 'word '.repeat(1200000));
+el.dispatchEvent(new Event('input', {bubbles: true}));""", TEST_TEXT)
+    shown = j.wait_js("the notice", f"const n = document.querySelector('{NOTICE}'); return n && n.textContent", timeout=180)
+    check("a text page storage cannot hold is announced beside the test text", "restart" in shown, shown)
+    wait_for("the mirror to drop the older sample", lambda: mirrored(j) is None, 20, 0.1)
+    check("settings.json holds no older sample in place of the large one", mirrored(j) is None, mirrored(j))
+
+    j.click_and_type(TEST_TEXT, "small")
+    j.wait_js("the notice to go", f"return !document.querySelector('{NOTICE}')", timeout=20)
+
+    # Typing and closing in one go: the idle write has no time to run first.
+    j.window.click(TEST_TEXT)
+    j.wait_js("the test text to have the focus",
+              "return document.activeElement === document.querySelector(arguments[0])", TEST_TEXT)
+    j.js("const el = document.querySelector(arguments[0]); el.setSelectionRange(el.value.length, el.value.length)",
+         TEST_TEXT)
+    keys = ["space" if c == " " else c for c in " then closed"]
+    j.x.xdo("key", "--delay", "20", *keys, "ctrl+w")
+    wait_for("the window to close", lambda: not j.x.windows_named("TavelBrook"), 30, 0.1)
+    got = wait_for("settings.json after closing", lambda: mirrored(j) == "small then closed" or None, 10, 0.1)
+    check("text typed right before Ctrl+W is in settings.json after the program ended", got, mirrored(j))
+
+
+JOURNEYS = {"bigtext": journey_bigtext, "grep": journey_grep, "matches": journey_matches, "code": journey_code, "imports": journey_imports, "library": journey_library, "inspect": journey_inspect, "replace": journey_replace, "canvas": journey_canvas, "settings": journey_settings, "mirror": journey_mirror}
 
 
 def main():

@@ -64,11 +64,12 @@ class Session:
             raise WebDriverError(f"{method} {path}: {payload.get('value', payload)}") from None
         return payload.get("value")
 
-    def cmd(self, method, path, body=None):
-        return self._request(method, f"/session/{self.id}{path}", body)
+    def cmd(self, method, path, body=None, timeout=120):
+        return self._request(method, f"/session/{self.id}{path}", body, timeout)
 
-    def execute(self, script, *args):
-        return self.cmd("POST", "/execute/sync", {"script": script, "args": list(args)})
+    def execute(self, script, *args, timeout=120):
+        """Runs `script` in the page; `timeout` seconds cover a page that is busy."""
+        return self.cmd("POST", "/execute/sync", {"script": script, "args": list(args)}, timeout)
 
     def execute_async(self, script, *args):
         return self.cmd("POST", "/execute/async", {"script": script, "args": list(args)})

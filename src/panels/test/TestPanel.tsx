@@ -12,6 +12,7 @@ import { groupList } from './groups';
 import { MatchList } from './MatchList';
 import { ReplaceBuilder } from './ReplaceBuilder';
 import { ReplacementField } from './ReplacementField';
+import { TestTextNotice } from './TestTextNotice';
 import { WindowedText } from './WindowedText';
 import './testPanel.css';
 
@@ -137,6 +138,7 @@ export function TestPanel() {
         spellCheck={false}
         onChange={(e) => setTestText(e.target.value)}
       />
+      <TestTextNotice />
 
       {replaceMode && (
         <>

@@ -119,7 +119,7 @@ export function createRegexSlice(session: LoadedSession): SliceCreator<RegexSlic
         writePersistedNow('tb-replace-pattern', '');
         set({
           regex: model, regexString, undoStack: nextUndo, redoStack: [], canUndo: true, canRedo: false,
-          selectedId: null, selectedIds: [], testText: '', replaceBlocks: [], replacePattern: '', replaceRawOverride: null,
+          selectedId: null, selectedIds: [], testText: '', testTextKept: true, replaceBlocks: [], replacePattern: '', replaceRawOverride: null,
           aiMessages: [], aiDraft: '', aiDescription: null, aiExplanation: null,
         });
       },

@@ -8,6 +8,8 @@ export type TestMode = 'match' | 'replace';
 
 export interface TestSlice {
   testText: string;
+  /** False while the test text is too large for page storage: it will not survive a restart. */
+  testTextKept: boolean;
   testMode: TestMode;
   replaceBlocks: ReplaceBlock[];
   replacePattern: string;
@@ -25,6 +27,7 @@ const isBlockList = (v: unknown): boolean =>
 
 export const createTestSlice: SliceCreator<TestSlice> = (set) => ({
   testText: readPersisted('tb-test-text', '', isString),
+  testTextKept: true,
   testMode: 'match',
   replaceBlocks: readPersisted<ReplaceBlock[]>('tb-replace-blocks', [], isBlockList),
   replacePattern: readPersisted('tb-replace-pattern', '', isString),
@@ -32,7 +35,7 @@ export const createTestSlice: SliceCreator<TestSlice> = (set) => ({
 
   setTestText(text) {
     set({ testText: text });
-    writePersistedIdle('tb-test-text', text);
+    writePersistedIdle('tb-test-text', text, (stored) => set({ testTextKept: stored }));
   },
   setTestMode(mode) {
     set({ testMode: mode });
