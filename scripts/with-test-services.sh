@@ -3,12 +3,6 @@
 # in the current D-Bus session and an Xvfb display. Both end with the command.
 set -euo pipefail
 
-# The programs under test stay off the accessibility bus: one program with a
-# multi-megabyte test text floods it with text events, and every other
-# program that starts meanwhile waits on its replies (25 s per call) before
-# it shows its window.
-export NO_AT_BRIDGE=1
-
 keyring_dir=$(mktemp -d)
 export XDG_DATA_HOME=${XDG_DATA_HOME_FOR_TESTS:-$keyring_dir/data}
 mkdir -p "$XDG_DATA_HOME"
