@@ -63,6 +63,9 @@ busy_members() {  # sid n
 check() {  # name state ending kind...
   local name=$1 state=$2 ending=$3
   shift 3
+  # Emptied here, before the driver starts: the previous check's output would
+  # otherwise pass for this driver's before its shell has even opened the file.
+  : >"$tmp/out"
   setsid "$driver" "$state" "$@" >"$tmp/out" 2>"$tmp/err" &
   driver_pid=$!
   if ! wait_for 60 grep -qs . "$tmp/out"; then
