@@ -6,10 +6,6 @@ set -euo pipefail
 keyring_dir=$(mktemp -d)
 export XDG_DATA_HOME=${XDG_DATA_HOME_FOR_TESTS:-$keyring_dir/data}
 mkdir -p "$XDG_DATA_HOME"
-# A private runtime folder, so the daemon's control socket is this run's own
-# and two test runs on one machine never share or end each other's keyring.
-export XDG_RUNTIME_DIR=$keyring_dir/runtime
-mkdir -m 700 "$XDG_RUNTIME_DIR"
 # A throw-away password: the keyring lives and dies with this test run.
 eval "$(head -c 24 /dev/urandom | base64 | gnome-keyring-daemon --unlock --components=secrets 2>/dev/null)" || true
 export GNOME_KEYRING_CONTROL SSH_AUTH_SOCK 2>/dev/null || true
@@ -20,19 +16,19 @@ for _ in $(seq 100); do
     org.freedesktop.DBus.NameHasOwner string:org.freedesktop.secrets 2>/dev/null | grep -q true && break
   sleep 0.05
 done
-keyring_pid=$(dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
-  org.freedesktop.DBus.GetConnectionUnixProcessID string:org.freedesktop.secrets 2>/dev/null |
-  awk '/uint32/ {print $2}') || true
 
-# Xvfb picks a free display itself and writes its number when it is ready.
-Xvfb -displayfd 3 -screen 0 1600x1000x24 -nolisten tcp 3>"$keyring_dir/display" >/dev/null 2>&1 &
+display=""
+for n in $(seq 90 140); do
+  if [[ ! -e /tmp/.X11-unix/X$n && ! -e /tmp/.X$n-lock ]]; then display=$n; break; fi
+done
+Xvfb ":$display" -screen 0 1600x1000x24 -nolisten tcp >/dev/null 2>&1 &
 xvfb_pid=$!
-for _ in $(seq 600); do [[ -s $keyring_dir/display ]] && break; sleep 0.05; done
-export DISPLAY=":$(head -n1 "$keyring_dir/display")"
+for _ in $(seq 50); do [[ -e /tmp/.X11-unix/X$display ]] && break; sleep 0.1; done
+export DISPLAY=":$display"
 
 cleanup() {
   kill "$xvfb_pid" 2>/dev/null || true
-  [[ -n ${keyring_pid:-} ]] && kill "$keyring_pid" 2>/dev/null || true
+  pkill -u "$(id -u)" -f "gnome-keyring-daemon --unlock" 2>/dev/null || true
   rm -rf "$keyring_dir"
 }
 trap cleanup EXIT

@@ -6,7 +6,6 @@ end-to-end tests use.
 """
 import json
 import os
-import signal
 import socket
 import subprocess
 import time
@@ -27,36 +26,10 @@ class WebDriverError(Exception):
 class Session:
     def __init__(self, binary, env, args=("--automation",), driver="WebKitWebDriver", log=None):
         # `log`: a file that gets the driver's and the program's output.
-        caps = {"capabilities": {"alwaysMatch": {
-            "webkitgtk:browserOptions": {"binary": binary, "args": list(args)}}}}
-        # The driver hands the program a port for its automation link that it
-        # found free a moment before; when several programs start at once,
-        # another one can take that port first, and the driver then waits for
-        # a program it can never reach. A fresh driver (and port) ends that
-        # wait; a program that really fails to start fails both times.
-        for attempt in (1, 2):
-            self._start_driver(driver, env, log)
-            try:
-                value = self._request("POST", "/session", caps, timeout=90)
-                break
-            except (TimeoutError, urllib.error.URLError, ConnectionError) as e:
-                self._kill_driver()
-                if attempt == 2:
-                    raise WebDriverError(f"no session: {e}") from None
-                print(f"note: the driver reached no program ({e}); starting a fresh driver", flush=True)
-            except Exception:
-                self._kill_driver()
-                raise
-        self.id = value["sessionId"]
-
-    def _start_driver(self, driver, env, log):
         self.port = free_port()
         out = open(log, "ab") if log else subprocess.DEVNULL
-        # A process group of its own, so that a failed start ends the program
-        # the driver launched along with the driver.
         self.driver = subprocess.Popen(
-            [driver, f"--port={self.port}"], env=env, stdout=out, stderr=subprocess.STDOUT if log else out,
-            start_new_session=True)
+            [driver, f"--port={self.port}"], env=env, stdout=out, stderr=subprocess.STDOUT if log else out)
         if log:
             out.close()
         self.base = f"http://127.0.0.1:{self.port}"
@@ -67,16 +40,17 @@ class Session:
                 break
             except (urllib.error.URLError, ConnectionError):
                 if time.time() > deadline:
-                    self._kill_driver()
+                    self.driver.kill()
                     raise WebDriverError("WebKitWebDriver did not start")
                 time.sleep(0.1)
-
-    def _kill_driver(self):
+        caps = {"capabilities": {"alwaysMatch": {
+            "webkitgtk:browserOptions": {"binary": binary, "args": list(args)}}}}
         try:
-            os.killpg(self.driver.pid, signal.SIGKILL)
-        except OSError:
-            pass
-        self.driver.wait()
+            value = self._request("POST", "/session", caps)
+        except Exception:
+            self.driver.kill()
+            raise
+        self.id = value["sessionId"]
 
     def _request(self, method, path, body=None, timeout=120):
         data = None if body is None else json.dumps(body).encode()
