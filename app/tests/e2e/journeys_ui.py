@@ -13,7 +13,6 @@ import json
 import os
 import re
 import shutil
-import subprocess
 import sys
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -368,22 +367,6 @@ def journey_code(j):
           [pasted[:120], code[:120]])
 
 
-class Clipboard:
-    """The X clipboard of the journey's display holding a file's text, served
-    by xclip until closed, as another program would hold it."""
-
-    def __init__(self, j, path):
-        self.j = j
-        self.proc = subprocess.Popen(["xclip", "-quiet", "-selection", "clipboard", "-i", path],
-                                     env=j.display.env(os.environ), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        wait_for("xclip to own the clipboard", lambda: "UTF8_STRING" in j.x.run(
-            "xclip", "-o", "-selection", "clipboard", "-t", "TARGETS", check=False), 30, 0.1)
-
-    def close(self):
-        self.proc.terminate()
-        self.proc.wait(10)
-
-
 def badge_settled(j, what, timeout):
     """The count badge's text once it no longer shows a pending run."""
     return j.wait_js(what, f"const b = document.querySelector('{BADGE}'); "
@@ -401,9 +384,6 @@ def journey_bigtext(j):
         rows.append(f"needle{n} sits in row {n}\n" if n % 64 == 0 else filler)
         n += 1
     text = "".join(rows)[:size]
-    path = os.path.join(j.root, "big.txt")
-    with open(path, "w") as f:
-        f.write(text)
     # The first branch scans the rest of the line twice over from every
     # position and never matches: seconds of engine time on this text, with
     # no backtracking deep enough for the engine to give up. Ignoring case,
@@ -414,17 +394,13 @@ def journey_bigtext(j):
     j.open_panel("Test")
     j.wait_js("the test panel", f"return !!document.querySelector('{TEST_TEXT}')")
     j.commit_pattern("[^\\nA-Z]*[^\\nA-Z]*!|needle\\d+")
-    clipboard = Clipboard(j, path)
-    try:
-        j.window.click(TEST_TEXT)
-        j.wait_js("the test text to have the focus", "return document.activeElement === document.querySelector(arguments[0])",
-                  TEST_TEXT)
-        j.x.key("ctrl+v")
-        # The text field itself lays out every line of a pasted text: long on a loaded machine.
-        j.wait_js("the pasted text", "return document.querySelector(arguments[0]).value.length === arguments[1]",
-                  TEST_TEXT, size, timeout=300)
-    finally:
-        clipboard.close()
+    j.window.click(TEST_TEXT)
+    j.wait_js("the test text to have the focus", "return document.activeElement === document.querySelector(arguments[0])",
+              TEST_TEXT)
+    j.x.paste(text)
+    # The text field itself lays out every line of a pasted text: long on a loaded machine.
+    j.wait_js("the pasted text", "return document.querySelector(arguments[0]).value.length === arguments[1]",
+              TEST_TEXT, size, timeout=300)
     shown = badge_settled(j, "the count of the pasted text", 300)
     check("the count of a pasted multi-MiB text appears", shown == f"{count} Matches", [shown, count])
     first = j.wait_js("the first highlight", "const m = document.querySelector('[data-testid=highlights] mark'); "

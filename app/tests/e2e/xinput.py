@@ -124,13 +124,21 @@ class X:
 
     def paste(self, text):
         """Puts `text` on the clipboard and presses Ctrl+V, as a person pastes.
-        xclip keeps serving the clipboard in the background until another
-        program takes it or the display ends. The caller waits for the
-        pasted text to arrive (the page reads the clipboard asynchronously)."""
+        An xclip of ours holds the clipboard, as another program would, until
+        the next paste or the end of the display; Ctrl+V goes only once it
+        owns it. The caller waits for the pasted text to arrive (the page
+        reads the clipboard asynchronously)."""
         env = dict(os.environ)
         env["DISPLAY"] = self.display
-        subprocess.run(["xclip", "-selection", "clipboard", "-i"], input=text.encode(), env=env,
-                       check=True, timeout=30, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        if getattr(self, "clipboard", None):
+            self.clipboard.terminate()
+            self.clipboard.wait(10)
+        self.clipboard = subprocess.Popen(["xclip", "-quiet", "-selection", "clipboard", "-i"], env=env,
+                                          stdin=subprocess.PIPE, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.clipboard.stdin.write(text.encode())
+        self.clipboard.stdin.close()
+        wait_for("xclip to own the clipboard", lambda: "UTF8_STRING" in self.run(
+            "xclip", "-o", "-selection", "clipboard", "-t", "TARGETS", check=False), 30, 0.1)
         self.key("ctrl+v")
 
     def focused_window(self):
