@@ -12,6 +12,7 @@ import { groupList } from './groups';
 import { MatchList } from './MatchList';
 import { ReplaceBuilder } from './ReplaceBuilder';
 import { ReplacementField } from './ReplacementField';
+import { TestTextField } from './TestTextField';
 import { TestTextNotice } from './TestTextNotice';
 import { WindowedText } from './WindowedText';
 import './testPanel.css';
@@ -127,16 +128,11 @@ export function TestPanel() {
       <label className="test-label" htmlFor="test-input">
         {t('ui.test.input')}
       </label>
-      <textarea
-        id="test-input"
-        className="test-input"
-        value={testText}
+      <TestTextField
+        text={testText}
+        onChange={setTestText}
         placeholder={t('ui.test.inputPlaceholder')}
-        aria-label={t('ui.test.inputAria')}
-        autoCorrect="off"
-        autoCapitalize="off"
-        spellCheck={false}
-        onChange={(e) => setTestText(e.target.value)}
+        ariaLabel={t('ui.test.inputAria')}
       />
       <TestTextNotice />
 

@@ -20,7 +20,7 @@ const GUESS: Metrics = { width: 360, charWidth: 8, lineHeight: 21 };
 let measuringCanvas: HTMLCanvasElement | null = null;
 
 /** Width of a character of the box's (monospaced) font and its line height, or null where nothing is laid out. */
-function fontMetrics(element: HTMLElement): Pick<Metrics, 'charWidth' | 'lineHeight'> | null {
+export function fontMetrics(element: HTMLElement): Pick<Metrics, 'charWidth' | 'lineHeight'> | null {
   const style = getComputedStyle(element);
   const lineHeight = parseFloat(style.lineHeight);
   if (!(lineHeight > 0) || !style.font) return null;

@@ -161,15 +161,15 @@ export function cutIntoBlocks<P extends { text: string }>(pieces: readonly P[], 
   return blocks;
 }
 
-/** Lines a block takes in a box `columns` characters wide, wrapping each long line. */
-export function wrappedLines(text: string, columns: number): number {
+/** Lines the text from `from` to `to` takes in a box `columns` characters wide, wrapping each long line. */
+export function wrappedLines(text: string, columns: number, from = 0, to = text.length): number {
   const width = Math.max(1, Math.floor(columns));
   let lines = 0;
   let length = 0;
-  for (let i = 0; i < text.length; i++) {
+  for (let i = from; i < to; i++) {
     const c = text.charCodeAt(i);
     if (c === LF || c === CR) {
-      if (c === CR && text.charCodeAt(i + 1) === LF) i++;
+      if (c === CR && i + 1 < to && text.charCodeAt(i + 1) === LF) i++;
       lines += Math.max(1, Math.ceil(length / width));
       length = 0;
     } else if (!isLowSurrogate(c)) {
