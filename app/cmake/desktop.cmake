@@ -92,7 +92,7 @@ if(TB_PYTHON3)
   set_tests_properties(e2e_journey_update PROPERTIES LABELS e2e TIMEOUT 600 SKIP_RETURN_CODE 77)
   # The interface's own journeys (drag and drop, canvas, export, languages,
   # the settings.json mirror).
-  foreach(journey replace canvas settings inspect library imports code grep matches bigtext mirror)
+  foreach(journey replace canvas settings inspect library imports code grep matches bigtext bigfield mirror)
     add_test(NAME e2e_journey_${journey}
              COMMAND ${TB_PYTHON3} ${CMAKE_CURRENT_SOURCE_DIR}/tests/e2e/journeys_ui.py
                      --binary $<TARGET_FILE:tavelbrook> --journey ${journey})

@@ -398,9 +398,9 @@ def journey_bigtext(j):
     j.wait_js("the test text to have the focus", "return document.activeElement === document.querySelector(arguments[0])",
               TEST_TEXT)
     j.x.paste(text)
-    # The text field itself lays out every line of a pasted text: long on a loaded machine.
-    j.wait_js("the pasted text", "return document.querySelector(arguments[0]).value.length === arguments[1]",
-              TEST_TEXT, size, timeout=300)
+    # The field holds the lines around the caret, which the paste leaves at the end.
+    j.wait_js("the pasted text", "const v = document.querySelector(arguments[0]).value; "
+              "return v.length > 0 && arguments[1].endsWith(v.slice(-200))", TEST_TEXT, text[-4096:], timeout=300)
     shown = badge_settled(j, "the count of the pasted text", 300)
     check("the count of a pasted multi-MiB text appears", shown == f"{count} Matches", [shown, count])
     first = j.wait_js("the first highlight", "const m = document.querySelector('[data-testid=highlights] mark'); "
@@ -443,6 +443,76 @@ new PerformanceObserver((list) => list.getEntries().forEach((e) => {
     check("a newer run ends the running one and shows its own count", shown == f"{count} Matches", shown)
     check("the newer run did not wait for the older one", answered - started < slow_ms, [answered - started, slow_ms])
 
+
+
+FRAMES = """window.__tbFrames = [];
+(function tick(t) { window.__tbFrames.push(t); requestAnimationFrame(tick); })(performance.now());"""
+
+
+def field_tail(j, n):
+    return j.js("return document.querySelector(arguments[0]).value.slice(-arguments[1])", TEST_TEXT, n)
+
+
+def journey_bigfield(j):
+    """A 16 MiB text pasted with a real Ctrl+V: the window keeps painting
+    while it arrives and is matched, the count appears, keys typed at the end
+    land at the end of the whole text, and Select All reaches the whole text
+    (copy takes all of it, Delete empties it), not only the lines the field
+    draws."""
+    size = 16 * 1024 * 1024
+    rows, n, total = [], 0, 0
+    while total < size:
+        row = f"row {n} holds id{n} among the filler\n" if n % 50 == 0 else "filler words that wrap in the narrow box\n"
+        rows.append(row)
+        total += len(row)
+        n += 1
+    text = "".join(rows)
+    count = len(re.findall(r"id\d+", text))
+
+    j.open_panel("Test")
+    j.wait_js("the test panel", f"return !!document.querySelector('{TEST_TEXT}')")
+    j.commit_pattern("id\\d+")
+    j.window.click(TEST_TEXT)
+    j.wait_js("the test text to have the focus", "return document.activeElement === document.querySelector(arguments[0])",
+              TEST_TEXT)
+    j.js(FRAMES)
+    j.x.paste(text)
+    shown = badge_settled(j, "the count of the pasted text", 300)
+    check("the count of a pasted 16 MiB text appears", shown == f"{count} Matches", [shown, count])
+    frames = j.js("return window.__tbFrames")
+    gaps = [b - a for a, b in zip(frames, frames[1:])]
+    # Generous bound: the machine may be loaded; bench/ui holds the real goal.
+    check("the window kept painting while the text arrived and was matched",
+          len(frames) >= 5 and max(gaps, default=0) < 10000, [len(frames), max(gaps, default=None)])
+    held = j.js("return document.querySelector(arguments[0]).value.length", TEST_TEXT)
+    check("the field holds only the lines around its view", 0 < held < 1024 * 1024, held)
+    check("after the paste the field shows the end of the text, where the caret is",
+          field_tail(j, len(rows[-1])) == rows[-1], field_tail(j, 60))
+
+    # Typed at the end with real keys: a new match at the end of the whole text.
+    j.x.key("ctrl+End")
+    j.x.type(f"id{n}")
+    shown = badge_settled(j, "the count with the typed match", 120)
+    check("keys typed at the end reach the whole text", shown == f"{count + 1} Matches", shown)
+    check("the field shows the typed text at the end", field_tail(j, len(rows[-1]) + 8) == rows[-1] + f"id{n}",
+          field_tail(j, 60))
+    j.x.key("ctrl+z")
+    j.wait_js("the typing undone", f"return document.querySelector('{BADGE}').textContent === arguments[0]",
+              f"{count} Matches", timeout=120)
+    check("Ctrl+Z takes the typed run back", field_tail(j, len(rows[-1])) == rows[-1], field_tail(j, 60))
+
+    # Select All, then copy: the clipboard gets the whole text.
+    j.x.key("ctrl+a", "ctrl+c")
+    copied = wait_for("the copied text", lambda: (lambda out: len(out) == len(text) and out)(
+        j.x.run("xclip", "-o", "-selection", "clipboard", timeout=120, check=False)), 120, 0.5)
+    check("Ctrl+A then Ctrl+C copies the whole text", copied == text, len(copied or ""))
+
+    j.x.key("ctrl+a", "Delete")
+    j.wait_js("the field to empty", "return document.querySelector(arguments[0]).value === ''", TEST_TEXT, timeout=120)
+    shown = badge_settled(j, "the count of the emptied text", 120)
+    check("Ctrl+A then Delete empties the whole text", shown == "0 Matches", shown)
+    empty = j.js("return !!document.querySelector('.test-output-empty')")
+    check("the highlights show their placeholder", empty, empty)
 
 
 def choose_folder_through_dialog(j, path):
@@ -663,7 +733,7 @@ el.dispatchEvent(new Event('input', {bubbles: true}));""", TEST_TEXT)
     check("text typed right before Ctrl+W is in settings.json after the program ended", got, mirrored(j))
 
 
-JOURNEYS = {"bigtext": journey_bigtext, "grep": journey_grep, "matches": journey_matches, "code": journey_code, "imports": journey_imports, "library": journey_library, "inspect": journey_inspect, "replace": journey_replace, "canvas": journey_canvas, "settings": journey_settings, "mirror": journey_mirror}
+JOURNEYS = {"bigtext": journey_bigtext, "bigfield": journey_bigfield, "grep": journey_grep, "matches": journey_matches, "code": journey_code, "imports": journey_imports, "library": journey_library, "inspect": journey_inspect, "replace": journey_replace, "canvas": journey_canvas, "settings": journey_settings, "mirror": journey_mirror}
 
 
 def main():
