@@ -492,7 +492,8 @@ def journey_bigfield(j):
     # Typed at the end with real keys: a new match at the end of the whole text.
     j.x.key("ctrl+End")
     j.x.type(f"id{n}")
-    shown = badge_settled(j, "the count with the typed match", 120)
+    shown = wait_for("the count with the typed match", lambda: (lambda b: b == f"{count + 1} Matches" and b)(
+        j.js(f"return document.querySelector('{BADGE}').textContent")), 120, 0.1)
     check("keys typed at the end reach the whole text", shown == f"{count + 1} Matches", shown)
     check("the field shows the typed text at the end", field_tail(j, len(rows[-1]) + 8) == rows[-1] + f"id{n}",
           field_tail(j, 60))

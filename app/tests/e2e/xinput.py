@@ -255,13 +255,23 @@ if (!window.__tbPointerHooked) {
 
     def element_center(self, css, index=0):
         """Screen coordinates of the middle of the `index`th element matching
-        `css`, scrolled into view first."""
+        `css`, scrolled into view first. Of an element taller than the box
+        that scrolls it, the middle of the part the box shows: where a
+        person would click."""
         rect = wait_for(f"element {css}", lambda: self.session.execute("""
 const el = document.querySelectorAll(arguments[0])[arguments[1]];
 if (!el) return null;
 el.scrollIntoView({block: 'nearest', inline: 'nearest'});
 const r = el.getBoundingClientRect();
-return r.width > 0 && r.height > 0 ? [r.left + r.width / 2, r.top + r.height / 2] : null;""", css, index), 15)
+let [l, t, rr, b] = [Math.max(r.left, 0), Math.max(r.top, 0), Math.min(r.right, innerWidth), Math.min(r.bottom, innerHeight)];
+for (let a = el.parentElement; a && a !== document.body; a = a.parentElement) {
+  const s = getComputedStyle(a);
+  if (!/(auto|scroll|hidden|clip)/.test(s.overflowX + s.overflowY)) continue;
+  const q = a.getBoundingClientRect();
+  l = Math.max(l, q.left + a.clientLeft); t = Math.max(t, q.top + a.clientTop);
+  rr = Math.min(rr, q.left + a.clientLeft + a.clientWidth); b = Math.min(b, q.top + a.clientTop + a.clientHeight);
+}
+return rr > l && b > t ? [(l + rr) / 2, (t + b) / 2] : null;""", css, index), 15)
         return self.to_screen(*rect)
 
     def click(self, css, index=0, button=1):

@@ -10,7 +10,7 @@
 // reaches past the window (Select All), Ctrl+Home and Ctrl+End, and undo.
 import { useLayoutEffect, useRef } from 'react';
 import { fontMetrics } from './WindowedText';
-import { blockStarts, itemOffsets, totalHeight, visibleRange, wrappedLines } from './windowing';
+import { applyBlockChange, blockAt, blockStarts, editBlocks, itemOffsets, totalHeight, visibleRange, wrappedLines } from './windowing';
 import {
   EditHistory,
   applyEdit,
@@ -56,6 +56,8 @@ function clampSelection(s: TextSelection, length: number): TextSelection {
 class FieldController {
   text = '';
   private starts: number[] = [0];
+  /** Height of each block in pixels. */
+  private heights: number[] = [0];
   private offsets: Float64Array = new Float64Array(2);
   private windowed = false;
   private win: TextWindow = { start: 0, raw: '' };
@@ -105,21 +107,37 @@ class FieldController {
     if (width > 0) this.columns = Math.max(1, Math.floor(width / font.charWidth + 1e-6));
   }
 
-  private relayout(): void {
+  /**
+   * Blocks of lines and their heights for a windowed text. After an edit
+   * only the blocks near it are walked and measured again (`edit`, applied
+   * to the text the blocks were last made for).
+   */
+  private relayout(edit?: TextEdit): void {
     const wasWindowed = this.windowed;
     this.windowed = this.text.length > WHOLE_TEXT_LIMIT;
     if (this.windowed !== wasWindowed) this.switchMode();
     if (!this.windowed) {
       this.starts = [0];
+      this.heights = [0];
       this.offsets = new Float64Array(2);
       return;
     }
-    this.measure();
     const text = this.text;
-    this.starts = blockStarts(text);
-    const starts = this.starts;
-    const end = (i: number) => (i + 1 < starts.length ? starts[i + 1] : text.length);
-    this.offsets = itemOffsets(starts.length, (i) => wrappedLines(text, this.columns, starts[i], end(i)) * this.lineHeight, 0);
+    const rows = (starts: readonly number[], i: number) =>
+      wrappedLines(text, this.columns, starts[i], i + 1 < starts.length ? starts[i + 1] : text.length) * this.lineHeight;
+    if (edit && wasWindowed) {
+      const change = editBlocks(this.starts, text, edit.from, edit.to, edit.insert.length);
+      const starts = applyBlockChange(this.starts, change);
+      const fresh = change.starts.map((_, k) => rows(starts, change.first + k));
+      this.heights = this.heights.slice(0, change.first).concat(fresh, this.heights.slice(change.first + change.count));
+      this.starts = starts;
+    } else {
+      if (!wasWindowed) this.measure();
+      this.starts = blockStarts(text);
+      this.heights = this.starts.map((_, i) => rows(this.starts, i));
+    }
+    const heights = this.heights;
+    this.offsets = itemOffsets(heights.length, (i) => heights[i], 0);
   }
 
   /** The box takes over the text area's height when the text area stops scrolling itself, and gives it back. */
@@ -147,14 +165,7 @@ class FieldController {
   }
 
   private blockAt(offset: number): number {
-    let lo = 0;
-    let hi = this.starts.length - 1;
-    while (lo < hi) {
-      const mid = (lo + hi + 1) >> 1;
-      if (this.starts[mid] <= offset) lo = mid;
-      else hi = mid - 1;
-    }
-    return lo;
+    return blockAt(this.starts, offset);
   }
 
   private contentTop(): number {
@@ -340,7 +351,7 @@ class FieldController {
       this.win = { start: 0, raw: '' };
       consistent = false;
     }
-    this.relayout();
+    this.relayout(changed.edit);
     this.commit(before, changed.edit, selBefore);
     this.sync(!consistent);
   }
@@ -354,7 +365,7 @@ class FieldController {
     this.text = applyEdit(before, edit);
     const caret = edit.from + insert.length;
     this.sel = { start: caret, end: caret, backward: false };
-    this.relayout();
+    this.relayout(edit);
     this.commit(before, edit, selBefore);
     this.show(caret);
   }
@@ -379,7 +390,7 @@ class FieldController {
     if (!r) return;
     this.text = r.text;
     this.sel = clampSelection(r.selection, r.text.length);
-    this.relayout();
+    this.relayout(r.edit);
     this.onChange(this.text);
     this.show(this.sel.end);
   }

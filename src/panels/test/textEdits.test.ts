@@ -101,12 +101,12 @@ describe('EditHistory', () => {
     });
     expect(text).toBe('aPASTED\nTEXTxyb');
     const first = h.undo(text)!;
-    expect(first).toEqual({ text: 'aPASTED\nTEXTb', selection: caretAt(12) });
+    expect(first).toEqual({ text: 'aPASTED\nTEXTb', edit: { from: 12, to: 14, insert: '' }, selection: caretAt(12) });
     const second = h.undo(first.text)!;
-    expect(second).toEqual({ text: 'ab', selection: caretAt(1) });
+    expect(second).toEqual({ text: 'ab', edit: { from: 1, to: 12, insert: '' }, selection: caretAt(1) });
     expect(h.undo(second.text)).toBeNull();
     expect(h.redo(second.text)!.text).toBe('aPASTED\nTEXTb');
-    expect(h.redo('aPASTED\nTEXTb')).toEqual({ text: 'aPASTED\nTEXTxyb', selection: caretAt(14) });
+    expect(h.redo('aPASTED\nTEXTb')).toEqual({ text: 'aPASTED\nTEXTxyb', edit: { from: 12, to: 12, insert: 'xy' }, selection: caretAt(14) });
   });
 
   it('joins Backspace and Delete runs into one step each, and a new edit drops the redo steps', () => {

@@ -166,6 +166,8 @@ function kindOf(edit: TextEdit): HistoryEntry['kind'] {
 
 export interface Restored {
   text: string;
+  /** The edit that turned the text before into `text`. */
+  edit: TextEdit;
   selection: TextSelection;
 }
 
@@ -231,7 +233,8 @@ export class EditHistory {
     if (!entry) return null;
     this.undone.push(entry);
     const { from, insert } = entry.edit;
-    return { text: text.slice(0, from) + entry.removed + text.slice(from + insert.length), selection: entry.selectionBefore };
+    const edit = { from, to: from + insert.length, insert: entry.removed };
+    return { text: applyEdit(text, edit), edit, selection: entry.selectionBefore };
   }
 
   redo(text: string): Restored | null {
@@ -239,6 +242,6 @@ export class EditHistory {
     if (!entry) return null;
     this.done.push(entry);
     const at = entry.edit.from + entry.edit.insert.length;
-    return { text: applyEdit(text, entry.edit), selection: { start: at, end: at, backward: false } };
+    return { text: applyEdit(text, entry.edit), edit: entry.edit, selection: { start: at, end: at, backward: false } };
   }
 }

@@ -1,6 +1,6 @@
 import fc from 'fast-check';
 import { highlightSegments } from '../../model/inPage';
-import { blockStarts, cutIntoBlocks, itemOffsets, totalHeight, visibleRange, wrappedLines } from './windowing';
+import { applyBlockChange, blockStarts, cutIntoBlocks, editBlocks, itemOffsets, totalHeight, visibleRange, wrappedLines } from './windowing';
 
 describe('the items a viewport meets', () => {
   // Ten items of 10 px with a gap of 2: item i spans [12i, 12i + 10).
@@ -64,6 +64,32 @@ describe('cutting a text into blocks', () => {
         }
       }),
     );
+  });
+});
+
+describe('the blocks of a text after one edit', () => {
+  it('are the blocks of the edited text, found again from the old ones', () => {
+    const unit = fc.constantFrom('a', 'b ', ' ', '\n', '\r', '\r\n', '😀');
+    const text = fc.array(unit, { maxLength: 120 }).map((u) => u.join(''));
+    fc.assert(
+      fc.property(text, text, fc.nat(), fc.nat(), fc.integer({ min: 1, max: 4 }), fc.integer({ min: 2, max: 9 }), (before, insert, a, b, lines, chars) => {
+        const from = Math.min(a, b) % (before.length + 1);
+        const to = from + (Math.max(a, b) % (before.length - from + 1));
+        const after = before.slice(0, from) + insert + before.slice(to);
+        const change = editBlocks(blockStarts(before, lines, chars), after, from, to, insert.length, lines, chars);
+        expect(applyBlockChange(blockStarts(before, lines, chars), change)).toEqual(blockStarts(after, lines, chars));
+      }),
+      { numRuns: 2000 },
+    );
+  });
+
+  it('walks only the blocks near the edit', () => {
+    const before = 'line\n'.repeat(10000);
+    const after = before.slice(0, 30000) + 'typed' + before.slice(30000);
+    const change = editBlocks(blockStarts(before), after, 30000, 30000, 5);
+    // A few blocks back, as far as a block's end may depend on text this far on.
+    expect(change.count).toBeLessThan(20);
+    expect(change.starts.length).toBe(change.count);
   });
 });
 

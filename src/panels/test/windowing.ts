@@ -91,10 +91,24 @@ function cutLongLine(text: string, from: number, limit: number): number {
  */
 export function blockStarts(text: string, lines = BLOCK_LINES, chars = BLOCK_CHARS): number[] {
   const starts = [0];
-  let start = 0;
+  scanBlocks(text, 0, lines, chars, (at) => {
+    starts.push(at);
+    return false;
+  });
+  return starts;
+}
+
+/**
+ * Walks the blocks of `text` from `from`, a block start, and hands each
+ * start after it to `found`, until `found` answers true. What a block takes
+ * depends only on where it starts and on the text from there up to `chars`
+ * code units (and one more) on.
+ */
+function scanBlocks(text: string, from: number, lines: number, chars: number, found: (at: number) => boolean): void {
+  let start = from;
   let linesIn = 0;
   let lastBreak = -1;
-  let i = 0;
+  let i = from;
   while (i < text.length) {
     const c = text.charCodeAt(i);
     if (c === LF || c === CR) {
@@ -102,7 +116,7 @@ export function blockStarts(text: string, lines = BLOCK_LINES, chars = BLOCK_CHA
       linesIn++;
       lastBreak = i;
       if (linesIn === lines && i < text.length) {
-        starts.push(i);
+        if (found(i)) return;
         start = i;
         linesIn = 0;
       }
@@ -111,14 +125,96 @@ export function blockStarts(text: string, lines = BLOCK_LINES, chars = BLOCK_CHA
     if (i + 1 - start > chars) {
       // What lies between the cut and here is scanned again as the new block's.
       i = lastBreak > start ? lastBreak : cutLongLine(text, start, start + chars);
-      starts.push(i);
+      if (found(i)) return;
       start = i;
       linesIn = 0;
       continue;
     }
     i++;
   }
-  return starts;
+}
+
+/** The last index whose start is at or before `at` (0 when none is). */
+export function blockAt(starts: ArrayLike<number>, at: number): number {
+  let lo = 0;
+  let hi = starts.length - 1;
+  while (lo < hi) {
+    const mid = (lo + hi + 1) >> 1;
+    if (starts[mid] <= at) lo = mid;
+    else hi = mid - 1;
+  }
+  return lo;
+}
+
+/** Whether a block cut for length at `limit` may have read text at `at`: nothing but line breaks lie between. */
+function reaches(text: string, limit: number, at: number): boolean {
+  for (let i = limit; i < at - 1; i++) {
+    const c = text.charCodeAt(i);
+    if (c !== LF && c !== CR) return false;
+  }
+  return true;
+}
+
+/** How the blocks of a text changed with one edit: `count` blocks from `first` on gave way to `starts`. */
+export interface BlockChange {
+  first: number;
+  /** Blocks of the old text that were replaced. */
+  count: number;
+  /** Starts of the blocks that replace them, in the new text. */
+  starts: number[];
+  /** What the starts of the blocks after them moved by. */
+  shift: number;
+}
+
+/**
+ * The blocks of `text`, the text after an edit of code units `from`..`to`
+ * into `inserted` code units, from `old`, the blocks before it. The blocks
+ * before the edit stay; the walk starts again at the first block the edit
+ * may change and stops where a block starts at the place an old block
+ * started, moved by the edit: from there on the blocks are the old ones.
+ * Typing into a 16 MiB text costs a block or two, not a walk over it all.
+ */
+export function editBlocks(
+  old: readonly number[],
+  text: string,
+  from: number,
+  to: number,
+  inserted: number,
+  lines = BLOCK_LINES,
+  chars = BLOCK_CHARS,
+): BlockChange {
+  const shift = inserted - (to - from);
+  // The block before the one the edit falls in may have ended on a CR the
+  // edit now pairs with an LF, and a block cut for length read on over line
+  // breaks to the first other code unit past its limit: either may reach
+  // into the edit.
+  let first = Math.max(0, blockAt(old, from) - 1);
+  while (first > 0 && reaches(text, old[first - 1] + chars, from)) first--;
+  const starts = [old[first]];
+  const editEnd = from + inserted;
+  let next = blockAt(old, to) + 1;
+  let resumed = old.length;
+  scanBlocks(text, old[first], lines, chars, (at) => {
+    if (at > editEnd) {
+      while (next < old.length && old[next] + shift < at) next++;
+      if (next < old.length && old[next] + shift === at && old[next] >= to) {
+        resumed = next;
+        return true;
+      }
+    }
+    starts.push(at);
+    return false;
+  });
+  // A start at the very end of a text opens no block: an edit that cut the text back to it leaves it out.
+  if (first > 0 && starts[0] >= text.length) starts.shift();
+  return { first, count: resumed - first, starts, shift };
+}
+
+/** The blocks after a change, all of them. */
+export function applyBlockChange(old: readonly number[], change: BlockChange): number[] {
+  const out = old.slice(0, change.first).concat(change.starts);
+  for (let i = change.first + change.count; i < old.length; i++) out.push(old[i] + change.shift);
+  return out;
 }
 
 export interface TextBlock<P extends { text: string }> {
