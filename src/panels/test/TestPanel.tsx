@@ -38,7 +38,7 @@ function drawSegment(seg: Segment, key: number) {
 function Highlights({ text, matches }: { text: string; matches: readonly { match: string; index: number }[] }) {
   const segments = useMemo(() => highlightSegments(text, matches), [text, matches]);
   if (text === '') return <div className="test-output test-output-empty">{t('ui.test.highlightsPlaceholder')}</div>;
-  return <WindowedText className="test-output" testId="highlights" pieces={segments} kindOf={matchKind} renderPiece={drawSegment} />;
+  return <WindowedText className="test-output" testId="highlights" text={text} pieces={segments} kindOf={matchKind} renderPiece={drawSegment} />;
 }
 
 const diffKind = (span: DiffSpan) => span.type;

@@ -10,7 +10,7 @@
 // reaches past the window (Select All), Ctrl+Home and Ctrl+End, and undo.
 import { useLayoutEffect, useRef } from 'react';
 import { fontMetrics } from './WindowedText';
-import { applyBlockChange, blockAt, blockStarts, editBlocks, itemOffsets, totalHeight, visibleRange, wrappedLines } from './windowing';
+import { applyBlockChange, blockAt, editBlocks, itemOffsets, shareBlockStarts, sharedBlockStarts, totalHeight, visibleRange, wrappedLines } from './windowing';
 import {
   EditHistory,
   applyEdit,
@@ -55,7 +55,7 @@ function clampSelection(s: TextSelection, length: number): TextSelection {
  */
 class FieldController {
   text = '';
-  private starts: number[] = [0];
+  private starts: readonly number[] = [0];
   /** Height of each block in pixels. */
   private heights: number[] = [0];
   private offsets: Float64Array = new Float64Array(2);
@@ -131,9 +131,10 @@ class FieldController {
       const fresh = change.starts.map((_, k) => rows(starts, change.first + k));
       this.heights = this.heights.slice(0, change.first).concat(fresh, this.heights.slice(change.first + change.count));
       this.starts = starts;
+      shareBlockStarts(text, starts);
     } else {
       if (!wasWindowed) this.measure();
-      this.starts = blockStarts(text);
+      this.starts = sharedBlockStarts(text);
       this.heights = this.starts.map((_, i) => rows(this.starts, i));
     }
     const heights = this.heights;
@@ -267,7 +268,7 @@ class FieldController {
   }
 
   /** The user's selection from the element's, unless the element still shows what the field left it. */
-  readSelection(): void {
+  readSelection(shownLength = this.area?.value.length ?? 0): void {
     const area = this.area;
     if (!area || this.composing) return;
     const s = area.selectionStart;
@@ -275,7 +276,6 @@ class FieldController {
     if (this.held && this.held.start === s && this.held.end === e) return;
     this.held = null;
     const { start, raw } = this.win;
-    const shownLength = area.value.length;
     // Select All from the menu reaches the element only as its whole window selected.
     if (this.windowed && s === 0 && e === shownLength && shownLength > 0 && (start > 0 || start + raw.length < this.text.length)) {
       this.selectAll();
@@ -338,15 +338,17 @@ class FieldController {
     const area = this.area!;
     const before = this.text;
     const selBefore = this.sel;
-    const changed = windowEdit(before, this.win, area.value, area.selectionEnd, this.sel, this.held);
+    // Read once: the element builds its value anew on every read.
+    const value = area.value;
+    const changed = windowEdit(before, this.win, value, area.selectionEnd, this.sel, this.held);
     this.text = applyEdit(before, changed.edit);
     this.win = changed.window;
-    let consistent = shownText(this.win.raw) === area.value;
+    let consistent = shownText(this.win.raw) === value;
     this.held = null;
-    this.readSelection();
+    this.readSelection(value.length);
     // A long text set on the element at once (a script, a drop) leaves it
     // before anything reads the element's layout, which would lay it all out.
-    if (area.value.length > WHOLE_TEXT_LIMIT) {
+    if (value.length > WHOLE_TEXT_LIMIT) {
       area.value = '';
       this.win = { start: 0, raw: '' };
       consistent = false;

@@ -5,7 +5,7 @@
 // the whole text.
 import { memo, useLayoutEffect, useMemo, useRef, useState, type ReactNode } from 'react';
 import { Windowed } from './Windowed';
-import { blockStarts, cutIntoBlocks, wrappedLines, type TextBlock } from './windowing';
+import { cutIntoBlocks, sharedBlockStarts, wrappedLines, type TextBlock } from './windowing';
 
 interface Metrics {
   /** Width of the box's text column in pixels. */
@@ -65,12 +65,14 @@ export interface WindowedTextProps<P extends { text: string }> {
   renderPiece: (piece: P, key: number) => ReactNode;
   className: string;
   testId: string;
+  /** The pieces' whole text, where the caller has it: spares joining them again. */
+  text?: string;
 }
 
-export function WindowedText<P extends { text: string }>({ pieces, kindOf, renderPiece, className, testId }: WindowedTextProps<P>) {
+export function WindowedText<P extends { text: string }>({ pieces, kindOf, renderPiece, className, testId, text }: WindowedTextProps<P>) {
   const boxRef = useRef<HTMLDivElement>(null);
   const [metrics, setMetrics] = useState<Metrics>(GUESS);
-  const blocks = useMemo(() => cutIntoBlocks(pieces, blockStarts(pieces.map((p) => p.text).join(''))), [pieces]);
+  const blocks = useMemo(() => cutIntoBlocks(pieces, sharedBlockStarts(text ?? pieces.map((p) => p.text).join(''))), [pieces, text]);
 
   // The box's width decides how lines wrap, and so every block's height.
   useLayoutEffect(() => {

@@ -98,6 +98,24 @@ export function blockStarts(text: string, lines = BLOCK_LINES, chars = BLOCK_CHA
   return starts;
 }
 
+let lastCut: { text: string; starts: readonly number[] } | null = null;
+
+/**
+ * `blockStarts` at the usual sizes, kept for the last text asked for: the
+ * test field and the highlights cut the same text into the same blocks, and
+ * a 16 MiB text takes a while to walk. The starts are shared: never change
+ * them.
+ */
+export function sharedBlockStarts(text: string): readonly number[] {
+  if (lastCut?.text !== text) lastCut = { text, starts: blockStarts(text) };
+  return lastCut.starts;
+}
+
+/** Keeps starts found another way (after an edit) for `sharedBlockStarts`. */
+export function shareBlockStarts(text: string, starts: readonly number[]): void {
+  lastCut = { text, starts };
+}
+
 /**
  * Walks the blocks of `text` from `from`, a block start, and hands each
  * start after it to `found`, until `found` answers true. What a block takes
