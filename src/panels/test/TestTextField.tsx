@@ -198,7 +198,8 @@ class FieldController {
   sync(full = false): void {
     const { box, area } = this;
     if (!box || !area || this.composing) return;
-    const scrollTop = box.scrollTop;
+    // Read only where the box scrolls: a read lays the page out at once.
+    const scrollTop = this.windowed ? box.scrollTop : 0;
     let next: TextWindow;
     if (this.windowed) {
       const range = this.wantedBlocks();
@@ -213,12 +214,15 @@ class FieldController {
     }
     const moved = next.start !== this.win.start || next.raw !== this.win.raw;
     if (moved || full) {
+      const areaScrollTop = area.scrollTop;
       if (full || !this.moveEdges(next)) area.value = shownText(next.raw);
       this.win = next;
+      // A text area given a new text scrolls to its end; the reader stays where they were.
+      if (!this.windowed && area.scrollTop !== areaScrollTop) area.scrollTop = areaScrollTop;
     }
     if (this.windowed) this.fitHeight();
     this.showSelection();
-    if (box.scrollTop !== scrollTop) box.scrollTop = scrollTop;
+    if (this.windowed && box.scrollTop !== scrollTop) box.scrollTop = scrollTop;
   }
 
   /** Moves the element's text from the current window to `next` by its edges; false when they do not overlap. */
@@ -376,6 +380,10 @@ class FieldController {
   onPaste(event: ClipboardEvent): void {
     const data = event.clipboardData?.getData('text/plain');
     if (data === undefined || data === '') return;
+    if (this.held === null) this.readSelection();
+    // A paste the element can hold whole goes in the element's own way (its
+    // caret and scrolling, line breaks as it reads them).
+    if (!this.windowed && this.text.length - (this.sel.end - this.sel.start) + data.length <= WHOLE_TEXT_LIMIT) return;
     event.preventDefault();
     this.replaceSelection(data);
   }
