@@ -95,8 +95,19 @@ class Env:
         self.vars["TAVELBROOK_SKIP_SCHEME_REGISTRATION"] = "1"
 
     def session(self, binary):
-        s = Session(binary, self.vars)
-        wait_loaded(s)
+        # The driver's and the program's output go to a file that is shown
+        # when the session cannot start or the page does not load.
+        log = os.path.join(self.root, "program.log")
+        try:
+            s = Session(binary, self.vars, log=log)
+            wait_loaded(s)
+        except Exception:
+            try:
+                with open(log, errors="replace") as f:
+                    print("program output (end):\n" + f.read()[-3000:], flush=True)
+            except OSError:
+                pass
+            raise
         return s
 
     def cleanup(self):
