@@ -218,18 +218,17 @@ def suite_menu(s, env, binary):
 
 
 def suite_responsive(s, env, binary):
-    # One command sleeps on its worker. Meanwhile another command must
-    # answer, and the window must keep painting: the page is changed twice
-    # and the window's picture, taken by the program itself, must show each
-    # change while the first command is still blocked. "While blocked" is
-    # read from the page (the sleeping call has not answered yet), not from
-    # a clock, so a loaded machine cannot fail it.
+    # One command sleeps on its worker until the test releases it. Meanwhile
+    # another command must answer, and the window must keep painting: the
+    # page is changed twice and the window's picture, taken by the program
+    # itself, must show each change while the first command is still blocked.
+    # The sleep outlasts any loaded machine's pace, and "still blocked" is
+    # read from the page, so no clock decides the checks.
     s.execute("""
 const post = m => window.webkit.messageHandlers.tavelbrook.postMessage(JSON.stringify(m));
-const t0 = performance.now();
 window.__slowDone = false;
-window.__slow = post({kind: 'command', name: 'test_hook_sleep', args: {ms: 25000}})
-  .then(() => { window.__slowDone = true; return performance.now() - t0; });
+window.__slow = post({kind: 'command', name: 'test_hook_sleep', args: {ms: 600000}})
+  .then(() => { window.__slowDone = true; return true; });
 window.__fast = post({kind: 'command', name: 'engine_available_for_flavor', args: {flavor: 'rust'}})
   .then(r => ({r, blocked: !window.__slowDone}));
 """)
@@ -248,7 +247,7 @@ if (!mark) {{
 }}
 mark.style.background = '{colour}';""")
         # The picture must show the change: take it again until it does.
-        for _ in range(20):
+        for _ in range(100):
             shot = s.cmd("GET", "/screenshot")
             if not shots or shot != shots[-1]:
                 break
@@ -258,8 +257,9 @@ mark.style.background = '{colour}';""")
     check("the window repaints while a call is blocked",
           blocked and shots[0] and shots[1] and shots[0] != shots[1],
           {"still_blocked": blocked, "same": shots[0] == shots[1]})
-    slow_ms = s.execute_async("const done = arguments[arguments.length - 1]; window.__slow.then(done);")
-    check("the blocked call answers after its sleep", slow_ms >= 24900, slow_ms)
+    command(s, "test_hook_release")
+    done = s.execute_async("const done = arguments[arguments.length - 1]; window.__slow.then(done);")
+    check("the blocked call answers once it is released", done is True, done)
     s.execute("document.getElementById('tb-e2e-mark')?.remove();")
 
 
