@@ -51,6 +51,20 @@ def check(name, cond, detail=""):
         FAILURES.append(name)
 
 
+def settle(probe, timeout=60):
+    """Calls `probe` until it returns a true value or `timeout` seconds pass;
+    returns the last value, for the check that follows to judge."""
+    deadline = time.monotonic() + timeout
+    while True:
+        try:
+            last = probe()
+        except WebDriverError as e:
+            last = None if time.monotonic() < deadline else e
+        if last or time.monotonic() > deadline:
+            return last
+        time.sleep(0.1)
+
+
 def post_raw(s, message):
     out = s.execute_async(POST, message)
     if "reply" in out:
@@ -66,7 +80,7 @@ def plugin(s, group, cmd, args=None):
     return post_raw(s, json.dumps({"kind": "plugin", "group": group, "command": cmd, "args": args or {}}))
 
 
-def wait_loaded(s, timeout=30):
+def wait_loaded(s, timeout=90):
     deadline = time.time() + timeout
     while time.time() < deadline:
         try:
@@ -132,7 +146,8 @@ def suite_load(s, env, binary):
     check("window opens at 1200 x 800", (rect["width"], rect["height"]) == (1200, 800), rect)
     try:
         s.set_window_rect(width=500, height=400)
-        time.sleep(0.5)
+        # The window takes the request (up to its least size) a moment later.
+        settle(lambda: s.window_rect()["width"] != 1200, timeout=10)
         rect = s.window_rect()
         check("window cannot be made smaller than 960 x 700",
               rect["width"] >= 960 and rect["height"] >= 700, rect)
@@ -211,8 +226,7 @@ def suite_menu(s, env, binary):
     for item in ("help", "panel_code"):
         check(f"menu item {item} can be chosen",
               command(s, "test_hook_activate_menu", {"id": item}) == {"ok": True, "value": True})
-    time.sleep(0.5)
-    events = s.execute("return window.__events")
+    events = settle(lambda: len(s.execute("return window.__events")) >= 2 and s.execute("return window.__events"))
     check("choosing items emits menu-action with their ids",
           events == [["menu-action", "help"], ["menu-action", "panel_code"]], events)
 
@@ -321,9 +335,7 @@ return window.__inlineRan === true;""")
         # The one foreign origin the test allowed itself: its page finds the
         # handler but the program refuses the call.
         s.execute("location.href = arguments[0]", allowed + "/")
-        deadline = time.time() + 10
-        while not s.url().startswith(allowed) and time.time() < deadline:
-            time.sleep(0.2)
+        settle(lambda: s.url().startswith(allowed))
         wait_loaded(s)
         check("the foreign test page is shown", s.url().startswith(allowed), s.url())
         got = command(s, "engine_available_for_flavor", {"flavor": "rust"})
@@ -382,13 +394,12 @@ def suite_persistence(s, env, binary):
     check("the key-value store takes a value", probe.get("ok") is True, probe)
     plugin(s, "store", "save", {"file": "settings.json"})
     s.set_window_rect(width=1300, height=900)
-    time.sleep(0.5)
+    settle(lambda: (lambda r: (r["width"], r["height"]) == (1300, 900))(s.window_rect()))
     # Closing the window the way a user does lets the plug-ins save on close.
     try:
         s.cmd("DELETE", "/window")
     except WebDriverError:
         pass
-    time.sleep(1.0)
     s.close()
     s2 = env.session(binary)
     try:
@@ -418,22 +429,18 @@ def type_into(s, css, text):
 def suite_evaluate(s, env, binary):
     # The whole road a user takes: choose a flavour, type a pattern and a
     # text, and read the matches the flavour's engine gives back.
-    time.sleep(1.0)
+    settle(lambda: s.execute("return !!document.querySelector('.flavor-chip')"))
     command(s, "test_hook_activate_menu", {"id": "panel_test"})
-    time.sleep(0.5)
+    settle(lambda: s.execute("return !!document.querySelector(\"[aria-label='Test text']\")"))
     s.cmd("POST", f"/element/{find(s, '.flavor-chip')}/click", {})
-    picked = s.execute("""
+    picked = settle(lambda: s.execute("""
 const o = [...document.querySelectorAll('.flavor-option')].find(x => x.textContent.startsWith('Python'));
-if (o) o.click(); return !!o;""")
+if (o) o.click(); return !!o;"""))
     check("the flavour picker offers Python", picked)
     type_into(s, "[placeholder='Type or build a regex...']", "(?P<user>\\w+)@(\\w+)\\.com\n")
     type_into(s, "[aria-label='Test text']", "write to ana@example.com or bo@test.com today")
-    got = None
-    for _ in range(50):
-        got = s.execute("return document.body.innerText")
-        if "Match 2" in got:
-            break
-        time.sleep(0.2)
+    got = settle(lambda: (lambda t: "Match 2" in t and t)(s.execute("return document.body.innerText")))
+    got = got if isinstance(got, str) else ""
     check("Python's engine answers with both matches and their groups",
           "ana@example.com" in got and "bo@test.com" in got and "user" in got and "Match 2" in got, got)
     check("the engine that answered is named", "CPython" in got, got[:300])
