@@ -19,6 +19,7 @@ import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from webdriver import Session, WebDriverError  # noqa: E402
+from xinput import poll  # noqa: E402
 
 SKIP = 77
 FAILURES = []
@@ -52,17 +53,10 @@ def check(name, cond, detail=""):
 
 
 def settle(probe, timeout=60):
-    """Calls `probe` until it returns a true value or `timeout` seconds pass;
-    returns the last value, for the check that follows to judge."""
-    deadline = time.monotonic() + timeout
-    while True:
-        try:
-            last = probe()
-        except WebDriverError as e:
-            last = None if time.monotonic() < deadline else e
-        if last or time.monotonic() > deadline:
-            return last
-        time.sleep(0.1)
+    """The last value `probe` gave once it was true or time ran out, for the
+    check that follows to judge."""
+    last = poll(probe, timeout, passing=(WebDriverError,))
+    return None if isinstance(last, Exception) else last
 
 
 def post_raw(s, message):
