@@ -649,8 +649,9 @@ def journey_matches(j):
     j.wait_js("the test text to have the focus", "return document.activeElement === document.querySelector(arguments[0])",
               TEST_TEXT)
     j.x.paste(text)
-    j.wait_js("the pasted text", "return document.querySelector(arguments[0]).value.length === arguments[1]",
-              TEST_TEXT, len(text))
+    # The field may hold only the lines around the caret, which the paste leaves at the end.
+    j.wait_js("the pasted text", "const v = document.querySelector(arguments[0]).value; "
+              "return v.length > 0 && arguments[1].endsWith(v.slice(-200))", TEST_TEXT, text[-4096:])
     badge = j.wait_js("the count of 10,000", "const b = document.querySelector('.count-badge').textContent; "
                       "return b.replace(/\\D/g, '') === '10000' && b", timeout=60)
     check("the badge counts all 10,000 matches", bool(badge), badge)

@@ -103,6 +103,15 @@ describe('a test text longer than the field holds', () => {
     expect(state().testText).toBe('Q' + crlf);
   });
 
+  it('takes a value a script sets on the element as the whole text, as a text area holding it all would', () => {
+    show(LONG);
+    fireEvent.change(field(), { target: { value: '' } });
+    expect(state().testText).toBe('');
+    fireEvent.change(field(), { target: { value: LONG + 'more' } });
+    expect(state().testText).toBe(LONG + 'more');
+    expect(field().value.length).toBeLessThan(LONG.length / 4);
+  });
+
   it('takes a text set from elsewhere and forgets the undo steps of the one before', () => {
     show('short');
     editTo('shorter', 7);

@@ -337,14 +337,21 @@ class FieldController {
 
   // Editing ---------------------------------------------------------------
 
-  /** The element's text changed under the user's hands. */
-  onInput(): void {
+  /**
+   * The element's text changed: under the user's hands (`typed`: an edit
+   * of what the element holds), or set by a script, which means the whole
+   * text, as it would in a text area that holds it all.
+   */
+  onInput(typed: boolean): void {
     const area = this.area!;
     const before = this.text;
     const selBefore = this.sel;
     // Read once: the element builds its value anew on every read.
     const value = area.value;
-    const changed = windowEdit(before, this.win, value, area.selectionEnd, this.sel, this.held);
+    const changed =
+      typed || !this.windowed
+        ? windowEdit(before, this.win, value, area.selectionEnd, this.sel, this.held)
+        : { edit: { from: 0, to: before.length, insert: value }, window: { start: 0, raw: value } };
     this.text = applyEdit(before, changed.edit);
     this.win = changed.window;
     let consistent = shownText(this.win.raw) === value;
@@ -552,7 +559,7 @@ export function TestTextField({ text, onChange, placeholder, ariaLabel }: TestTe
         autoCorrect="off"
         autoCapitalize="off"
         spellCheck={false}
-        onChange={() => field.onInput()}
+        onChange={(e) => field.onInput(typeof InputEvent !== 'undefined' && e.nativeEvent instanceof InputEvent)}
       />
       <div ref={afterRef} className="test-input-spacer" aria-hidden="true" />
     </div>
