@@ -1,5 +1,5 @@
-// The test text field. Up to a few hundred kilobytes the text area holds the
-// whole text. A longer text would cost WebKit seconds to lay out on every
+// The test text field. Up to some tens of kilobytes the text area holds the
+// whole text. A longer text costs WebKit a layout of all of it on every
 // change (minutes for a 16 MiB paste), so the text area then holds only the
 // lines around what the field shows, in a box that scrolls over spacers as
 // tall as the lines left out; as the box scrolls, the lines in the text area
@@ -25,10 +25,15 @@ import {
   type TextWindow,
 } from './textEdits';
 
-/** Texts up to this many code units are held whole by the text area. */
-export const WHOLE_TEXT_LIMIT = 256 * 1024;
-/** The window also takes in the selection when that keeps it under this many code units. */
-const SELECTION_REACH = 128 * 1024;
+/**
+ * Texts up to this many code units are held whole by the text area. Low on
+ * purpose: measured in the window, a keystroke into a 100 KB text cost less
+ * with the window than with the whole text in the text area, whose layout
+ * was the larger part of it.
+ */
+export const WHOLE_TEXT_LIMIT = 32 * 1024;
+/** The window also takes in the selection (a caret scrolled away from, a drag past the view) when that adds at most this many code units. */
+const SELECTION_REACH = 16 * 1024;
 
 export interface TestTextFieldProps {
   text: string;
