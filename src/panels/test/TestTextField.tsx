@@ -369,9 +369,12 @@ class FieldController {
       this.win = { start: 0, raw: '' };
       consistent = false;
     }
+    const wasWindowed = this.windowed;
     this.relayout(changed.edit);
     this.commit(before, changed.edit, selBefore);
-    this.sync(!consistent);
+    // The text just outgrew the text area: the box scrolls now, to where the user was typing.
+    if (this.windowed && !wasWindowed && typed) this.show(this.sel.end);
+    else this.sync(!consistent);
   }
 
   /** Replaces the user's selection with `insert` (a paste, a cut) and shows the caret after it. */
