@@ -7,20 +7,47 @@ import (
 	"unicode/utf8"
 )
 
-// decodeRequest reads one request line. encoding/json sets the rules (keys
-// matched without regard to case, unknown keys ignored, a syntax error leaves
-// every field empty, a field of the wrong type stays empty), but it reads a
-// megabyte of text several times over, one byte at a time. A line in the
-// compact form the desktop program writes is therefore read by one direct
-// scan; readCompact gives up on anything outside that form, and such a line
-// goes to encoding/json, so the outcome is the same either way.
-func decodeRequest(line []byte) request {
-	if req, ok := readCompact(line); ok {
+// request holds one decoded request line. The text and the replacement can
+// be megabytes long, so they stay bytes: slices of the request line itself
+// when they hold no escape, or of the decoder's own room when they do. They
+// are valid until the next line is decoded.
+type request struct {
+	Op, Pattern, Flags, Flavor string // flavor is read so that it is accepted; never used
+	Text, Replacement          []byte
+}
+
+// jsonRequest is the same request as encoding/json reads it: keys matched
+// without regard to case (preferring an exact match), unknown keys ignored.
+type jsonRequest struct {
+	Op          string `json:"op"`
+	Pattern     string `json:"pattern"`
+	Flags       string `json:"flags"`
+	Text        string `json:"text"`
+	Replacement string `json:"replacement"`
+	Flavor      string `json:"flavor"`
+}
+
+// requestDecoder reads request lines. encoding/json sets the rules (see
+// jsonRequest; a syntax error leaves every field empty, a field of the wrong
+// type stays empty), but it reads a megabyte of text several times over, one
+// byte at a time, and copies it twice. A line in the compact form the desktop
+// program writes is therefore read by one direct scan; readCompact gives up on
+// anything outside that form, and such a line goes to encoding/json, so the
+// outcome is the same either way.
+type requestDecoder struct {
+	// Room for the strings that hold escapes, used again for every line
+	// (see lineReader for why room is kept).
+	unescaped []byte
+}
+
+func (d *requestDecoder) decode(line []byte) request {
+	if req, ok := d.readCompact(line); ok {
 		return req
 	}
-	var req request
-	_ = json.Unmarshal(line, &req)
-	return req
+	var j jsonRequest
+	_ = json.Unmarshal(line, &j)
+	return request{Op: j.Op, Pattern: j.Pattern, Flags: j.Flags, Flavor: j.Flavor,
+		Text: []byte(j.Text), Replacement: []byte(j.Replacement)}
 }
 
 // readCompact reads {"key":"value",...} with no white space, string values
@@ -28,21 +55,27 @@ func decodeRequest(line []byte) request {
 // anything else: other keys or spellings, other value types, white space,
 // text after the closing brace, bytes that are not UTF-8, and \u escapes of
 // surrogates, whose pairing rules it leaves to encoding/json.
-func readCompact(line []byte) (request, bool) {
+func (d *requestDecoder) readCompact(line []byte) (request, bool) {
 	var req request
 	if len(line) < 2 || line[0] != '{' || line[len(line)-1] != '}' || !utf8.Valid(line) {
 		return req, false
 	}
+	// Unescaping never lengthens a string, so room for the whole line is
+	// room for every string in it: slices handed out are never moved.
+	if cap(d.unescaped) > lineBufferKeep && len(line) <= lineBufferKeep {
+		d.unescaped = nil
+	}
+	d.unescaped = d.unescaped[:0]
 	pos := 1
 	if line[pos] == '}' {
 		return req, pos+1 == len(line)
 	}
 	for {
-		key, next, ok := readString(line, pos)
+		key, next, ok := d.readString(line, pos)
 		if !ok || next >= len(line) || line[next] != ':' {
 			return req, false
 		}
-		value, after, ok := readString(line, next+1)
+		value, after, ok := d.readString(line, next+1)
 		if !ok || after >= len(line) {
 			return req, false
 		}
@@ -54,9 +87,9 @@ func readCompact(line []byte) (request, bool) {
 		case "flags":
 			req.Flags = string(value)
 		case "text":
-			req.Text = string(value)
+			req.Text = value
 		case "replacement":
-			req.Replacement = string(value)
+			req.Replacement = value
 		case "flavor":
 			req.Flavor = string(value)
 		default:
@@ -75,8 +108,8 @@ func readCompact(line []byte) (request, bool) {
 
 // readString reads the JSON string that starts at line[pos] and returns its
 // content and the position after its closing quote. The content is a slice
-// of line when the string holds no escape.
-func readString(line []byte, pos int) ([]byte, int, bool) {
+// of line when the string holds no escape, else of d.unescaped.
+func (d *requestDecoder) readString(line []byte, pos int) ([]byte, int, bool) {
 	if pos >= len(line) || line[pos] != '"' {
 		return nil, 0, false
 	}
@@ -85,14 +118,19 @@ func readString(line []byte, pos int) ([]byte, int, bool) {
 	if end < len(line) && line[end] == '"' {
 		return line[pos:end], end + 1, true
 	}
-	out := make([]byte, 0, end-pos+64)
+	if cap(d.unescaped) < len(line) {
+		d.unescaped = make([]byte, 0, len(line))
+	}
+	from := len(d.unescaped)
+	out := d.unescaped
 	for {
 		out = append(out, line[pos:end]...)
 		if end >= len(line) || line[end] < 0x20 {
 			return nil, 0, false // unterminated, or a raw control character
 		}
 		if line[end] == '"' {
-			return out, end + 1, true
+			d.unescaped = out
+			return out[from:], end + 1, true
 		}
 		// A backslash.
 		if end+1 >= len(line) {

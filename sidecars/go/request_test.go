@@ -7,10 +7,22 @@ import (
 	"testing"
 )
 
-func unmarshal(line []byte) request {
-	var req request
+func unmarshal(line []byte) jsonRequest {
+	var req jsonRequest
 	_ = json.Unmarshal(line, &req)
 	return req
+}
+
+// decodeRequest decodes line with a fresh decoder, in the form encoding/json
+// gives, so that the two can be compared.
+func decodeRequest(line []byte) jsonRequest {
+	var d requestDecoder
+	return asJSON(d.decode(line))
+}
+
+func asJSON(r request) jsonRequest {
+	return jsonRequest{Op: r.Op, Pattern: r.Pattern, Flags: r.Flags, Text: string(r.Text),
+		Replacement: string(r.Replacement), Flavor: r.Flavor}
 }
 
 // The direct reader must read every line as encoding/json does, or leave it
@@ -88,7 +100,8 @@ func TestCompactLinesAreReadDirectly(t *testing.T) {
 		`{"op":"replace","pattern":"\\d","flags":"","text":"a\"b\\c\n\u0001é😀","replacement":"$1","flavor":""}`,
 		`{"op":"test","pattern":"","flags":"","text":""}`,
 	} {
-		if _, ok := readCompact([]byte(line)); !ok {
+		var d requestDecoder
+		if _, ok := d.readCompact([]byte(line)); !ok {
 			t.Errorf("%s: left to encoding/json", line)
 		}
 	}
