@@ -1,6 +1,7 @@
 package main
 
 import (
+	"bytes"
 	"encoding/binary"
 	"encoding/json"
 	"unicode/utf16"
@@ -38,6 +39,10 @@ type requestDecoder struct {
 	// Room for the strings that hold escapes, used again for every line
 	// (see lineReader for why room is kept).
 	unescaped []byte
+	// Where the next quote and the next backslash of the line stand, found
+	// with bytes.IndexByte and kept until the scan passes them, so that each
+	// byte is looked at once however many escapes a string holds.
+	quote, backslash int
 }
 
 func (d *requestDecoder) decode(line []byte) request {
@@ -54,12 +59,15 @@ func (d *requestDecoder) decode(line []byte) request {
 // only and keys spelt as the fields' own names. It gives up (false) on
 // anything else: other keys or spellings, other value types, white space,
 // text after the closing brace, bytes that are not UTF-8, and \u escapes of
-// surrogates, whose pairing rules it leaves to encoding/json.
+// surrogates, whose pairing rules it leaves to encoding/json. Every byte of
+// the line is part of a string or one of the ASCII marks between them, so
+// checking the strings' bytes checks that the whole line is UTF-8.
 func (d *requestDecoder) readCompact(line []byte) (request, bool) {
 	var req request
-	if len(line) < 2 || line[0] != '{' || line[len(line)-1] != '}' || !utf8.Valid(line) {
+	if len(line) < 2 || line[0] != '{' || line[len(line)-1] != '}' {
 		return req, false
 	}
+	d.quote, d.backslash = -1, -1
 	// Unescaping never lengthens a string, so room for the whole line is
 	// room for every string in it: slices handed out are never moved.
 	if cap(d.unescaped) > lineBufferKeep && len(line) <= lineBufferKeep {
@@ -114,7 +122,10 @@ func (d *requestDecoder) readString(line []byte, pos int) ([]byte, int, bool) {
 		return nil, 0, false
 	}
 	pos++
-	end := pos + plainRun(line[pos:])
+	end, ok := d.plainEnd(line, pos)
+	if !ok {
+		return nil, 0, false
+	}
 	if end < len(line) && line[end] == '"' {
 		return line[pos:end], end + 1, true
 	}
@@ -160,7 +171,9 @@ func (d *requestDecoder) readString(line []byte, pos int) ([]byte, int, bool) {
 			return nil, 0, false
 		}
 		pos = end + 2
-		end = pos + plainRun(line[pos:])
+		if end, ok = d.plainEnd(line, pos); !ok {
+			return nil, 0, false
+		}
 	}
 }
 
@@ -184,41 +197,79 @@ func hex4(line []byte, pos int) (rune, bool) {
 	return r, true
 }
 
-const (
-	ones      = 0x0101010101010101
-	highBits  = 0x8080808080808080
-	quotes    = '"' * ones
-	backslash = '\\' * ones
-)
-
-// special says whether the word w holds a quote, a backslash or a control
-// character: exactly then one of the three tests below finds one.
-func special(w uint64) bool {
-	q, s := w^quotes, w^backslash
-	return ((w-0x20*ones)&^w|(q-ones)&^q|(s-ones)&^s)&highBits != 0
+// plainEnd returns where the run of bytes from pos that needs no decoding
+// ends: at the first quote, backslash or control character, or at the end of
+// the line. It is false when a byte of the run is not valid UTF-8.
+func (d *requestDecoder) plainEnd(line []byte, pos int) (int, bool) {
+	if d.quote < pos {
+		d.quote = indexFrom(line, pos, '"')
+	}
+	if d.backslash < pos {
+		d.backslash = indexFrom(line, pos, '\\')
+	}
+	limit := d.quote
+	if d.backslash < limit {
+		limit = d.backslash
+	}
+	n := controlOrInvalid(line[pos:limit])
+	if n < 0 {
+		return 0, false
+	}
+	return pos + n, true
 }
 
-// plainRun is the length of the front of b that needs no decoding: no
-// quote, backslash or control character. Thirty-two bytes a step while no
-// word of them has such a byte, then eight, then one.
-func plainRun(b []byte) int {
+func indexFrom(line []byte, pos int, c byte) int {
+	if i := bytes.IndexByte(line[pos:], c); i >= 0 {
+		return pos + i
+	}
+	return len(line)
+}
+
+const (
+	ones     = 0x0101010101010101
+	highBits = 0x8080808080808080
+)
+
+// unusual has a high bit set when the word w holds a control character or a
+// byte that is not ASCII, and only then: the first term marks bytes below
+// 0x20, the second bytes of 0x80 and above.
+func unusual(w uint64) uint64 {
+	return ((w-0x20*ones)&^w | w) & highBits
+}
+
+// controlOrInvalid returns the offset of the first control character in b,
+// len(b) if there is none, or -1 if a byte before that is not valid UTF-8.
+// Thirty-two bytes a step while they are all printable ASCII, then eight,
+// then a character at a time until the words are plain again.
+func controlOrInvalid(b []byte) int {
 	i := 0
-	for ; i+32 <= len(b); i += 32 {
-		c := b[i : i+32 : i+32]
-		if special(binary.LittleEndian.Uint64(c[0:8])) || special(binary.LittleEndian.Uint64(c[8:16])) ||
-			special(binary.LittleEndian.Uint64(c[16:24])) || special(binary.LittleEndian.Uint64(c[24:32])) {
-			break
+	for {
+		for ; i+32 <= len(b); i += 32 {
+			c := b[i : i+32 : i+32]
+			if unusual(binary.LittleEndian.Uint64(c[0:8]))|unusual(binary.LittleEndian.Uint64(c[8:16]))|
+				unusual(binary.LittleEndian.Uint64(c[16:24]))|unusual(binary.LittleEndian.Uint64(c[24:32])) != 0 {
+				break
+			}
 		}
-	}
-	for ; i+8 <= len(b); i += 8 {
-		if special(binary.LittleEndian.Uint64(b[i:])) {
-			break
+		for ; i+8 <= len(b); i += 8 {
+			if unusual(binary.LittleEndian.Uint64(b[i:])) != 0 {
+				break
+			}
 		}
-	}
-	for ; i < len(b); i++ {
-		if c := b[i]; c < 0x20 || c == '"' || c == '\\' {
+		if i >= len(b) {
+			return len(b)
+		}
+		switch c := b[i]; {
+		case c < 0x20:
 			return i
+		case c < utf8.RuneSelf:
+			i++
+		default:
+			r, size := utf8.DecodeRune(b[i:])
+			if r == utf8.RuneError && size == 1 {
+				return -1
+			}
+			i += size
 		}
 	}
-	return i
 }

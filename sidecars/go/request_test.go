@@ -5,6 +5,7 @@ import (
 	"math/rand"
 	"strings"
 	"testing"
+	"unicode/utf8"
 )
 
 func unmarshal(line []byte) jsonRequest {
@@ -107,19 +108,42 @@ func TestCompactLinesAreReadDirectly(t *testing.T) {
 	}
 }
 
-// Every special byte at every place of texts around the step sizes.
-func TestPlainRunStopsAtTheFirstSpecialByte(t *testing.T) {
-	for _, special := range []byte{'"', '\\', 0x00, 0x1f} {
-		for n := 0; n <= 80; n++ {
-			for at := -1; at < n; at++ {
-				b := []byte(strings.Repeat("aé~ ", 21)[:n])
-				want := n
-				if at >= 0 {
-					b[at] = special
-					want = at
-				}
-				if got := plainRun(b); got != want {
-					t.Fatalf("plainRun(%q) = %d, want %d", b, got, want)
+// plainEnd, run by the obvious loop over characters.
+func plainEndByCharacters(line []byte, pos int) (int, bool) {
+	for i := pos; i < len(line); {
+		c := line[i]
+		if c == '"' || c == '\\' || c < 0x20 {
+			return i, true
+		}
+		r, size := utf8.DecodeRune(line[i:])
+		if r == utf8.RuneError && size == 1 {
+			return 0, false
+		}
+		i += size
+	}
+	return len(line), true
+}
+
+// Every byte that ends a plain run, and every kind of bad UTF-8, at every
+// place of texts around the step sizes, ASCII and not.
+func TestPlainEndStopsAtTheFirstSpecialByte(t *testing.T) {
+	stops := []string{`"`, `\`, "\x00", "\x1f", "\xff", "\x80", "\xed\xa0\x80", "\xf4\x90\x80\x80", "\xe2\x82"}
+	fillers := []string{strings.Repeat("abcdefgh", 12), strings.Repeat("aé~ €😀", 8)}
+	for _, filler := range fillers {
+		for _, stop := range stops {
+			for n := 0; n <= 80; n++ {
+				for at := -1; at < n; at++ {
+					line := []byte(`"` + filler[:n])
+					if at >= 0 {
+						line = append(line[:1+at], stop+string(line[1+at:])...)
+					}
+					var d requestDecoder
+					d.quote, d.backslash = -1, -1
+					end, ok := d.plainEnd(line, 1)
+					wantEnd, wantOK := plainEndByCharacters(line, 1)
+					if ok != wantOK || ok && end != wantEnd {
+						t.Fatalf("plainEnd(%q) = %d, %v; want %d, %v", line, end, ok, wantEnd, wantOK)
+					}
 				}
 			}
 		}
