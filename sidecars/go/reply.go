@@ -1,6 +1,7 @@
 package main
 
 import (
+	"encoding/binary"
 	"strconv"
 	"unicode/utf8"
 )
@@ -19,6 +20,9 @@ func appendJSONString(dst []byte, s []byte) []byte {
 	dst = append(dst, '"')
 	start := 0
 	for i := 0; i < len(s); {
+		if i += plainJSONRun(s[i:]); i == len(s) {
+			break
+		}
 		if b := s[i]; b < utf8.RuneSelf {
 			if plainASCII[b] {
 				i++
@@ -60,6 +64,30 @@ func appendJSONString(dst []byte, s []byte) []byte {
 	}
 	dst = append(dst, s[start:]...)
 	return append(dst, '"')
+}
+
+// needsCare has a high bit set when the word w holds a byte that
+// appendJSONString cannot copy as it is, and only then: a control character,
+// a byte of 0x80 and above, '"' or '&' (0x22, 0x26: equal once bit 2 is set),
+// '<' or '>' (0x3c, 0x3e: equal once bit 1 is set), or '\\'.
+func needsCare(w uint64) uint64 {
+	quoteAmp := w | 0x04*ones ^ 0x26*ones
+	angle := w | 0x02*ones ^ 0x3e*ones
+	slash := w ^ '\\'*ones
+	return ((w-0x20*ones)&^w | w | (quoteAmp-ones)&^quoteAmp | (angle-ones)&^angle | (slash-ones)&^slash) & highBits
+}
+
+// plainJSONRun is the length of the front of b that a JSON string holds as
+// it is, eight bytes a step; it may stop short of the first byte that needs
+// care, never past it.
+func plainJSONRun(b []byte) int {
+	i := 0
+	for ; i+8 <= len(b); i += 8 {
+		if needsCare(binary.LittleEndian.Uint64(b[i:])) != 0 {
+			break
+		}
+	}
+	return i
 }
 
 // plainASCII marks the ASCII bytes a JSON string holds as they are.
