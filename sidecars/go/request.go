@@ -68,8 +68,9 @@ func (d *requestDecoder) readCompact(line []byte) (request, bool) {
 		return req, false
 	}
 	d.quote, d.backslash = -1, -1
-	// Unescaping never lengthens a string, so room for the whole line is
-	// room for every string in it: slices handed out are never moved.
+	// The room grows with append as a line needs it. A string handed out
+	// earlier in the same line keeps the array it was written into, which
+	// nothing writes to again before the next line.
 	if cap(d.unescaped) > lineBufferKeep && len(line) <= lineBufferKeep {
 		d.unescaped = nil
 	}
@@ -128,9 +129,6 @@ func (d *requestDecoder) readString(line []byte, pos int) ([]byte, int, bool) {
 	}
 	if end < len(line) && line[end] == '"' {
 		return line[pos:end], end + 1, true
-	}
-	if cap(d.unescaped) < len(line) {
-		d.unescaped = make([]byte, 0, len(line))
 	}
 	from := len(d.unescaped)
 	out := d.unescaped

@@ -77,6 +77,7 @@ func TestDecodeRequestAgreesOnRandomLines(t *testing.T) {
 	pieces := []string{`"`, `\`, `\"`, `\\`, `\n`, `\u00e9`, `\ud800`, `\u12`, "\x00", "\x1f", "\xc3",
 		"\xc3\xa9", "é", "😀", `a`, `abcdefgh`, ` `, `,`, `:`, `}`, `{`, `"text":"`, `","flags":"`}
 	random := rand.New(rand.NewSource(7))
+	var reused requestDecoder // as the program uses one, line after line
 	for n := 0; n < 20000; n++ {
 		var b strings.Builder
 		b.WriteString(`{"op":"test","text":"`)
@@ -88,7 +89,7 @@ func TestDecodeRequestAgreesOnRandomLines(t *testing.T) {
 			b.WriteString(`"}`)
 		}
 		line := []byte(b.String())
-		if got, want := decodeRequest(line), unmarshal(line); got != want {
+		if got, want := asJSON(reused.decode(line)), unmarshal(line); got != want {
 			t.Fatalf("%q:\n got %+v\nwant %+v", line, got, want)
 		}
 	}
