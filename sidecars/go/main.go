@@ -2,7 +2,8 @@
 // package, so Go-flavour patterns get Go's syntax and leftmost-first matching.
 //
 // One request line in, one reply line out, flushed before the next read. The
-// program keeps nothing between requests: every pattern is compiled anew.
+// program keeps nothing of a request once it is answered (every pattern is
+// compiled anew), only the room it reads, decodes and replies in.
 package main
 
 import (
