@@ -111,6 +111,27 @@ describe('match mode on the native side', () => {
     expect([...screen.getByTestId('highlights').querySelectorAll('mark')].map((m) => m.textContent)).toEqual(['aa', 'aaa']);
   });
 
+  it('after the text was emptied, shows no cards of an older text while the next reply is on its way', async () => {
+    const replies: ReturnType<typeof deferred<unknown>>[] = [];
+    fake.on('test_regex', () => {
+      const d = deferred<unknown>();
+      replies.push(d);
+      return d.promise;
+    });
+    setUp('a', [], 'ruby', 'a');
+    renderInLocale(<TestPanel />);
+    await act(async () => replies[0].resolve([{ match: 'a', index: 0, groups: {}, captures: [] }]));
+    expect(document.querySelectorAll('.match-card')).toHaveLength(1);
+    const field = screen.getByRole('textbox', { name: 'Test text' });
+    fireEvent.change(field, { target: { value: '' } });
+    fireEvent.change(field, { target: { value: 'b' } });
+    expect(screen.getByText('… Matches')).toBeTruthy();
+    expect(document.querySelectorAll('.match-card')).toHaveLength(0);
+    await waitFor(() => expect(replies).toHaveLength(2));
+    await act(async () => replies[1].resolve([]));
+    expect(screen.getByText('0 Matches')).toBeTruthy();
+  });
+
   it.each([
     [{ kind: 'InvalidPattern', message: 'missing )' }, 'python parse error: missing )'],
     [{ kind: 'EngineNotSupported', flavor: 'python', construct: '\\K' }, 'python: engine does not support this construct (\\K)'],
