@@ -38,6 +38,17 @@ function deferred<T>() {
   return { promise, resolve };
 }
 
+/** Test replies the test resolves itself, in the order they were asked for. */
+function holdReplies() {
+  const replies: ReturnType<typeof deferred<unknown>>[] = [];
+  fake.on('test_regex', () => {
+    const d = deferred<unknown>();
+    replies.push(d);
+    return d.promise;
+  });
+  return replies;
+}
+
 describe('match mode in the page (javascript)', () => {
   it('lists matches with their groups and highlights them, without asking the native side', () => {
     setUp('(\\w)(?<digit>\\d)', ['g'], 'javascript', 'a1 b2 c');
@@ -112,12 +123,7 @@ describe('match mode on the native side', () => {
   });
 
   it('after the text was emptied, shows no cards of an older text while the next reply is on its way', async () => {
-    const replies: ReturnType<typeof deferred<unknown>>[] = [];
-    fake.on('test_regex', () => {
-      const d = deferred<unknown>();
-      replies.push(d);
-      return d.promise;
-    });
+    const replies = holdReplies();
     setUp('a', [], 'ruby', 'a');
     renderInLocale(<TestPanel />);
     await act(async () => replies[0].resolve([{ match: 'a', index: 0, groups: {}, captures: [] }]));
@@ -198,12 +204,7 @@ describe('many matches', () => {
 
 describe('highlights while a native reply is on its way', () => {
   it('keep the text the shown matches were found in, then show the reply’s', async () => {
-    const replies: ReturnType<typeof deferred<unknown>>[] = [];
-    fake.on('test_regex', () => {
-      const d = deferred<unknown>();
-      replies.push(d);
-      return d.promise;
-    });
+    const replies = holdReplies();
     setUp('b', [], 'python', 'ab');
     renderInLocale(<TestPanel />);
     await waitFor(() => expect(replies).toHaveLength(1));
