@@ -5,13 +5,18 @@ set -euo pipefail
 
 keyring_dir=$(mktemp -d)
 export XDG_DATA_HOME=${XDG_DATA_HOME_FOR_TESTS:-$keyring_dir/data}
-mkdir -p "$XDG_DATA_HOME"
-# A throw-away password: the keyring lives and dies with this test run.
-eval "$(head -c 24 /dev/urandom | base64 | gnome-keyring-daemon --unlock --components=secrets 2>/dev/null)" || true
-export GNOME_KEYRING_CONTROL SSH_AUTH_SOCK 2>/dev/null || true
-# The daemon claims its bus name a few milliseconds after it returns; a
+mkdir -p "$XDG_DATA_HOME" "$keyring_dir/control"
+# A throw-away password: the keyring lives and dies with this test run. The
+# daemon has its own control folder and is ended by its process id, so test
+# runs side by side (each in its own D-Bus session) keep their own keyring.
+head -c 24 /dev/urandom | base64 |
+  gnome-keyring-daemon --foreground --unlock --components=secrets \
+    --control-directory="$keyring_dir/control" >/dev/null 2>&1 &
+keyring_pid=$!
+export GNOME_KEYRING_CONTROL="$keyring_dir/control"
+# The daemon claims its bus name a few milliseconds after it starts; a
 # request sent before that would start a second, empty keyring.
-for _ in $(seq 100); do
+for _ in $(seq 200); do
   dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
     org.freedesktop.DBus.NameHasOwner string:org.freedesktop.secrets 2>/dev/null | grep -q true && break
   sleep 0.05
@@ -27,8 +32,8 @@ for _ in $(seq 50); do [[ -e /tmp/.X11-unix/X$display ]] && break; sleep 0.1; do
 export DISPLAY=":$display"
 
 cleanup() {
-  kill "$xvfb_pid" 2>/dev/null || true
-  pkill -u "$(id -u)" -f "gnome-keyring-daemon --unlock" 2>/dev/null || true
+  kill "$xvfb_pid" "$keyring_pid" 2>/dev/null || true
+  wait "$keyring_pid" 2>/dev/null || true
   rm -rf "$keyring_dir"
 }
 trap cleanup EXIT

@@ -3,11 +3,13 @@
 #include <pthread.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -108,6 +110,10 @@ class App final : public PluginHost, public DesktopServices {
   std::vector<std::unique_ptr<Plugin>> plugins_;
   std::unique_ptr<Bridge> bridge_;
   MenuHandlers menu_handlers_;
+  // test_hook_sleep ends at its time or when test_hook_release comes.
+  std::mutex sleep_mutex_;
+  std::condition_variable sleep_released_cv_;
+  bool sleep_released_ = false;
   MenuBar pending_menu_;  // built by setup, installed with the window
   GtkApplication* app_ = nullptr;
   WebKitWebContext* context_ = nullptr;
@@ -245,7 +251,19 @@ void App::open_urls(const std::vector<std::string>& urls) {
 bool App::test_command(const std::string& name, const Json& args, ReplyFn reply) {
   if (name == "test_hook_sleep") {
     const int ms = args.value("ms", 0);
-    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+    std::unique_lock lock(sleep_mutex_);
+    sleep_released_ = false;
+    sleep_released_cv_.wait_for(lock, std::chrono::milliseconds(ms), [this] { return sleep_released_; });
+    lock.unlock();
+    reply(Reply{true, Json()});
+    return true;
+  }
+  if (name == "test_hook_release") {
+    {
+      std::lock_guard lock(sleep_mutex_);
+      sleep_released_ = true;
+    }
+    sleep_released_cv_.notify_all();
     reply(Reply{true, Json()});
     return true;
   }

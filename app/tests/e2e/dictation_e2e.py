@@ -22,6 +22,7 @@ import time
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from run_e2e import FAILURES, SKIP, Env, check, command  # noqa: E402
 from webdriver import WebDriverError  # noqa: E402
+import xinput  # noqa: E402
 
 MODEL = os.path.join("resources", "whisper", "ggml-tiny-q5_1.bin")
 NO_MODEL = "[Error: Whisper model could not be loaded \u2014 check app install integrity]"
@@ -36,17 +37,7 @@ return {x: r.left + r.width / 2, y: r.top + r.height / 2, w: window.innerWidth, 
 
 
 def wait_for(what, probe, timeout):
-    deadline = time.time() + timeout
-    last = None
-    while time.time() < deadline:
-        try:
-            last = probe()
-            if last:
-                return last
-        except WebDriverError as e:
-            last = e
-        time.sleep(0.2)
-    raise WebDriverError(f"timed out waiting for {what}: {last!r}")
+    return xinput.wait_for(what, probe, timeout, 0.2, error=WebDriverError)
 
 
 def geometry(win):

@@ -15,11 +15,11 @@ import os
 import shutil
 import subprocess
 import sys
-import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from run_e2e import FAILURES, SKIP, Env, check, command, wait_loaded  # noqa: E402
 from webdriver import Session  # noqa: E402
+from xinput import poll  # noqa: E402
 
 APP_ID = "com.tavelbrook.app"
 # Engines whose programs or scripts live in different corners of the
@@ -33,14 +33,10 @@ ENGINE_PROBES = [
 
 def wait_for(what, probe, timeout=90):
     """Polls until probe() gives a true value; returns it, or None on time-out."""
-    deadline = time.time() + timeout
-    while time.time() < deadline:
-        value = probe()
-        if value:
-            return value
-        time.sleep(0.2)
-    print(f"note: gave up waiting for {what}")
-    return None
+    value = poll(probe, timeout, 0.2)
+    if not value:
+        print(f"note: gave up waiting for {what}")
+    return value or None
 
 
 def run(cmd, env=None, check_rc=True, **kw):

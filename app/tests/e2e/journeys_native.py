@@ -31,7 +31,7 @@ import time
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 from run_e2e import FAILURES, SKIP, Env, check, command, wait_loaded  # noqa: E402
-from webdriver import Session, WebDriverError  # noqa: E402
+from webdriver import Session  # noqa: E402
 from xinput import PrivateDisplay, Window, X, XInputError, available, wait_for  # noqa: E402
 import update_signing  # noqa: E402
 
@@ -196,8 +196,8 @@ class Journey:
         program's output), cleans up and returns the exit status."""
         try:
             body()
-        except (XInputError, WebDriverError) as e:
-            check(f"journey {name} ran to its end", False, e)
+        except Exception as e:  # noqa: BLE001 - any stop is reported with what was seen
+            check(f"journey {name} ran to its end", False, f"{type(e).__name__}: {e}")
             for p in self.peers:
                 print("stand-in peer saw:", [(r["method"], r["host"], r["path"]) for r in p.requests])
             keep = os.environ.get("TB_E2E_SCREENSHOT")

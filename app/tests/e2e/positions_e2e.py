@@ -12,10 +12,10 @@ import os
 import shutil
 import subprocess
 import sys
-import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from run_e2e import FAILURES, SKIP, Env, can_run, check, command, find  # noqa: E402
+from xinput import poll  # noqa: E402
 
 TEXT = "café latte — über Straße tat 😀 tt"
 
@@ -31,14 +31,10 @@ def utf16_positions(text, ch):
 
 
 def wait_for(s, script, ok, timeout=30):
-    deadline = time.time() + timeout
-    value = None
-    while time.time() < deadline:
-        value = s.execute(script)
-        if ok(value):
-            return value
-        time.sleep(0.2)
-    return value
+    """The page's value of `script` once `ok` takes it, or the last one."""
+    seen = []
+    poll(lambda: (seen.append(s.execute(script)), ok(seen[-1]))[1], timeout, 0.2)
+    return seen[-1] if seen else None
 
 
 def type_keys(s, css, text):

@@ -19,6 +19,7 @@ import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from webdriver import Session, WebDriverError  # noqa: E402
+from xinput import poll  # noqa: E402
 
 SKIP = 77
 FAILURES = []
@@ -51,6 +52,13 @@ def check(name, cond, detail=""):
         FAILURES.append(name)
 
 
+def settle(probe, timeout=60):
+    """The last value `probe` gave once it was true or time ran out, for the
+    check that follows to judge."""
+    last = poll(probe, timeout, passing=(WebDriverError,))
+    return None if isinstance(last, Exception) else last
+
+
 def post_raw(s, message):
     out = s.execute_async(POST, message)
     if "reply" in out:
@@ -66,7 +74,7 @@ def plugin(s, group, cmd, args=None):
     return post_raw(s, json.dumps({"kind": "plugin", "group": group, "command": cmd, "args": args or {}}))
 
 
-def wait_loaded(s, timeout=30):
+def wait_loaded(s, timeout=90):
     deadline = time.time() + timeout
     while time.time() < deadline:
         try:
@@ -95,8 +103,19 @@ class Env:
         self.vars["TAVELBROOK_SKIP_SCHEME_REGISTRATION"] = "1"
 
     def session(self, binary):
-        s = Session(binary, self.vars)
-        wait_loaded(s)
+        # The driver's and the program's output go to a file that is shown
+        # when the session cannot start or the page does not load.
+        log = os.path.join(self.root, "program.log")
+        try:
+            s = Session(binary, self.vars, log=log)
+            wait_loaded(s)
+        except Exception:
+            try:
+                with open(log, errors="replace") as f:
+                    print("program output (end):\n" + f.read()[-3000:], flush=True)
+            except OSError:
+                pass
+            raise
         return s
 
     def cleanup(self):
@@ -121,7 +140,8 @@ def suite_load(s, env, binary):
     check("window opens at 1200 x 800", (rect["width"], rect["height"]) == (1200, 800), rect)
     try:
         s.set_window_rect(width=500, height=400)
-        time.sleep(0.5)
+        # The window takes the request (up to its least size) a moment later.
+        settle(lambda: s.window_rect()["width"] != 1200, timeout=10)
         rect = s.window_rect()
         check("window cannot be made smaller than 960 x 700",
               rect["width"] >= 960 and rect["height"] >= 700, rect)
@@ -200,25 +220,23 @@ def suite_menu(s, env, binary):
     for item in ("help", "panel_code"):
         check(f"menu item {item} can be chosen",
               command(s, "test_hook_activate_menu", {"id": item}) == {"ok": True, "value": True})
-    time.sleep(0.5)
-    events = s.execute("return window.__events")
+    events = settle(lambda: len(s.execute("return window.__events")) >= 2 and s.execute("return window.__events"))
     check("choosing items emits menu-action with their ids",
           events == [["menu-action", "help"], ["menu-action", "panel_code"]], events)
 
 
 def suite_responsive(s, env, binary):
-    # One command sleeps on its worker. Meanwhile another command must
-    # answer, and the window must keep painting: the page is changed twice
-    # and the window's picture, taken by the program itself, must show each
-    # change while the first command is still blocked. "While blocked" is
-    # read from the page (the sleeping call has not answered yet), not from
-    # a clock, so a loaded machine cannot fail it.
+    # One command sleeps on its worker until the test releases it. Meanwhile
+    # another command must answer, and the window must keep painting: the
+    # page is changed twice and the window's picture, taken by the program
+    # itself, must show each change while the first command is still blocked.
+    # The sleep outlasts any loaded machine's pace, and "still blocked" is
+    # read from the page, so no clock decides the checks.
     s.execute("""
 const post = m => window.webkit.messageHandlers.tavelbrook.postMessage(JSON.stringify(m));
-const t0 = performance.now();
 window.__slowDone = false;
-window.__slow = post({kind: 'command', name: 'test_hook_sleep', args: {ms: 25000}})
-  .then(() => { window.__slowDone = true; return performance.now() - t0; });
+window.__slow = post({kind: 'command', name: 'test_hook_sleep', args: {ms: 600000}})
+  .then(() => { window.__slowDone = true; return true; });
 window.__fast = post({kind: 'command', name: 'engine_available_for_flavor', args: {flavor: 'rust'}})
   .then(r => ({r, blocked: !window.__slowDone}));
 """)
@@ -237,7 +255,7 @@ if (!mark) {{
 }}
 mark.style.background = '{colour}';""")
         # The picture must show the change: take it again until it does.
-        for _ in range(20):
+        for _ in range(100):
             shot = s.cmd("GET", "/screenshot")
             if not shots or shot != shots[-1]:
                 break
@@ -247,8 +265,9 @@ mark.style.background = '{colour}';""")
     check("the window repaints while a call is blocked",
           blocked and shots[0] and shots[1] and shots[0] != shots[1],
           {"still_blocked": blocked, "same": shots[0] == shots[1]})
-    slow_ms = s.execute_async("const done = arguments[arguments.length - 1]; window.__slow.then(done);")
-    check("the blocked call answers after its sleep", slow_ms >= 24900, slow_ms)
+    command(s, "test_hook_release")
+    done = s.execute_async("const done = arguments[arguments.length - 1]; window.__slow.then(done);")
+    check("the blocked call answers once it is released", done is True, done)
     s.execute("document.getElementById('tb-e2e-mark')?.remove();")
 
 
@@ -310,9 +329,7 @@ return window.__inlineRan === true;""")
         # The one foreign origin the test allowed itself: its page finds the
         # handler but the program refuses the call.
         s.execute("location.href = arguments[0]", allowed + "/")
-        deadline = time.time() + 10
-        while not s.url().startswith(allowed) and time.time() < deadline:
-            time.sleep(0.2)
+        settle(lambda: s.url().startswith(allowed))
         wait_loaded(s)
         check("the foreign test page is shown", s.url().startswith(allowed), s.url())
         got = command(s, "engine_available_for_flavor", {"flavor": "rust"})
@@ -371,13 +388,12 @@ def suite_persistence(s, env, binary):
     check("the key-value store takes a value", probe.get("ok") is True, probe)
     plugin(s, "store", "save", {"file": "settings.json"})
     s.set_window_rect(width=1300, height=900)
-    time.sleep(0.5)
+    settle(lambda: (lambda r: (r["width"], r["height"]) == (1300, 900))(s.window_rect()))
     # Closing the window the way a user does lets the plug-ins save on close.
     try:
         s.cmd("DELETE", "/window")
     except WebDriverError:
         pass
-    time.sleep(1.0)
     s.close()
     s2 = env.session(binary)
     try:
@@ -407,22 +423,18 @@ def type_into(s, css, text):
 def suite_evaluate(s, env, binary):
     # The whole road a user takes: choose a flavour, type a pattern and a
     # text, and read the matches the flavour's engine gives back.
-    time.sleep(1.0)
+    settle(lambda: s.execute("return !!document.querySelector('.flavor-chip')"))
     command(s, "test_hook_activate_menu", {"id": "panel_test"})
-    time.sleep(0.5)
+    settle(lambda: s.execute("return !!document.querySelector(\"[aria-label='Test text']\")"))
     s.cmd("POST", f"/element/{find(s, '.flavor-chip')}/click", {})
-    picked = s.execute("""
+    picked = settle(lambda: s.execute("""
 const o = [...document.querySelectorAll('.flavor-option')].find(x => x.textContent.startsWith('Python'));
-if (o) o.click(); return !!o;""")
+if (o) o.click(); return !!o;"""))
     check("the flavour picker offers Python", picked)
     type_into(s, "[placeholder='Type or build a regex...']", "(?P<user>\\w+)@(\\w+)\\.com\n")
     type_into(s, "[aria-label='Test text']", "write to ana@example.com or bo@test.com today")
-    got = None
-    for _ in range(50):
-        got = s.execute("return document.body.innerText")
-        if "Match 2" in got:
-            break
-        time.sleep(0.2)
+    got = settle(lambda: (lambda t: "Match 2" in t and t)(s.execute("return document.body.innerText")))
+    got = got if isinstance(got, str) else ""
     check("Python's engine answers with both matches and their groups",
           "ana@example.com" in got and "bo@test.com" in got and "user" in got and "Match 2" in got, got)
     check("the engine that answered is named", "CPython" in got, got[:300])

@@ -6,6 +6,7 @@ end-to-end tests use.
 """
 import json
 import os
+import shutil
 import socket
 import subprocess
 import time
@@ -47,9 +48,10 @@ class Session:
             "webkitgtk:browserOptions": {"binary": binary, "args": list(args)}}}}
         try:
             value = self._request("POST", "/session", caps)
-        except Exception:
-            self.driver.kill()
-            raise
+        except (OSError, WebDriverError) as e:
+            describe(self._programs())
+            self._end_driver()
+            raise WebDriverError(f"the program did not start a WebDriver session: {e}") from None
         self.id = value["sessionId"]
 
     def _request(self, method, path, body=None, timeout=120):
@@ -96,8 +98,64 @@ class Session:
                 except Exception:
                     pass
         finally:
-            self.driver.terminate()
-            try:
-                self.driver.wait(10)
-            except subprocess.TimeoutExpired:
-                self.driver.kill()
+            self._end_driver()
+
+    def _programs(self):
+        """The processes the driver started (the program), while it runs."""
+        try:
+            with open(f"/proc/{self.driver.pid}/task/{self.driver.pid}/children") as f:
+                return [int(p) for p in f.read().split()]
+        except OSError:
+            return []
+
+    def _end_driver(self):
+        # The program outlives its driver; a next session on the same
+        # folders must not start beside a program that is still closing.
+        programs = self._programs()
+        self.driver.terminate()
+        try:
+            self.driver.wait(10)
+        except subprocess.TimeoutExpired:
+            self.driver.kill()
+            self.driver.wait()
+        deadline = time.monotonic() + 30
+        for pid in programs:
+            while _alive(pid) and time.monotonic() < deadline:
+                time.sleep(0.05)
+            if _alive(pid):
+                try:
+                    os.kill(pid, 9)
+                except OSError:
+                    pass
+
+
+def describe(pids):
+    """Prints where the given processes and their children stand: their
+    state, and their threads' stacks when gdb is on the machine."""
+    for pid in pids:
+        try:
+            with open(f"/proc/{pid}/cmdline", "rb") as f:
+                args = f.read().replace(b"\0", b" ").decode(errors="replace")
+            with open(f"/proc/{pid}/stat") as f:
+                state = f.read().rsplit(")", 1)[1].split()[0]
+        except OSError:
+            continue
+        print(f"process {pid} ({state}): {args}", flush=True)
+        if shutil.which("gdb"):
+            out = subprocess.run(["gdb", "-p", str(pid), "-batch", "-nx", "-ex", "thread apply all bt 30"],
+                                 capture_output=True, text=True, timeout=120).stdout
+            print("\n".join(line for line in out.splitlines() if line.startswith(("#", "Thread"))), flush=True)
+        try:
+            with open(f"/proc/{pid}/task/{pid}/children") as f:
+                describe([int(c) for c in f.read().split()])
+        except OSError:
+            pass
+
+
+def _alive(pid):
+    """Whether `pid` still runs (a zombie has ended: its parent is gone)."""
+    try:
+        with open(f"/proc/{pid}/stat") as f:
+            return f.read().rsplit(")", 1)[1].split()[0] != "Z"
+    except OSError:
+        return False

@@ -23,21 +23,29 @@ class XInputError(Exception):
     pass
 
 
-def wait_for(what, probe, timeout=20.0, interval=0.05):
-    """Calls `probe` until it returns a true value and returns that value;
-    raises XInputError naming `what` after `timeout` seconds."""
+def poll(probe, timeout, interval=0.1, passing=()):
+    """Calls `probe` until it returns a true value or `timeout` seconds pass;
+    returns the last value. Errors of the types in `passing` count as "not
+    yet" (the last one is returned if time runs out on it)."""
     deadline = time.monotonic() + timeout
-    last = None
     while True:
         try:
             last = probe()
-            if last:
-                return last
-        except XInputError:
-            pass
-        if time.monotonic() > deadline:
-            raise XInputError(f"timed out waiting for {what} (last: {last!r})")
+        except passing as e:
+            last = e
+        if (last and not isinstance(last, Exception)) or time.monotonic() > deadline:
+            return last
         time.sleep(interval)
+
+
+def wait_for(what, probe, timeout=20.0, interval=0.05, error=None):
+    """Like `poll`, but raises `error` (XInputError by default) naming `what`
+    when time runs out."""
+    error = error or XInputError
+    last = poll(probe, timeout, interval, (XInputError, error))
+    if not last or isinstance(last, Exception):
+        raise error(f"timed out waiting for {what} (last: {last!r})")
+    return last
 
 
 def available():

@@ -45,8 +45,11 @@ using namespace std::chrono_literals;
 
 constexpr const char* kStatus = R"({"appVersion":"0.0.26","connected":true,"type":"status"})";
 
+// The limits below only catch a hang: a loaded machine must never reach them.
+constexpr std::chrono::milliseconds kHang = 60s;
+
 // Waits, up to a generous limit, for a condition another thread makes true.
-bool eventually(const std::function<bool()>& condition, std::chrono::milliseconds limit = 10s) {
+bool eventually(const std::function<bool()>& condition, std::chrono::milliseconds limit = kHang) {
   const auto deadline = std::chrono::steady_clock::now() + limit;
   while (!condition()) {
     if (std::chrono::steady_clock::now() > deadline) return false;
@@ -71,7 +74,7 @@ class LogLines {
   std::optional<std::string> wait_for(const std::string& part) {
     std::unique_lock lock(mutex_);
     std::optional<std::string> found;
-    changed_.wait_for(lock, 10s, [&] {
+    changed_.wait_for(lock, kHang, [&] {
       for (const auto& l : lines_)
         if (l.find(part) != std::string::npos) return bool(found = l);
       return false;
@@ -145,7 +148,7 @@ class Editor {
   }
 
   // The next message's text, or nullopt on an error or after the time limit.
-  std::optional<std::string> read(std::chrono::milliseconds limit = 10s) {
+  std::optional<std::string> read(std::chrono::milliseconds limit = kHang) {
     beast::flat_buffer buffer;
     last_error = complete([&](auto done) { ws_.async_read(buffer, done); }, limit);
     if (last_error) return std::nullopt;
@@ -182,7 +185,7 @@ class Editor {
   // Runs one asynchronous operation to its end or to the limit; at the limit
   // the socket is closed and the operation reported as timed out.
   template <typename Start>
-  error_code complete(Start start, std::chrono::milliseconds limit = 10s) {
+  error_code complete(Start start, std::chrono::milliseconds limit = kHang) {
     std::optional<error_code> result;
     start([&result](error_code ec, auto&&...) { result = ec; });
     io_.restart();
