@@ -6,6 +6,9 @@
 namespace tb::sidecar {
 namespace {
 
+// A plain run this long makes a string take room for the rest of the line.
+constexpr std::size_t kLongRun = 4096;
+
 class Reader {
  public:
   explicit Reader(std::string_view s) : s_(s) {}
@@ -155,14 +158,17 @@ class Reader {
   bool string(std::string& out) {
     out.clear();
     for (;;) {
+      // Plain runs go over whole: a request's text is megabytes of them. A
+      // string never decodes longer than the rest of the line, so a long one
+      // gets that room at once instead of growing (and moving) step by step.
+      const std::size_t run = plain_json_run(s_.data() + i_, s_.size() - i_);
+      if (run >= kLongRun && out.empty()) out.reserve(s_.size() - i_);
+      out.append(s_.data() + i_, run);
+      i_ += run;
       if (at_end()) return fail_here("EOF while parsing a string");
       const unsigned char c = static_cast<unsigned char>(s_[i_++]);
       if (c == '"') return true;
       if (c < 0x20) return fail_here("control character (\\u0000-\\u001F) found while parsing a string");
-      if (c != '\\') {
-        out.push_back(static_cast<char>(c));
-        continue;
-      }
       if (at_end()) return fail_here("EOF while parsing a string");
       const char e = s_[i_++];
       switch (e) {
@@ -313,21 +319,29 @@ std::optional<JsonValue> parse_json(std::string_view input, JsonParseError& erro
   return Reader(input).document(error, max_levels);
 }
 
-Request request_from(const JsonValue& value) {
+Request request_from(JsonValue&& value) {
+  // The strings are moved out: a text of megabytes is not copied again.
+  auto take = [&](const char* key, std::string& field) {
+    if (value.type != JsonValue::Type::Object) return;
+    auto it = value.members.find(key);
+    if (it != value.members.end() && it->second.type == JsonValue::Type::String) field = std::move(it->second.text);
+  };
   Request r;
-  r.op = value.string_member("op").value_or("test");
-  r.pattern = value.string_member("pattern").value_or("");
-  r.flags = value.string_member("flags").value_or("");
-  r.text = value.string_member("text").value_or("");
-  r.replacement = value.string_member("replacement").value_or("");
+  take("op", r.op);
+  take("pattern", r.pattern);
+  take("flags", r.flags);
+  take("text", r.text);
+  take("replacement", r.replacement);
   return r;
 }
+
+Request request_from(const JsonValue& value) { return request_from(JsonValue(value)); }
 
 std::variant<Request, std::string> parse_request(std::string_view line, int max_levels) {
   JsonParseError error;
   std::optional<JsonValue> value = parse_json(line, error, max_levels);
   if (!value) return error.message;
-  return request_from(*value);
+  return request_from(std::move(*value));
 }
 
 std::string write_json(const JsonValue& value) {

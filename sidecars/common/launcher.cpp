@@ -1,5 +1,6 @@
 #include "tavelbrook/launcher.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -99,7 +100,22 @@ std::string Launcher::resolve_launcher_dir() const {
 
 [[noreturn]] void Launcher::run(const std::string& interpreter, const std::vector<std::string>& arguments,
                                 const std::vector<std::pair<std::string, std::string>>& environment_additions) const {
-  std::vector<std::string> env = sidecar::environment_with(environment_additions);
+  // The interpreter lives across requests and allocates and frees blocks of
+  // megabytes for each one (the line, the decoded text, the parsed string).
+  // glibc hands such blocks back to the system when they are freed, and the
+  // next request pays a page fault per page to touch new ones: that cost
+  // three times the interpreter's own work on a 1 MB request. Blocks under
+  // 32 MB stay in the heap, and up to 64 MB of free heap is kept for the next
+  // request; a value the user or the launcher already set is left alone.
+  std::vector<std::pair<std::string, std::string>> additions;
+  for (const auto& [name, value] : {std::pair<const char*, const char*>{"MALLOC_MMAP_THRESHOLD_", "33554432"},
+                                    {"MALLOC_TRIM_THRESHOLD_", "67108864"}}) {
+    const bool given = std::any_of(environment_additions.begin(), environment_additions.end(),
+                                   [&](const auto& added) { return added.first == name; });
+    if (!given && std::getenv(name) == nullptr) additions.emplace_back(name, value);
+  }
+  additions.insert(additions.end(), environment_additions.begin(), environment_additions.end());
+  std::vector<std::string> env = sidecar::environment_with(additions);
 
   std::vector<char*> argv;
   argv.push_back(const_cast<char*>(interpreter.c_str()));

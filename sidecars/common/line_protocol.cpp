@@ -3,7 +3,9 @@
 #include <bit>
 #include <cerrno>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
+#include <sys/types.h>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -51,24 +53,47 @@ inline std::size_t clear_prefix(std::uint64_t mask) {
 }  // namespace
 
 
-ReadStatus read_line(std::FILE* in, std::string& line, std::size_t max_bytes) {
-  line.clear();
-  bool any = false;
-  bool too_long = false;
-  for (;;) {
-    const int c = std::getc(in);
-    if (c == EOF) {
-      if (std::ferror(in)) return ReadStatus::Error;
-      if (!any) return ReadStatus::End;
-      return too_long ? ReadStatus::TooLong : ReadStatus::Line;
-    }
-    any = true;
-    // The limit counts the line feed too.
-    if (line.size() + 1 > max_bytes) too_long = true;
-    if (c == '\n') return too_long ? ReadStatus::TooLong : ReadStatus::Line;
-    if (too_long) return ReadStatus::TooLong;
-    line.push_back(static_cast<char>(c));
+namespace {
+
+// stdio's getdelim finds the line feed in the stream's buffer with memchr and
+// copies whole runs, where a getc per byte costs milliseconds per megabyte.
+// Its room is kept for the next line (given back after an outsized one), so
+// that a long line is not written into memory new to the process each time.
+class KeptLineRoom {
+ public:
+  ~KeptLineRoom() { std::free(data_); }
+  ssize_t read(std::FILE* in) { return getdelim(&data_, &size_, '\n', in); }
+  const char* data() const { return data_; }
+  void trim() {
+    if (size_ <= kKeep) return;
+    std::free(data_);
+    data_ = nullptr;
+    size_ = 0;
   }
+
+ private:
+  static constexpr std::size_t kKeep = std::size_t{16} << 20;
+  char* data_ = nullptr;
+  std::size_t size_ = 0;
+};
+
+}  // namespace
+
+ReadStatus read_line(std::FILE* in, std::string& line, std::size_t max_bytes) {
+  thread_local KeptLineRoom room;
+  line.clear();
+  const ssize_t n = room.read(in);
+  if (n < 0) return std::ferror(in) ? ReadStatus::Error : ReadStatus::End;
+  auto length = static_cast<std::size_t>(n);
+  // The limit counts the line feed too; a line over it is read to its end.
+  if (length > max_bytes) {
+    room.trim();
+    return ReadStatus::TooLong;
+  }
+  if (room.data()[length - 1] == '\n') --length;
+  line.assign(room.data(), length);
+  room.trim();
+  return ReadStatus::Line;
 }
 
 bool is_valid_utf8(std::string_view s) {

@@ -2,12 +2,11 @@
 // package, so Go-flavour patterns get Go's syntax and leftmost-first matching.
 //
 // One request line in, one reply line out, flushed before the next read. The
-// program keeps nothing between requests: every pattern is compiled anew.
+// program keeps nothing of a request once it is answered (every pattern is
+// compiled anew), only the room it reads, decodes and replies in.
 package main
 
 import (
-	"bufio"
-	"encoding/json"
 	"fmt"
 	"io"
 	"os"
@@ -16,193 +15,125 @@ import (
 )
 
 const (
-	inputBuffer  = 1 << 20 // 1 MiB, allocated once; a longer line is gathered from it
-	outputBuffer = 4096
-
 	// The limits the desktop program's own loops keep, so that every road
 	// ends a runaway search the same way and with the same error.
 	matchLimit       = 10000
 	replacementLimit = 10000
 	outputLimitBytes = 10000000
+
+	matchLimitError       = "SafetyLimitExceeded: Match 10000"
+	replacementLimitError = "SafetyLimitExceeded: Replacement 10000"
+	outputLimitError      = "OutputTooLarge: 10000000"
+	badRequest            = "bad request JSON"
 )
-
-var (
-	matchLimitError       = errResponse{Status: "error", Message: "SafetyLimitExceeded: Match 10000"}
-	replacementLimitError = errResponse{Status: "error", Message: "SafetyLimitExceeded: Replacement 10000"}
-	outputLimitError      = errResponse{Status: "error", Message: "OutputTooLarge: 10000000"}
-)
-
-// request holds one decoded request line. encoding/json matches keys without
-// regard to case (preferring an exact match), and ignores unknown keys.
-type request struct {
-	Op          string `json:"op"`
-	Pattern     string `json:"pattern"`
-	Flags       string `json:"flags"`
-	Text        string `json:"text"`
-	Replacement string `json:"replacement"`
-	Flavor      string `json:"flavor"` // read so that it is accepted; never used
-}
-
-type match struct {
-	Match    string            `json:"match"`
-	Index    int               `json:"index"`
-	Captures []*string         `json:"captures"`
-	Groups   map[string]string `json:"groups"`
-}
-
-type okResponse struct {
-	Status  string  `json:"status"`
-	Matches []match `json:"matches"`
-}
-
-type okReplaceResponse struct {
-	Status string `json:"status"`
-	Result string `json:"result"`
-}
-
-type errResponse struct {
-	Status  string `json:"status"`
-	Message string `json:"message"`
-}
-
-var badRequest = errResponse{Status: "error", Message: "bad request JSON"}
 
 func main() {
-	in := bufio.NewReaderSize(os.Stdin, inputBuffer)
-	out := bufio.NewWriterSize(os.Stdout, outputBuffer)
+	if err := serve(os.Stdin, os.Stdout); err != nil {
+		fmt.Fprintf(os.Stderr, "tavelbrook-go-engine: %v\n", err)
+		os.Exit(2)
+	}
+}
 
-	var line []byte
+// session is the state one program keeps between requests: nothing of the
+// requests themselves, only room that is used again for each of them.
+type session struct {
+	decoder  requestDecoder
+	expanded []byte // a replace request's result
+	reply    []byte
+}
+
+// serve answers each request line read from in with one reply line written
+// to out in one write, until in ends.
+func serve(in io.Reader, out io.Writer) error {
+	lines := newLineReader(in)
+	var s session
 	for {
-		var err error
-		line, err = readLine(in, line[:0])
+		line, err := lines.next()
 		if err == io.EOF {
-			break
+			return nil
 		}
 		if err != nil {
-			fmt.Fprintf(os.Stderr, "tavelbrook-go-engine: read stdin: %v\n", err)
-			os.Exit(2)
+			return fmt.Errorf("read stdin: %w", err)
 		}
 		if len(line) == 0 {
 			continue
 		}
-		// A syntax error leaves every field empty; a field of the wrong type
-		// stays empty while the others are still filled.
-		req := decodeRequest(line)
-		var reply interface{} = badRequest
-		if req.Op != "" {
-			reply = handle(req.Op, req.Pattern, req.Flags, req.Text, req.Replacement, req.Flavor)
+		s.reply = append(s.answer(line), '\n')
+		if _, err := out.Write(s.reply); err != nil {
+			return fmt.Errorf("write stdout: %w", err)
 		}
-		emitJSON(out, reply)
-		_ = out.Flush()
+		if cap(s.reply) > lineBufferKeep {
+			s.reply = nil
+		}
+		if cap(s.expanded) > lineBufferKeep {
+			s.expanded = nil
+		}
 	}
 }
 
-// readLine appends the next line to buf, without its line feed and one
-// carriage return before it. A line has no length limit: the desktop program
-// sends texts of up to 10 MB, which JSON escaping can make six times longer.
-// A last line without a line feed still counts; io.EOF means nothing was left.
-func readLine(in *bufio.Reader, buf []byte) ([]byte, error) {
-	for {
-		chunk, err := in.ReadSlice('\n')
-		buf = append(buf, chunk...)
-		switch err {
-		case nil:
-			buf = buf[:len(buf)-1]
-		case bufio.ErrBufferFull:
-			continue
-		case io.EOF:
-			if len(buf) == 0 {
-				return buf, io.EOF
-			}
-		default:
-			return buf, err
-		}
-		if n := len(buf); n > 0 && buf[n-1] == '\r' {
-			buf = buf[:n-1]
-		}
-		return buf, nil
+// answer returns the reply to one request line, without its line feed.
+func (s *session) answer(line []byte) []byte {
+	dst := s.reply[:0]
+	// A syntax error leaves every field empty; a field of the wrong type
+	// stays empty while the others are still filled.
+	req := s.decoder.decode(line)
+	switch req.Op {
+	case "":
+		return appendErrorReply(dst, badRequest)
+	case "test":
+		return s.test(dst, req.Pattern, req.Flags, req.Text)
+	case "replace":
+		return s.replace(dst, req.Pattern, req.Flags, req.Text, req.Replacement)
 	}
+	return appendErrorReply(dst, "unknown op: "+req.Op)
 }
 
 // overMatchLimit says whether a search that has just found its limit-th
 // match would go on to another attempt: it stops by itself only when that
 // match is empty and stands at the very end of the text.
-func overMatchLimit(found int, loc []int, text string) bool {
-	return found >= matchLimit && !(loc[0] == loc[1] && loc[0] == len(text))
+func overMatchLimit(found int, loc []int, textLen int) bool {
+	return found >= matchLimit && !(loc[0] == loc[1] && loc[0] == textLen)
 }
 
-func handle(op, pattern, flags, text, replacement, flavor string) interface{} {
-	_ = flavor
-	switch op {
-	case "test":
-		return handleTest(pattern, flags, text)
-	case "replace":
-		return handleReplace(pattern, flags, text, replacement)
-	}
-	return errResponse{Status: "error", Message: "unknown op: " + op}
-}
-
-func handleTest(pattern, flags, text string) interface{} {
+func (s *session) test(dst []byte, pattern, flags string, text []byte) []byte {
 	re, err := regexp.Compile(buildInlineFlags(flags) + pattern)
 	if err != nil {
-		return errResponse{Status: "error", Message: "compile: " + err.Error()}
+		return appendErrorReply(dst, "compile: "+err.Error())
 	}
-	names := re.SubexpNames()
-	matches := []match{}
-	found := re.FindAllStringSubmatchIndex(text, matchLimit)
-	if len(found) == matchLimit && overMatchLimit(len(found), found[len(found)-1], text) {
-		return matchLimitError
+	found := re.FindAllSubmatchIndex(text, matchLimit)
+	if len(found) == matchLimit && overMatchLimit(len(found), found[len(found)-1], len(text)) {
+		return appendErrorReply(dst, matchLimitError)
 	}
-	for _, loc := range found {
-		m := match{
-			Match:    text[loc[0]:loc[1]],
-			Index:    loc[0],
-			Captures: []*string{},
-			Groups:   map[string]string{},
-		}
-		for g := 1; g < len(loc)/2; g++ {
-			start, end := loc[2*g], loc[2*g+1]
-			if start < 0 {
-				m.Captures = append(m.Captures, nil)
-				continue
-			}
-			captured := text[start:end]
-			m.Captures = append(m.Captures, &captured)
-			if names[g] != "" {
-				m.Groups[names[g]] = captured
-			}
-		}
-		matches = append(matches, m)
-	}
-	return okResponse{Status: "ok", Matches: matches}
+	return appendTestReply(dst, text, found, groupNames(re.SubexpNames()))
 }
 
-func handleReplace(pattern, flags, text, replacement string) interface{} {
+func (s *session) replace(dst []byte, pattern, flags string, text, replacement []byte) []byte {
 	re, err := regexp.Compile(buildInlineFlags(flags) + pattern)
 	if err != nil {
-		return errResponse{Status: "error", Message: "compile: " + err.Error()}
+		return appendErrorReply(dst, "compile: "+err.Error())
 	}
-	// The matches ReplaceAllString would replace, at most one past the limit,
-	// each expanded as it would expand it.
-	found := re.FindAllStringSubmatchIndex(text, replacementLimit)
-	var out []byte
+	// The matches ReplaceAll would replace, at most one past the limit, each
+	// expanded as it would expand it.
+	found := re.FindAllSubmatchIndex(text, replacementLimit)
+	out := s.expanded[:0]
+	defer func() { s.expanded = out }()
 	last := 0
 	for n, loc := range found {
 		out = append(out, text[last:loc[0]]...)
-		out = re.ExpandString(out, replacement, text, loc)
+		out = re.Expand(out, replacement, text, loc)
 		if len(out) > outputLimitBytes {
-			return outputLimitError
+			return appendErrorReply(dst, outputLimitError)
 		}
-		if overMatchLimit(n+1, loc, text) {
-			return replacementLimitError
+		if overMatchLimit(n+1, loc, len(text)) {
+			return appendErrorReply(dst, replacementLimitError)
 		}
 		last = loc[1]
 	}
 	out = append(out, text[last:]...)
 	if len(out) > outputLimitBytes {
-		return outputLimitError
+		return appendErrorReply(dst, outputLimitError)
 	}
-	return okReplaceResponse{Status: "ok_replace", Result: string(out)}
+	return appendReplaceReply(dst, out)
 }
 
 // buildInlineFlags keeps the flag letters Go's syntax knows (U, i, m, s) and
@@ -222,11 +153,4 @@ func buildInlineFlags(flags string) string {
 		return ""
 	}
 	return "(?" + kept.String() + ")"
-}
-
-func emitJSON(w io.Writer, reply interface{}) {
-	enc := json.NewEncoder(w)
-	if err := enc.Encode(reply); err != nil {
-		_ = enc.Encode(errResponse{Status: "error", Message: "internal: emit error: " + err.Error()})
-	}
 }

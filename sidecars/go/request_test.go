@@ -5,12 +5,25 @@ import (
 	"math/rand"
 	"strings"
 	"testing"
+	"unicode/utf8"
 )
 
-func unmarshal(line []byte) request {
-	var req request
+func unmarshal(line []byte) jsonRequest {
+	var req jsonRequest
 	_ = json.Unmarshal(line, &req)
 	return req
+}
+
+// decodeRequest decodes line with a fresh decoder, in the form encoding/json
+// gives, so that the two can be compared.
+func decodeRequest(line []byte) jsonRequest {
+	var d requestDecoder
+	return asJSON(d.decode(line))
+}
+
+func asJSON(r request) jsonRequest {
+	return jsonRequest{Op: r.Op, Pattern: r.Pattern, Flags: r.Flags, Text: string(r.Text),
+		Replacement: string(r.Replacement), Flavor: r.Flavor}
 }
 
 // The direct reader must read every line as encoding/json does, or leave it
@@ -64,6 +77,7 @@ func TestDecodeRequestAgreesOnRandomLines(t *testing.T) {
 	pieces := []string{`"`, `\`, `\"`, `\\`, `\n`, `\u00e9`, `\ud800`, `\u12`, "\x00", "\x1f", "\xc3",
 		"\xc3\xa9", "é", "😀", `a`, `abcdefgh`, ` `, `,`, `:`, `}`, `{`, `"text":"`, `","flags":"`}
 	random := rand.New(rand.NewSource(7))
+	var reused requestDecoder // as the program uses one, line after line
 	for n := 0; n < 20000; n++ {
 		var b strings.Builder
 		b.WriteString(`{"op":"test","text":"`)
@@ -75,7 +89,7 @@ func TestDecodeRequestAgreesOnRandomLines(t *testing.T) {
 			b.WriteString(`"}`)
 		}
 		line := []byte(b.String())
-		if got, want := decodeRequest(line), unmarshal(line); got != want {
+		if got, want := asJSON(reused.decode(line)), unmarshal(line); got != want {
 			t.Fatalf("%q:\n got %+v\nwant %+v", line, got, want)
 		}
 	}
@@ -88,25 +102,49 @@ func TestCompactLinesAreReadDirectly(t *testing.T) {
 		`{"op":"replace","pattern":"\\d","flags":"","text":"a\"b\\c\n\u0001é😀","replacement":"$1","flavor":""}`,
 		`{"op":"test","pattern":"","flags":"","text":""}`,
 	} {
-		if _, ok := readCompact([]byte(line)); !ok {
+		var d requestDecoder
+		if _, ok := d.readCompact([]byte(line)); !ok {
 			t.Errorf("%s: left to encoding/json", line)
 		}
 	}
 }
 
-// Every special byte at every place of texts around the step sizes.
-func TestPlainRunStopsAtTheFirstSpecialByte(t *testing.T) {
-	for _, special := range []byte{'"', '\\', 0x00, 0x1f} {
-		for n := 0; n <= 80; n++ {
-			for at := -1; at < n; at++ {
-				b := []byte(strings.Repeat("aé~ ", 21)[:n])
-				want := n
-				if at >= 0 {
-					b[at] = special
-					want = at
-				}
-				if got := plainRun(b); got != want {
-					t.Fatalf("plainRun(%q) = %d, want %d", b, got, want)
+// plainEnd, run by the obvious loop over characters.
+func plainEndByCharacters(line []byte, pos int) (int, bool) {
+	for i := pos; i < len(line); {
+		c := line[i]
+		if c == '"' || c == '\\' || c < 0x20 {
+			return i, true
+		}
+		r, size := utf8.DecodeRune(line[i:])
+		if r == utf8.RuneError && size == 1 {
+			return 0, false
+		}
+		i += size
+	}
+	return len(line), true
+}
+
+// Every byte that ends a plain run, and every kind of bad UTF-8, at every
+// place of texts around the step sizes, ASCII and not.
+func TestPlainEndStopsAtTheFirstSpecialByte(t *testing.T) {
+	stops := []string{`"`, `\`, "\x00", "\x1f", "\xff", "\x80", "\xed\xa0\x80", "\xf4\x90\x80\x80", "\xe2\x82"}
+	fillers := []string{strings.Repeat("abcdefgh", 12), strings.Repeat("aé~ €😀", 8)}
+	for _, filler := range fillers {
+		for _, stop := range stops {
+			for n := 0; n <= 80; n++ {
+				for at := -1; at < n; at++ {
+					line := []byte(`"` + filler[:n])
+					if at >= 0 {
+						line = append(line[:1+at], stop+string(line[1+at:])...)
+					}
+					var d requestDecoder
+					d.quote, d.backslash = -1, -1
+					end, ok := d.plainEnd(line, 1)
+					wantEnd, wantOK := plainEndByCharacters(line, 1)
+					if ok != wantOK || ok && end != wantEnd {
+						t.Fatalf("plainEnd(%q) = %d, %v; want %d, %v", line, end, ok, wantEnd, wantOK)
+					}
 				}
 			}
 		}

@@ -52,32 +52,47 @@ char* to_utf8(const UChar* units, int32_t n) {
   return buf;
 }
 
-// Entry k is the byte offset of the character that holds UTF-16 unit k; a
-// four-byte character covers two units; the last entry is the byte length.
-std::vector<int32_t> offset_table(const char* s, int32_t utf16_length) {
-  std::vector<int32_t> table;
-  table.reserve(static_cast<size_t>(utf16_length) + 1);
-  int32_t offset = 0;
-  for (const auto* p = reinterpret_cast<const unsigned char*>(s); *p != 0;) {
-    const unsigned char c = *p;
-    int32_t len = 1;
-    if ((c & 0xE0) == 0xC0) len = 2;
-    else if ((c & 0xF0) == 0xE0) len = 3;
-    else if ((c & 0xF8) == 0xF0) len = 4;
-    table.push_back(offset);
-    if (len == 4) table.push_back(offset);
-    offset += len;
-    for (int32_t k = 0; k < len && *p != 0; ++k) ++p;
-  }
-  table.push_back(offset);
-  return table;
-}
+// The byte offset of the character that holds UTF-16 unit k (a four-byte
+// character covers two units; any k past the end gives the byte length),
+// found by walking the text from the unit asked for last. Matches come in
+// order, so the walk is one pass over the text; a group before the last
+// position (inside a look-behind) walks back the few characters between. A
+// table of every unit's offset would be four bytes per unit, written into
+// memory new to the process on every request.
+class ByteOffsets {
+ public:
+  explicit ByteOffsets(const char* s) : s_(reinterpret_cast<const unsigned char*>(s)) {}
 
-int32_t byte_offset(const std::vector<int32_t>& table, int32_t k) {
-  if (k < 0) return -1;
-  if (static_cast<size_t>(k) < table.size()) return table[static_cast<size_t>(k)];
-  return table.back();
-}
+  int32_t at(int32_t k) {
+    if (k < 0) return -1;
+    while (unit_ > k) {
+      int32_t start = byte_ - 1;
+      while (start > 0 && (s_[start] & 0xC0) == 0x80) --start;
+      unit_ -= units(length(s_[start]));
+      byte_ = start;
+    }
+    while (unit_ < k && s_[byte_] != 0) {
+      const int32_t len = length(s_[byte_]);
+      if (unit_ + units(len) > k) break;  // k is the second unit of this character
+      unit_ += units(len);
+      for (int32_t n = 0; n < len && s_[byte_] != 0; ++n) ++byte_;
+    }
+    return byte_;
+  }
+
+ private:
+  static int32_t length(unsigned char lead) {
+    if ((lead & 0xE0) == 0xC0) return 2;
+    if ((lead & 0xF0) == 0xE0) return 3;
+    if ((lead & 0xF8) == 0xF0) return 4;
+    return 1;
+  }
+  static int32_t units(int32_t len) { return len == 4 ? 2 : 1; }
+
+  const unsigned char* s_;
+  int32_t unit_ = 0;
+  int32_t byte_ = 0;
+};
 
 void free_contents(MatchRecord* records, int32_t count) {
   for (int32_t i = 0; i < count; ++i) {
@@ -118,7 +133,7 @@ MatchRecord* find_matches(URegularExpression* re, const char* subject, int32_t* 
   status = U_ZERO_ERROR;
   int32_t groups = uregex_groupCount(re, &status);
   if (U_FAILURE(status)) groups = 0;
-  const std::vector<int32_t> offsets = offset_table(subject, text.length);
+  ByteOffsets offsets(subject);
 
   std::vector<MatchRecord> records;
   status = U_ZERO_ERROR;
@@ -131,8 +146,8 @@ MatchRecord* find_matches(URegularExpression* re, const char* subject, int32_t* 
       break;
     }
     MatchRecord rec{};
-    rec.start = byte_offset(offsets, start16);
-    rec.end = byte_offset(offsets, end16);
+    rec.start = offsets.at(start16);
+    rec.end = offsets.at(end16);
     const int32_t len = end16 - start16;
     auto* copy = static_cast<UChar*>(malloc((static_cast<size_t>(len) + 1) * sizeof(UChar)));
     if (copy != nullptr) {
@@ -157,7 +172,7 @@ MatchRecord* find_matches(URegularExpression* re, const char* subject, int32_t* 
         if (U_FAILURE(gs) || gs16 < 0 || ge16 < 0) {
           gr = {-1, -1, 0};
         } else {
-          gr = {byte_offset(offsets, gs16), byte_offset(offsets, ge16), 1};
+          gr = {offsets.at(gs16), offsets.at(ge16), 1};
         }
       }
     }

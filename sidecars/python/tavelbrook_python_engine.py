@@ -56,6 +56,10 @@ class ByteOffsets:
         self.text = text
         self.char = 0
         self.byte = 0
+        # In an ASCII text (CPython knows this without a scan) a character
+        # is a byte: no slice to encode per match.
+        if text.isascii():
+            self.at = int
 
     def at(self, char_offset):
         if char_offset < self.char:
@@ -85,12 +89,11 @@ def compile_pattern(pattern, flags):
 
 
 def match_record(m, offsets, names):
-    captures = [m.group(i) for i in range(1, m.re.groups + 1)]
-    groups = {name: m.group(name) for name in names if m.group(name) is not None}
+    groups = {name: m.group(name) for name in names if m.group(name) is not None} if names else {}
     return {
         "match": m.group(0),
         "index": offsets.at(m.start()),
-        "captures": captures,
+        "captures": list(m.groups()),
         "groups": groups,
     }
 

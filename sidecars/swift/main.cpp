@@ -5,12 +5,13 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
-#include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "group_names.h"
 #include "regex_class.h"
+#include "tavelbrook/json_value.h"
 #include "tavelbrook/line_protocol.h"
 
 namespace tb::swift {
@@ -100,26 +101,19 @@ std::string runReplaceRequest(const std::string& pattern, const std::string& fla
   return out;
 }
 
-std::string string_key(const nlohmann::json& object, const char* key, const char* fallback) {
-  const auto it = object.find(key);
-  return it != object.end() && it->is_string() ? it->get<std::string>() : fallback;
-}
-
-std::string answer(const std::string& line) {
-  nlohmann::json request;
-  try {
-    request = nlohmann::json::parse(line);
-  } catch (const nlohmann::json::parse_error&) {
-    return errorResponse("bad request JSON");
-  }
-  if (!request.is_object()) return errorResponse("bad request JSON");
-  const std::string op = string_key(request, "op", "test");
-  const std::string pattern = string_key(request, "pattern", "");
-  const std::string flags = string_key(request, "flags", "");
-  const std::string text = string_key(request, "text", "");
-  if (op == "test") return runTestRequest(pattern, flags, text);
-  if (op == "replace") return runReplaceRequest(pattern, flags, text, string_key(request, "replacement", ""));
-  return errorResponse("unknown op: " + op);
+// Any JSON object is a request; any other value, or a line that is not
+// JSON, is not. A key that is absent or not a string keeps its default.
+std::string answer(std::string_view line) {
+  // A byte-order mark before the object is passed over.
+  if (line.substr(0, 3) == "\xEF\xBB\xBF") line.remove_prefix(3);
+  sidecar::JsonParseError error;
+  std::optional<sidecar::JsonValue> value = sidecar::parse_json(line, error);
+  if (!value || !value->is_object()) return errorResponse("bad request JSON");
+  const sidecar::Request request = sidecar::request_from(std::move(*value));
+  if (request.op == "test") return runTestRequest(request.pattern, request.flags, request.text);
+  if (request.op == "replace")
+    return runReplaceRequest(request.pattern, request.flags, request.text, request.replacement);
+  return errorResponse("unknown op: " + request.op);
 }
 
 void request_loop() {
@@ -132,8 +126,7 @@ void request_loop() {
     if (!std::feof(stdin) && !line.empty() && line.back() == '\r') line.pop_back();
     if (line.empty()) continue;
     // Ill-formed bytes are read as U+FFFD, so such a line is still answered.
-    const std::string utf8 = sidecar::is_valid_utf8(line) ? line : to_utf8(to_utf16(line));
-    std::string reply = answer(utf8);
+    std::string reply = sidecar::is_valid_utf8(line) ? answer(line) : answer(to_utf8(to_utf16(line)));
     reply.push_back('\n');
     if (std::fwrite(reply.data(), 1, reply.size(), stdout) != reply.size()) {
       sidecar::diagnostic(kProgram, std::string("write: ") + std::strerror(errno));

@@ -3,7 +3,7 @@ import { NativeCallError } from '../platform/native';
 import { engineAvailability, resetEngineAvailability } from './availability';
 import { characterDiff, spansFromTriples } from './diff';
 import { engineErrorText } from './errorText';
-import { unitForFlavor, type OffsetUnit } from './offsets';
+import { OffsetReader, unitForFlavor, type OffsetUnit } from './offsets';
 import { nativeReplacement } from './routing';
 import { shownMatches, shownReplacement } from './useEvaluation';
 
@@ -71,6 +71,21 @@ describe('positions reported by other engines', () => {
   ];
   it.each(notes)('%s positions are read as %s', (note, unit) => {
     expect(shownMatches(reply(unit, note), text).map((m) => m.index)).toEqual(utf16);
+  });
+
+  it.each(['utf8', 'codepoint'] as OffsetUnit[])('reads %s positions in any order, and none inside a character or past the end', (unit) => {
+    const sample = 'té\ud800 t€😀x';
+    const boundaries = new Map<number, number>([[0, 0]]);
+    let at = 0;
+    let pos = 0;
+    for (const ch of sample) {
+      at += ch.length;
+      pos += unit === 'utf8' ? encoder.encode(ch).length : 1;
+      boundaries.set(pos, at);
+    }
+    const asked = [pos, 0, 3, 2, pos + 1, 9, 1, -1, 5, 4, 12, 11, 10, 6, 7, 8, pos];
+    const map = new OffsetReader(sample).map(unit);
+    expect(asked.map((p) => map(p))).toEqual(asked.map((p) => boundaries.get(p) ?? null));
   });
 
   it('the unit of a replace follows the road that answered', () => {

@@ -1,5 +1,5 @@
 import { act, cleanup, fireEvent, screen } from '@testing-library/react';
-import { decodeMatches, matchCompact, matchInPage } from '../model/inPage';
+import { rowsToArray } from '../model/matchRows';
 import { TestPanel } from '../panels/test/TestPanel';
 import { installFakeNative, uninstallFakeNative } from '../platform/fakeNative';
 import { renderInLocale, resetShell, stubDarkScheme } from '../shell/testing';
@@ -43,40 +43,6 @@ beforeEach(() => {
 });
 
 describe('matches handed over as offsets', () => {
-  // Each case decoded must equal what the page's own synchronous path shows.
-  const cases: [string, string, string[], string][] = [
-    ['d already on', '(a)(b)?', ['d'], 'a ab'],
-    ['g already on', 'o', ['g'], 'foo'],
-    ['i', 'é', ['i'], 'É é'],
-    ['m anchors at lines', '^\\w', ['m'], 'ab\ncd\n'],
-    ['s lets the dot take line feeds', 'a.b', ['s'], 'a\nb'],
-    ['u steps over a code point after an empty match', 'x*', ['u'], 'a😀b'],
-    ['without u an empty match splits a surrogate pair', 'x*', [], '😀'],
-    ['v with a set difference', '[\\p{L}--[a-z]]', ['v'], 'aBç😀'],
-    ['y stops at the first gap', 'a', ['y'], 'aab a'],
-    ['named groups, one not taking part', '(?<y>\\d{4})(?:-(?<m>\\d\\d))?', [], '2024-01 1999'],
-    ['a capture inside a repeat keeps its last turn', '(?:(\\w)\\.)+', [], 'a.b.c. x.'],
-    ['empty matches around runs', 'a*', [], 'baa'],
-    ['surrogate pairs matched by a class in u mode', '[😀-😂]+', ['u'], 'x😀😁y😂'],
-    ['a lookbehind group', '(?<=(\\$))\\d+', [], '$12 and $3'],
-    ['no groups at all', '\\d', [], 'a1b22'],
-    ['no match', 'z', [], 'abc'],
-    ['an invalid pattern', '(', [], 'abc'],
-    ['clashing flags', 'a', ['u', 'v'], 'a'],
-  ];
-  it.each(cases)('%s', (_name, pattern, flags, text) => {
-    const compact = matchCompact(pattern, flags, text);
-    const sent: typeof compact = structuredClone(compact, { transfer: [compact.offsets.buffer as ArrayBuffer] });
-    expect(decodeMatches(sent, text)).toEqual(matchInPage(pattern, flags, text));
-  });
-
-  it('keeps the 10,000-match limit', () => {
-    const text = 'ab'.repeat(10_001);
-    const compact = matchCompact('(a)(?<b>b)', [], text);
-    expect(compact.count).toBe(10_000);
-    expect(decodeMatches(compact, text).at(-1)).toEqual({ match: 'ab', index: 19_998, groups: { b: 'b' }, captures: ['a', 'b'] });
-  });
-
   it('an empty result can be sent twice (no shared buffer is handed over)', () => {
     for (let i = 0; i < 2; i++) {
       const { reply, transfer } = answerJob({ id: i, kind: 'match', pattern: 'z', flags: [], text: 'abc' });
@@ -90,7 +56,10 @@ describe('the runner', () => {
     const runner = new InPageRunner(() => new HeldWorker());
     const first = runner.match('(?<w>\\w)\\d', [], 'a1 b2');
     HeldWorker.made[0].answer();
-    expect((await first).matches).toEqual(matchInPage('(?<w>\\w)\\d', [], 'a1 b2'));
+    expect(rowsToArray((await first).matches)).toEqual([
+      { match: 'a1', index: 0, groups: { w: 'a' }, captures: ['a'] },
+      { match: 'b2', index: 3, groups: { w: 'b' }, captures: ['b'] },
+    ]);
     const second = runner.replace('\\d', [], 'a1 b2', '[$&]');
     HeldWorker.made[0].answer();
     expect((await second).replaced).toMatchObject({ result: 'a[1] b[2]', count: 2 });

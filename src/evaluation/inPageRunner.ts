@@ -1,7 +1,8 @@
 // In-page matching of big texts off the page's thread. A running RegExp
 // cannot be interrupted, so a job is cancelled by ending its worker and a
 // new one starts for the next job; each runner owns one worker at a time.
-import { decodeMatches, decodeReplace, type InPageMatch, type InPageReplaceResult } from '../model/inPage';
+import { decodeReplace, type InPageReplaceResult } from '../model/inPage';
+import { compactRows, NO_MATCHES, type MatchRows } from '../model/matchRows';
 import type { JobReply, JobRequest } from './inPageJob';
 
 /**
@@ -56,7 +57,7 @@ export class JobCancelled extends Error {
 }
 
 export interface MatchJobResult {
-  matches: InPageMatch[];
+  matches: MatchRows;
   engineMs: number;
 }
 
@@ -82,7 +83,7 @@ export class InPageRunner {
 
   match(pattern: string, flags: readonly string[], text: string): Promise<MatchJobResult> {
     return this.post({ kind: 'match', pattern, flags: [...flags], text }).then((reply) => ({
-      matches: reply.kind === 'match' ? decodeMatches(reply.compact, text) : [],
+      matches: reply.kind === 'match' ? compactRows(reply.compact, text) : NO_MATCHES,
       engineMs: reply.engineMs,
     }));
   }

@@ -56,19 +56,28 @@ function width(cp: number, unit: OffsetUnit): number {
   return cp < 0x80 ? 1 : cp < 0x800 ? 2 : cp < 0x10000 ? 3 : 4;
 }
 
+/**
+ * Replies list their positions in increasing order, so the map walks the
+ * text once from where the last position was found, and starts again only
+ * for a position before that; a table of every position of a long text
+ * would cost more than the whole reply.
+ */
 function buildMap(text: string, unit: OffsetUnit): OffsetMap {
   if (unit === 'utf16') return (p) => (p >= 0 && p <= text.length ? p : null);
-  const table = new Map<number, number>();
   let pos = 0;
   let i = 0;
-  while (i < text.length) {
-    table.set(pos, i);
-    const cp = text.codePointAt(i)!;
-    pos += width(cp, unit);
-    i += cp > 0xffff ? 2 : 1;
-  }
-  table.set(pos, text.length);
-  return (p) => table.get(p) ?? null;
+  return (p) => {
+    if (p < pos) {
+      pos = 0;
+      i = 0;
+    }
+    while (pos < p && i < text.length) {
+      const cp = text.codePointAt(i)!;
+      pos += width(cp, unit);
+      i += cp > 0xffff ? 2 : 1;
+    }
+    return pos === p ? i : null;
+  };
 }
 
 export class OffsetReader {

@@ -3,9 +3,10 @@
 // asynchronous and may finish in any order: each run carries its own stale
 // flag, set when a newer run starts or the panel goes away, and a stale
 // reply is dropped.
-import { useEffect, useMemo, useState } from 'react';
+import { useEffect, useLayoutEffect, useMemo, useState } from 'react';
 import { patternText } from '../model/generator';
-import { matchInPage, replaceInPage, type DiffSpan } from '../model/inPage';
+import { matchCompact, replaceInPage, type DiffSpan } from '../model/inPage';
+import { compactRows, listRows, NO_MATCHES, type MatchRows } from '../model/matchRows';
 import { asReplaceBlocks, renderReplacement } from '../model/replacement';
 import type { RegexModel } from '../model/types';
 import { invoke } from '../platform/native';
@@ -23,7 +24,7 @@ export interface ShownMatch {
 }
 
 export interface TestResult {
-  matches: ShownMatch[];
+  matches: MatchRows;
   error: string | null;
   loading: boolean;
 }
@@ -56,40 +57,47 @@ interface NativeReplace {
   replacements?: unknown;
 }
 
-const EMPTY_TEST: TestResult = { matches: [], error: null, loading: false };
+const EMPTY_TEST: TestResult = { matches: NO_MATCHES, error: null, loading: false };
 
 /**
- * The answer of the worker run that `job` stands for (a new token whenever
- * the run's inputs change; null when no run is wanted). Until that answer
- * arrives the previous one stays, marked loading from the very render whose
- * inputs changed, so an old count never shows as settled. The runner, and
- * with it the worker, is the panel's own and ends with it.
+ * The answer of the asynchronous run that `job` stands for (a new token
+ * whenever the run's inputs change; null when no run is wanted, which gives
+ * `idle`). Until that answer arrives the previous one stays, marked loading
+ * from the very render whose inputs changed, so an old count never shows as
+ * settled and no extra render is spent on saying so. The run starts before
+ * the frame that shows the change is painted. `start` settles with the view
+ * to show, failures included.
  */
-function useWorkerRun<T extends { loading: boolean }>(job: object | null, start: (runner: InPageRunner) => Promise<T>, failed: T): T {
-  const [runner] = useState(() => new InPageRunner());
-  useEffect(() => () => runner.dispose(), [runner]);
-  const [answer, setAnswer] = useState<{ job: object | null; view: T }>({ job: null, view: failed });
-  useEffect(() => {
-    // With no big text left the worker goes too, and its memory with it.
-    if (!job) {
-      runner.dispose();
-      return;
-    }
+function useRun<T extends { loading: boolean }>(job: object | null, start: () => Promise<T>, idle: T): T {
+  const [answer, setAnswer] = useState<{ job: object | null; view: T }>({ job: null, view: idle });
+  useLayoutEffect(() => {
+    if (!job) return;
     let stale = false;
-    start(runner).then(
-      (view) => {
-        if (!stale) setAnswer({ job, view });
-      },
-      () => {
-        if (!stale) setAnswer({ job, view: failed });
-      },
-    );
+    void start().then((view) => {
+      if (!stale) setAnswer({ job, view });
+    });
     return () => {
       stale = true;
     };
     // `job` changes with every input that `start` reads.
-  }, [job, runner]);
+  }, [job]);
+  if (!job) {
+    // A later run then starts from nothing, not from an answer about an older text.
+    if (answer.job !== null) setAnswer({ job: null, view: idle });
+    return idle;
+  }
   return answer.job === job ? answer.view : { ...answer.view, loading: true };
+}
+
+/** `useRun` for in-page runs on a worker. The runner, and with it the worker, is the panel's own and ends with it. */
+function useWorkerRun<T extends { loading: boolean }>(job: object | null, start: (runner: InPageRunner) => Promise<T>, failed: T): T {
+  const [runner] = useState(() => new InPageRunner());
+  useEffect(() => () => runner.dispose(), [runner]);
+  // With no big text left the worker goes too, and its memory with it.
+  useEffect(() => {
+    if (!job) runner.dispose();
+  }, [job, runner]);
+  return useRun(job, () => start(runner).catch(() => failed), failed);
 }
 
 function textRecord(value: unknown): Record<string, string> {
@@ -141,8 +149,7 @@ export function useTestResult({ regex, regexString, testText }: Inputs): TestRes
   const native = isNativeFlavor(regex.flavor);
   const pattern = native ? patternText(regex) : regexString;
   const flags = regex.flags.join('');
-  const bodyLength = regex.body.length;
-  const [nativeResult, setNativeResult] = useState<TestResult>(EMPTY_TEST);
+  const flavor = regex.flavor;
   const inWorker = !native && offThread(pattern, testText);
   const job = useMemo(() => (inWorker ? {} : null), [inWorker, pattern, flags, testText]);
   const workerResult = useWorkerRun(
@@ -157,30 +164,21 @@ export function useTestResult({ regex, regexString, testText }: Inputs): TestRes
   );
 
   const inPage = useMemo(
-    () => (native || inWorker ? null : { matches: matchInPage(pattern, [...flags], testText), error: null, loading: false }),
+    () => (native || inWorker ? null : { matches: compactRows(matchCompact(pattern, [...flags], testText), testText), error: null, loading: false }),
     [native, inWorker, pattern, flags, testText],
   );
 
-  useEffect(() => {
-    if (!native) return;
-    if (testText === '' || bodyLength === 0) {
-      setNativeResult(EMPTY_TEST);
-      return;
-    }
-    let stale = false;
-    setNativeResult((prev) => ({ ...prev, loading: true }));
-    invoke<unknown>('test_regex', { pattern, text: testText, flags, flavor: regex.flavor }).then(
-      (reply) => {
-        if (!stale) setNativeResult({ matches: shownMatches(reply, testText), error: null, loading: false });
-      },
-      (failure: unknown) => {
-        if (!stale) setNativeResult({ matches: [], error: engineErrorText(failure, regex.flavor), loading: false });
-      },
-    );
-    return () => {
-      stale = true;
-    };
-  }, [native, pattern, flags, testText, regex.flavor, bodyLength]);
+  const asksNative = native && testText !== '' && regex.body.length > 0;
+  const nativeJob = useMemo(() => (asksNative ? {} : null), [asksNative, pattern, flags, testText, flavor]);
+  const nativeResult = useRun<TestResult>(
+    nativeJob,
+    () =>
+      invoke<unknown>('test_regex', { pattern, text: testText, flags, flavor }).then(
+        (reply) => ({ matches: listRows(shownMatches(reply, testText)), error: null, loading: false }),
+        (failure: unknown) => ({ matches: NO_MATCHES, error: engineErrorText(failure, flavor), loading: false }),
+      ),
+    EMPTY_TEST,
+  );
 
   return inPage ?? (inWorker ? workerResult : nativeResult);
 }
@@ -199,7 +197,6 @@ export function useReplaceResult(inputs: ReplaceInputs): ReplaceResultView {
   const bodyLength = regex.body.length;
   const blocks = useMemo(() => asReplaceBlocks(inputs.replaceBlocks), [inputs.replaceBlocks]);
   const unchanged = useMemo(() => ({ result: testText, count: 0, diff: [], loading: false, error: null }), [testText]);
-  const [nativeResult, setNativeResult] = useState<ReplaceResultView>(unchanged);
   const inWorker = !native && active && offThread(pattern, testText);
   const template = useMemo(
     () => (native ? '' : replaceRawOverride ?? renderReplacement(blocks, regex.flavor)),
@@ -222,32 +219,23 @@ export function useReplaceResult(inputs: ReplaceInputs): ReplaceResultView {
     return { ...replaceInPage(pattern, [...flags], testText, template), loading: false, error: null };
   }, [native, active, inWorker, pattern, flags, testText, template]);
 
-  useEffect(() => {
-    if (!native || !active) return;
-    if (testText === '' || bodyLength === 0 || blocks.length === 0) {
-      setNativeResult(unchanged);
-      return;
-    }
-    let stale = false;
-    setNativeResult((prev) => ({ ...prev, loading: true }));
-    const flavor = regex.flavor;
-    nativeReplacement(blocks, flavor)
-      .then(async ({ replacement, authentic }) => {
-        const reply = await invoke<unknown>('replace_regex', { pattern, text: testText, flags, flavor, replacement });
-        return shownReplacement(reply, testText, unitForFlavor(flavor, authentic));
-      })
-      .then(
-        (shown) => {
-          if (!stale) setNativeResult({ ...shown, loading: false });
-        },
-        (failure: unknown) => {
-          if (!stale) setNativeResult({ ...unchanged, diff: [], error: engineErrorText(failure, flavor) });
-        },
-      );
-    return () => {
-      stale = true;
-    };
-  }, [native, active, pattern, flags, testText, regex.flavor, bodyLength, blocks, unchanged]);
+  const flavor = regex.flavor;
+  const asksNative = native && active && testText !== '' && bodyLength > 0 && blocks.length > 0;
+  const nativeJob = useMemo(() => (asksNative ? {} : null), [asksNative, pattern, flags, testText, flavor, blocks]);
+  const nativeResult = useRun<ReplaceResultView>(
+    nativeJob,
+    () =>
+      nativeReplacement(blocks, flavor)
+        .then(async ({ replacement, authentic }) => {
+          const reply = await invoke<unknown>('replace_regex', { pattern, text: testText, flags, flavor, replacement });
+          return shownReplacement(reply, testText, unitForFlavor(flavor, authentic));
+        })
+        .then(
+          (shown) => ({ ...shown, loading: false }),
+          (failure: unknown) => ({ ...unchanged, diff: [], error: engineErrorText(failure, flavor) }),
+        ),
+    unchanged,
+  );
 
   if (inPage) return inPage;
   if (!active) return unchanged;

@@ -1,5 +1,7 @@
-import { expandTemplate, highlightSegments, matchInPage, replaceInPage } from './inPage';
+import { expandTemplate, matchCompact, replaceInPage } from './inPage';
+import { compactRows, rowsToArray } from './matchRows';
 
+const matchInPage = (pattern: string, flags: string[], text: string) => rowsToArray(compactRows(matchCompact(pattern, flags, text), text));
 const at = (pattern: string, flags: string[], text: string) => matchInPage(pattern, flags, text).map((m) => [m.index, m.match]);
 
 describe('matching in the page', () => {
@@ -25,18 +27,6 @@ describe('matching in the page', () => {
     const r = replaceInPage('a', [], text, 'b');
     expect(r.count).toBe(10_000);
     expect(r.result).toBe('b'.repeat(10_000) + 'a');
-  });
-});
-
-describe('highlight segments', () => {
-  it('cuts the text around matches, empty ones included', () => {
-    expect(highlightSegments('baa', [{ match: '', index: 0 }, { match: 'aa', index: 1 }, { match: '', index: 3 }])).toEqual([
-      { text: '', isMatch: true, startOffset: 0, matchIndex: 0 },
-      { text: 'b', isMatch: false, startOffset: 0 },
-      { text: 'aa', isMatch: true, startOffset: 1, matchIndex: 1 },
-      { text: '', isMatch: true, startOffset: 3, matchIndex: 2 },
-    ]);
-    expect(highlightSegments('abc', [])).toEqual([{ text: 'abc', isMatch: false, startOffset: 0 }]);
   });
 });
 

@@ -68,36 +68,6 @@ function* execAll(re: RegExp, text: string): Generator<RegExpExecArray> {
   }
 }
 
-function toMatch(m: RegExpExecArray): InPageMatch {
-  const groups: Record<string, string> = {};
-  if (m.groups) for (const [name, value] of Object.entries(m.groups)) groups[name] = value ?? '';
-  return { match: m[0], index: m.index, groups, captures: m.slice(1).map((c) => c ?? '') };
-}
-
-export function matchInPage(pattern: string, flags: readonly string[], text: string): InPageMatch[] {
-  if (pattern === '' || text === '') return [];
-  const re = compile(pattern, flags);
-  if (!re) return [];
-  try {
-    return [...execAll(re, text)].map(toMatch);
-  } catch {
-    return [];
-  }
-}
-
-export function highlightSegments(text: string, matches: readonly { match: string; index: number }[]): Segment[] {
-  if (matches.length === 0) return [{ text, isMatch: false, startOffset: 0 }];
-  const segments: Segment[] = [];
-  let cursor = 0;
-  matches.forEach((m, matchIndex) => {
-    if (m.index > cursor) segments.push({ text: text.slice(cursor, m.index), isMatch: false, startOffset: cursor });
-    segments.push({ text: m.match, isMatch: true, startOffset: m.index, matchIndex });
-    cursor = Math.max(cursor, m.index + m.match.length);
-  });
-  if (cursor < text.length) segments.push({ text: text.slice(cursor), isMatch: false, startOffset: cursor });
-  return segments;
-}
-
 interface TemplateMatch {
   match: string;
   index: number;
@@ -165,7 +135,7 @@ export function expandTemplate(template: string, match: TemplateMatch, text: str
 /**
  * The matches as offsets only, so a worker can hand them over in one
  * transferable buffer instead of thousands of cloned objects; the texts are
- * sliced from the test text on the receiving side (`decodeMatches`).
+ * sliced from the test text on the receiving side (`compactRows`).
  * Per match `stride` numbers: start and end of the match, then start and end
  * of every numbered capture, then of every named group in `names` order;
  * -1 where a group took no part.
@@ -183,61 +153,48 @@ const noMatches = (): CompactMatches => ({ count: 0, stride: 2, groupCount: 0, n
 
 export function matchCompact(pattern: string, flags: readonly string[], text: string): CompactMatches {
   if (pattern === '' || text === '') return noMatches();
-  const re = compile(pattern, flags, true);
-  if (!re) return noMatches();
+  const plain = compile(pattern, flags);
+  if (!plain) return noMatches();
   try {
-    let out: CompactMatches | null = null;
+    // The first match tells the groups. Capture positions (the d flag) cost
+    // every match an array more, so a pattern without groups goes without.
+    const first = plain.exec(text);
+    if (first === null) return noMatches();
+    const names = first.groups ? Object.keys(first.groups) : [];
+    const groupCount = first.length - 1;
+    const re = groupCount > 0 ? compile(pattern, flags, true)! : plain;
+    const stride = 2 + 2 * groupCount + 2 * names.length;
+    let o = new Int32Array(stride * 64);
     let used = 0;
+    let count = 0;
     for (const m of execAll(re, text)) {
-      const indices = m.indices!;
-      if (!out) {
-        const names = m.groups ? Object.keys(m.groups) : [];
-        const groupCount = m.length - 1;
-        const stride = 2 + 2 * groupCount + 2 * names.length;
-        out = { count: 0, stride, groupCount, names, offsets: new Int32Array(stride * 64) };
+      if (used + stride > o.length) {
+        const grown = new Int32Array(o.length * 2);
+        grown.set(o);
+        o = grown;
       }
-      if (used + out.stride > out.offsets.length) {
-        const grown = new Int32Array(out.offsets.length * 2);
-        grown.set(out.offsets);
-        out.offsets = grown;
+      if (groupCount === 0) {
+        o[used++] = m.index;
+        o[used++] = m.index + m[0].length;
+      } else {
+        const indices = m.indices!;
+        for (let g = 0; g <= groupCount; g++) {
+          const span = indices[g];
+          o[used++] = span ? span[0] : -1;
+          o[used++] = span ? span[1] : -1;
+        }
+        for (const name of names) {
+          const span = indices.groups?.[name];
+          o[used++] = span ? span[0] : -1;
+          o[used++] = span ? span[1] : -1;
+        }
       }
-      const o = out.offsets;
-      for (let g = 0; g <= out.groupCount; g++) {
-        const span = indices[g];
-        o[used++] = span ? span[0] : -1;
-        o[used++] = span ? span[1] : -1;
-      }
-      for (const name of out.names) {
-        const span = indices.groups?.[name];
-        o[used++] = span ? span[0] : -1;
-        o[used++] = span ? span[1] : -1;
-      }
-      out.count++;
+      count++;
     }
-    if (!out) return noMatches();
-    out.offsets = out.offsets.slice(0, used);
-    return out;
+    return { count, stride, groupCount, names, offsets: o.slice(0, used) };
   } catch {
     return noMatches();
   }
-}
-
-/** The matches `matchCompact` encoded, in the shape `matchInPage` gives. */
-export function decodeMatches(compact: CompactMatches, text: string): InPageMatch[] {
-  const { count, stride, groupCount, names, offsets: o } = compact;
-  const piece = (at: number) => (o[at] < 0 ? '' : text.slice(o[at], o[at + 1]));
-  const out: InPageMatch[] = new Array(count);
-  for (let i = 0; i < count; i++) {
-    const base = i * stride;
-    const captures: string[] = new Array(groupCount);
-    for (let g = 0; g < groupCount; g++) captures[g] = piece(base + 2 + 2 * g);
-    const groups: Record<string, string> = {};
-    names.forEach((name, n) => {
-      groups[name] = piece(base + 2 + 2 * groupCount + 2 * n);
-    });
-    out[i] = { match: piece(base), index: o[base], groups, captures };
-  }
-  return out;
 }
 
 /**

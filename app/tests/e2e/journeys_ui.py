@@ -427,9 +427,12 @@ new PerformanceObserver((list) => list.getEntries().forEach((e) => {
                   run["end"] - run["ms"], run["end"])
     gaps = [b - a for a, b in zip(frames, frames[1:])]
     check("the count shows again after the run", shown == f"{count} Matches", shown)
-    # Generous bounds: the machine may be loaded; the benchmark holds the real goal.
+    # Generous bounds: the machine may be loaded; the benchmark holds the real
+    # goal. A page held by the run would show one gap as long as the run;
+    # on a loaded machine frames come late but keep coming all through it.
     check("the window kept painting while the worker ran",
-          len(frames) >= 5 and max(gaps, default=run["ms"]) < 1000, [run, len(frames), max(gaps, default=None)])
+          len(frames) >= 5 and max(gaps, default=run["ms"]) < max(1000, run["ms"] / 4),
+          [run, len(frames), max(gaps, default=None)])
 
     # Starting a run and replacing it at once: the newer one answers well
     # before the older could have finished, since it ended the older.

@@ -109,6 +109,10 @@ class Env:
         try:
             s = Session(binary, self.vars, log=log)
             wait_loaded(s)
+            # React renders after the load event; its first effects (the
+            # menu's labels among them) run with that render.
+            if not settle(lambda: s.execute("return document.querySelector('#root').childElementCount > 0"), 90):
+                raise WebDriverError("the interface did not render")
         except Exception:
             try:
                 with open(log, errors="replace") as f:

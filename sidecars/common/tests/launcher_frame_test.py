@@ -22,6 +22,7 @@ LAUNCHERS = {"python": sys.argv[2], "perl": sys.argv[3], "php": sys.argv[4]}
 STAND_IN = """#!/bin/sh
 printf '%s\\0' "$0" "$@" > "$REPORT.argv"
 if [ "${PYTHONHOME+set}" = set ]; then printf '%s' "$PYTHONHOME" > "$REPORT.home"; fi
+printf '%s' "${MALLOC_MMAP_THRESHOLD_-unset}" > "$REPORT.malloc"
 : > "$REPORT"
 case "$MODE" in
   exit42) exit 42 ;;
@@ -70,8 +71,9 @@ class Layout:
     def run(self, args=(), mode="", env=None):
         environment = dict(os.environ, REPORT=self.report, MODE=mode)
         environment.pop("PYTHONHOME", None)
+        environment.pop("MALLOC_MMAP_THRESHOLD_", None)
         environment.update(env or {})
-        for suffix in ("", ".argv", ".home"):
+        for suffix in ("", ".argv", ".home", ".malloc"):
             if os.path.exists(self.report + suffix):
                 os.remove(self.report + suffix)
         done = subprocess.run([self.launcher, *args], capture_output=True, env=environment, timeout=30)
@@ -83,7 +85,9 @@ class Layout:
             if os.path.exists(self.report + ".home"):
                 with open(self.report + ".home") as f:
                     home = f.read()
-            got = {"argv": argv, "pythonhome": home}
+            with open(self.report + ".malloc") as f:
+                malloc = f.read()
+            got = {"argv": argv, "pythonhome": home, "malloc": malloc}
         return done.returncode, done.stderr.decode("utf-8", "replace"), got
 
     def close(self):
@@ -119,6 +123,11 @@ def python_cases():
 
     status, _, got = layout.run(env={"PYTHONHOME": "/kept"})
     check("python: the launcher's PYTHONHOME passes unchanged without lib", got["pythonhome"] == "/kept", got)
+
+    status, _, got = layout.run()
+    check("python: big blocks stay in the interpreter's heap between requests", got["malloc"] == "33554432", got)
+    status, _, got = layout.run(env={"MALLOC_MMAP_THRESHOLD_": "4096"})
+    check("python: a malloc threshold the user set is left alone", got["malloc"] == "4096", got)
 
     os.makedirs(layout.path("vendor/%s/lib" % TRIPLE))
     status, _, got = layout.run(env={"PYTHONHOME": "/replaced"})

@@ -17,11 +17,12 @@ std::FILE* feed(const std::string& bytes) {
 }
 
 TEST(LineProtocol, ReadsLinesUpToEndOfInput) {
-  std::FILE* f = feed("one\n\nlast without feed");
+  const std::string nul_and_long = std::string("a\0b", 3) + std::string(3 << 20, 'x');
+  std::FILE* f = feed("one\n\n" + nul_and_long + "\nlast without feed");
   std::string line;
   std::vector<std::string> got;
   while (read_line(f, line) == ReadStatus::Line) got.push_back(line);
-  EXPECT_EQ(got, (std::vector<std::string>{"one", "", "last without feed"}));
+  EXPECT_EQ(got, (std::vector<std::string>{"one", "", nul_and_long, "last without feed"}));
   std::fclose(f);
 }
 
@@ -30,8 +31,10 @@ TEST(LineProtocol, LimitCountsTheLineFeed) {
   std::FILE* exact = feed("abcd\n");
   EXPECT_EQ(read_line(exact, line, 5), ReadStatus::Line);
   std::fclose(exact);
-  std::FILE* over = feed("abcde\n");
+  std::FILE* over = feed("abcde\nnext\n");
   EXPECT_EQ(read_line(over, line, 5), ReadStatus::TooLong);
+  EXPECT_EQ(read_line(over, line, 5), ReadStatus::Line);
+  EXPECT_EQ(line, "next");
   std::fclose(over);
 }
 

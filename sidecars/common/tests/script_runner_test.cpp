@@ -34,6 +34,10 @@ TEST(JsonReader, ErrorTextsAndPositions) {
       {"\"\\ud800x\"", "unexpected end of hex escape at line 1 column 8"},
       {std::string(127, '[') + std::string(127, ']'), ""},
       {std::string(128, '[') + std::string(128, ']'), "recursion limit exceeded at line 1 column 128"},
+      // Past a plain run longer than the one that takes room at once.
+      {"\"" + std::string(5000, 'a') + "\x01\"", "control character (\\u0000-\\u001F) found while parsing a string at line 1 column 5002"},
+      {"\"" + std::string(5000, 'a'), "EOF while parsing a string at line 1 column 5001"},
+      {"\"" + std::string(5000, 'a') + "\\", "EOF while parsing a string at line 1 column 5002"},
   };
   for (const Case& c : cases) {
     JsonParseError error;
@@ -54,6 +58,19 @@ TEST(JsonReader, KeepsTheLastOfTwoKeysAndWritesKeysInByteOrder) {
   EXPECT_EQ(write_json(*v), "{\"a\":\"é😀\",\"b\":\"last\",\"z\":1}");
   EXPECT_EQ(v->string_member("b"), "last");
   EXPECT_EQ(v->string_member("z"), std::nullopt);
+}
+
+TEST(JsonReader, LongStringsKeepEveryEscapeAndByte) {
+  const std::string run(70000, 'r');
+  const std::string line = "{\"op\":\"replace\",\"text\":\"" + run + "\\n\\u00e9\\ud83d\\ude00\\\"" + run +
+                           "é\",\"replacement\":\"" + run + "\",\"pattern\":5}";
+  const auto parsed = parse_request(line);
+  ASSERT_TRUE(std::holds_alternative<sidecar::Request>(parsed)) << std::get<std::string>(parsed);
+  const sidecar::Request& r = std::get<sidecar::Request>(parsed);
+  EXPECT_EQ(r.op, "replace");
+  EXPECT_EQ(r.text, run + "\né😀\"" + run + "é");
+  EXPECT_EQ(r.replacement, run);
+  EXPECT_EQ(r.pattern, "");  // not a string: the default
 }
 
 TEST(MatchLines, FieldsAreEscapedAndNeverTrimmed) {

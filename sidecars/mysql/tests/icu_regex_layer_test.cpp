@@ -37,6 +37,26 @@ TEST(IcuLayer, OffsetsCountBytesAcrossASurrogatePair) {
   }
 }
 
+// Offsets are found walking the text: forward from match to match, and back
+// for a group that lies before its match (inside a look-behind), across
+// four-byte characters.
+TEST(IcuLayer, GroupOffsetsBeforeTheirMatchAreWalkedBackTo) {
+  Compiled p("(?<=(\\x{1F600}|\u00e9))(x)");
+  int32_t count = -1;
+  // a 😀 x é x 😀 x: bytes 0, 1-4, 5, 6-7, 8, 9-12, 13
+  MatchRecord* t = mysql_regex_matches(p.re, "a\xF0\x9F\x98\x80x\xC3\xA9x\xF0\x9F\x98\x80x", &count);
+  ASSERT_EQ(count, 3);
+  const int want[3][4] = {{5, 6, 1, 5}, {8, 9, 6, 8}, {13, 14, 9, 13}};
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(mysql_match_get_start(t, i), want[i][0]) << i;
+    EXPECT_EQ(mysql_match_get_end(t, i), want[i][1]) << i;
+    EXPECT_EQ(mysql_match_get_group_start(t, i, 0), want[i][2]) << i;
+    EXPECT_EQ(mysql_match_get_group_end(t, i, 0), want[i][3]) << i;
+    EXPECT_EQ(mysql_match_get_group_start(t, i, 1), want[i][0]) << i;
+  }
+  mysql_match_result_free(t, count);
+}
+
 TEST(IcuLayer, EmptySubjectGivesOneEmptyMatch) {
   Compiled p("x*");
   int32_t count = -1;

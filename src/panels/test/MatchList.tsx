@@ -1,9 +1,11 @@
 // The list of matches: a card per match with its position and, below, one
 // row per capture labelled with the group it belongs to. Only the cards in
-// view are in the page; the copy buttons still take every match.
+// view are in the page, and only their matches are made into objects; the
+// copy buttons still take every match.
 import { memo } from 'react';
 import { lookupMessage as t } from '../../i18n/catalog';
 import type { ShownMatch } from '../../evaluation/useEvaluation';
+import { rowsToArray, type MatchRows } from '../../model/matchRows';
 import { groupLabelAt, matchesAsJson, type GroupEntry } from './groups';
 import { useCopied } from './useCopied';
 import { Windowed } from './Windowed';
@@ -59,12 +61,11 @@ const MatchCard = memo(function MatchCard({ match: m, n, setSize, groups }: Card
 }, sameCard);
 
 /** A card's height before it is drawn: its head, and its capture rows when it has any. */
-function cardEstimate(match: ShownMatch): number {
-  const rows = match.captures.length;
-  return 38 + (rows > 0 ? 17 + 24 * rows : 0);
+function cardEstimate(captures: number): number {
+  return 38 + (captures > 0 ? 17 + 24 * captures : 0);
 }
 
-export function MatchList({ matches, groups }: { matches: readonly ShownMatch[]; groups: readonly GroupEntry[] }) {
+export function MatchList({ matches, groups }: { matches: MatchRows; groups: readonly GroupEntry[] }) {
   const [copied, copy] = useCopied<'plain' | 'json'>(1500);
   return (
     <section className="match-list" aria-label={t('ui.test.matches')}>
@@ -75,11 +76,11 @@ export function MatchList({ matches, groups }: { matches: readonly ShownMatch[];
             type="button"
             className="btn btn-small"
             title={t('ui.test.copyMatchesTitle')}
-            onClick={() => void copy('plain', matches.map((m) => m.match).join('\n'))}
+            onClick={() => void copy('plain', rowsToArray(matches).map((m) => m.match).join('\n'))}
           >
             {copied === 'plain' ? t('ui.copy.copied') : t('ui.test.copy')}
           </button>
-          <button type="button" className="btn btn-small" title={t('ui.test.copyJsonTitle')} onClick={() => void copy('json', matchesAsJson(matches))}>
+          <button type="button" className="btn btn-small" title={t('ui.test.copyJsonTitle')} onClick={() => void copy('json', matchesAsJson(rowsToArray(matches)))}>
             {copied === 'json' ? t('ui.copy.copied') : t('ui.test.json')}
           </button>
         </div>
@@ -88,10 +89,10 @@ export function MatchList({ matches, groups }: { matches: readonly ShownMatch[];
         as="ol"
         className="match-cards"
         count={matches.length}
-        estimate={(i) => cardEstimate(matches[i])}
+        estimate={(i) => cardEstimate(matches.captureCount(i))}
         focusable
-        signature={(i) => `${matches[i].match.length}:${matches[i].captures.join('').length}:${matches[i].captures.length}`}
-        renderItem={(i) => <MatchCard key={i} match={matches[i]} n={i + 1} setSize={matches.length} groups={groups} />}
+        signature={(i) => `${matches.end(i) - matches.start(i)}:${matches.textLength(i)}:${matches.captureCount(i)}`}
+        renderItem={(i) => <MatchCard key={i} match={matches.at(i)} n={i + 1} setSize={matches.length} groups={groups} />}
       />
     </section>
   );

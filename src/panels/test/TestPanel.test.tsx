@@ -38,6 +38,17 @@ function deferred<T>() {
   return { promise, resolve };
 }
 
+/** Test replies the test resolves itself, in the order they were asked for. */
+function holdReplies() {
+  const replies: ReturnType<typeof deferred<unknown>>[] = [];
+  fake.on('test_regex', () => {
+    const d = deferred<unknown>();
+    replies.push(d);
+    return d.promise;
+  });
+  return replies;
+}
+
 describe('match mode in the page (javascript)', () => {
   it('lists matches with their groups and highlights them, without asking the native side', () => {
     setUp('(\\w)(?<digit>\\d)', ['g'], 'javascript', 'a1 b2 c');
@@ -111,6 +122,22 @@ describe('match mode on the native side', () => {
     expect([...screen.getByTestId('highlights').querySelectorAll('mark')].map((m) => m.textContent)).toEqual(['aa', 'aaa']);
   });
 
+  it('after the text was emptied, shows no cards of an older text while the next reply is on its way', async () => {
+    const replies = holdReplies();
+    setUp('a', [], 'ruby', 'a');
+    renderInLocale(<TestPanel />);
+    await act(async () => replies[0].resolve([{ match: 'a', index: 0, groups: {}, captures: [] }]));
+    expect(document.querySelectorAll('.match-card')).toHaveLength(1);
+    const field = screen.getByRole('textbox', { name: 'Test text' });
+    fireEvent.change(field, { target: { value: '' } });
+    fireEvent.change(field, { target: { value: 'b' } });
+    expect(screen.getByText('… Matches')).toBeTruthy();
+    expect(document.querySelectorAll('.match-card')).toHaveLength(0);
+    await waitFor(() => expect(replies).toHaveLength(2));
+    await act(async () => replies[1].resolve([]));
+    expect(screen.getByText('0 Matches')).toBeTruthy();
+  });
+
   it.each([
     [{ kind: 'InvalidPattern', message: 'missing )' }, 'python parse error: missing )'],
     [{ kind: 'EngineNotSupported', flavor: 'python', construct: '\\K' }, 'python: engine does not support this construct (\\K)'],
@@ -177,12 +204,7 @@ describe('many matches', () => {
 
 describe('highlights while a native reply is on its way', () => {
   it('keep the text the shown matches were found in, then show the reply’s', async () => {
-    const replies: ReturnType<typeof deferred<unknown>>[] = [];
-    fake.on('test_regex', () => {
-      const d = deferred<unknown>();
-      replies.push(d);
-      return d.promise;
-    });
+    const replies = holdReplies();
     setUp('b', [], 'python', 'ab');
     renderInLocale(<TestPanel />);
     await waitFor(() => expect(replies).toHaveLength(1));

@@ -5,7 +5,8 @@ import { useMemo, useRef } from 'react';
 import { useReplaceResult, useTestResult, type TestResult } from '../../evaluation/useEvaluation';
 import { isNativeFlavor } from '../../evaluation/routing';
 import { lookupMessage as t } from '../../i18n/catalog';
-import { highlightSegments, type DiffSpan, type Segment } from '../../model/inPage';
+import type { DiffSpan, Segment } from '../../model/inPage';
+import { matchesWithin, segmentsWithin, type MatchRows } from '../../model/matchRows';
 import { asReplaceBlocks, renderReplacement } from '../../model/replacement';
 import { useInterfaceStore } from '../../state/store';
 import { groupList } from './groups';
@@ -14,7 +15,8 @@ import { ReplaceBuilder } from './ReplaceBuilder';
 import { ReplacementField } from './ReplacementField';
 import { TestTextField } from './TestTextField';
 import { TestTextNotice } from './TestTextNotice';
-import { WindowedText } from './WindowedText';
+import { sharedBlockStarts } from './windowing';
+import { blockedPieces, WindowedText, type BlockedText } from './WindowedText';
 import './testPanel.css';
 
 function countKey(mode: 'match' | 'replace', loading: boolean, count: number): string {
@@ -35,10 +37,19 @@ function drawSegment(seg: Segment, key: number) {
   );
 }
 
-function Highlights({ text, matches }: { text: string; matches: readonly { match: string; index: number }[] }) {
-  const segments = useMemo(() => highlightSegments(text, matches), [text, matches]);
+function Highlights({ text, matches }: { text: string; matches: MatchRows }) {
+  const starts = useMemo(() => sharedBlockStarts(text), [text]);
+  const source = useMemo<BlockedText<Segment>>(() => {
+    const end = (b: number) => (b + 1 < starts.length ? starts[b + 1] : text.length);
+    return {
+      text,
+      starts,
+      piecesOf: (b) => segmentsWithin(text, matches, starts[b], end(b), b === starts.length - 1),
+      signatureOf: (b) => `${end(b) - starts[b]}:${matchesWithin(matches, starts[b], end(b))}`,
+    };
+  }, [text, starts, matches]);
   if (text === '') return <div className="test-output test-output-empty">{t('ui.test.highlightsPlaceholder')}</div>;
-  return <WindowedText className="test-output" testId="highlights" text={text} pieces={segments} kindOf={matchKind} renderPiece={drawSegment} />;
+  return <WindowedText className="test-output" testId="highlights" source={source} kindOf={matchKind} renderPiece={drawSegment} />;
 }
 
 const diffKind = (span: DiffSpan) => span.type;
@@ -54,8 +65,9 @@ function drawSpan(s: DiffSpan, key: number) {
 }
 
 function DiffView({ spans }: { spans: readonly DiffSpan[] }) {
+  const source = useMemo(() => blockedPieces(spans), [spans]);
   if (spans.length === 0) return <div className="test-output test-output-empty">{t('ui.test.replaceResultPlaceholder')}</div>;
-  return <WindowedText className="test-output" testId="diff" pieces={spans} kindOf={diffKind} renderPiece={drawSpan} />;
+  return <WindowedText className="test-output" testId="diff" source={source} kindOf={diffKind} renderPiece={drawSpan} />;
 }
 
 /**

@@ -107,9 +107,10 @@ class MeasuredHeights {
     return this.estimatedSum > 0 ? (estimated * this.measuredSum) / this.estimatedSum : estimated;
   }
 
-  get(index: number, signature: string): number | undefined {
+  /** The measured height of an item, while its signature (asked for only when there is one) still holds. */
+  get(index: number, signature: (index: number) => string): number | undefined {
     const m = this.heights.get(index);
-    return m !== undefined && m.signature === signature ? m.height : undefined;
+    return m !== undefined && m.signature === signature(index) ? m.height : undefined;
   }
 
   set(index: number, signature: string, height: number): void {
@@ -133,7 +134,9 @@ export function Windowed(props: WindowedProps) {
   const [, redraw] = useReducer((n: number) => n + 1, 0);
 
   measured.sync(layoutKey, width);
-  const heightOf = (i: number) => measured.get(i, signature(i)) ?? measured.scaled(estimate(i));
+  // Only the items drawn so far have a measured height: the others, nearly
+  // all of ten thousand, go by their estimate without a signature made.
+  const heightOf = (i: number) => measured.get(i, signature) ?? measured.scaled(estimate(i));
   const offsets = itemOffsets(count, heightOf, gap.current);
   const range = visibleRange(offsets, viewport.current.top, viewport.current.height, overscanFor(viewport.current));
   const total = totalHeight(offsets, gap.current);
@@ -218,7 +221,7 @@ export function Windowed(props: WindowedProps) {
       const height = children[k].getBoundingClientRect().height;
       if (height <= 0) continue;
       const sig = signature(i);
-      const known = measured.get(i, sig);
+      const known = measured.get(i, () => sig);
       if (known === undefined) measured.learn(estimate(i), height);
       const old = known ?? offsets[i + 1] - offsets[i] - gap.current;
       measured.set(i, sig, height);

@@ -2,10 +2,31 @@
 // highlights of the matches and the difference of a replacement. Only the
 // blocks in view are in the page, and a block whose text and pieces did not
 // change is not drawn again, so a keystroke costs the blocks on screen, not
-// the whole text.
-import { memo, useLayoutEffect, useMemo, useRef, useState, type ReactNode } from 'react';
+// the whole text. The pieces of a block are asked for when the block is
+// drawn, so a text with thousands of pieces costs only those on screen.
+import { memo, useLayoutEffect, useRef, useState, type ReactNode } from 'react';
 import { Windowed } from './Windowed';
-import { cutIntoBlocks, sharedBlockStarts, wrappedLines, type TextBlock } from './windowing';
+import { blockStarts, cutIntoBlocks, wrappedLines, type TextBlock } from './windowing';
+
+/** A text cut into blocks, with the pieces of each block on demand. */
+export interface BlockedText<P extends { text: string }> {
+  text: string;
+  /** Start offsets of the blocks (see `blockStarts`). */
+  starts: readonly number[];
+  /** The pieces that fall in block `b`, cut at its edges. */
+  piecesOf(b: number): P[];
+  /** Changes with what block `b` shows, short of computing its pieces. */
+  signatureOf(b: number): string;
+}
+
+/** Runs that cover a text in order, dealt out to its blocks. */
+export function blockedPieces<P extends { text: string }>(pieces: readonly P[]): BlockedText<P> {
+  const text = pieces.map((p) => p.text).join('');
+  const starts = blockStarts(text);
+  const blocks = cutIntoBlocks(pieces, starts);
+  return { text, starts, piecesOf: (b) => blocks[b].pieces, signatureOf: (b) => `${blocks[b].text.length}:${blocks[b].pieces.length}` };
+}
+
 
 interface Metrics {
   /** Width of the box's text column in pixels. */
@@ -57,22 +78,20 @@ function TextBlockViewPlain<P extends { text: string }>({ block, renderPiece }: 
 const TextBlockView = memo(TextBlockViewPlain, sameBlock) as typeof TextBlockViewPlain;
 
 export interface WindowedTextProps<P extends { text: string }> {
-  /** Runs that cover the text in order. */
-  pieces: readonly P[];
+  source: BlockedText<P>;
   /** What tells two pieces of the same text apart when drawn (the match number, the kind of change). Stable across draws. */
   kindOf: (piece: P) => string | number;
   /** Draws one piece; stable across draws. */
   renderPiece: (piece: P, key: number) => ReactNode;
   className: string;
   testId: string;
-  /** The pieces' whole text, where the caller has it: spares joining them again. */
-  text?: string;
 }
 
-export function WindowedText<P extends { text: string }>({ pieces, kindOf, renderPiece, className, testId, text }: WindowedTextProps<P>) {
+export function WindowedText<P extends { text: string }>({ source, kindOf, renderPiece, className, testId }: WindowedTextProps<P>) {
   const boxRef = useRef<HTMLDivElement>(null);
   const [metrics, setMetrics] = useState<Metrics>(GUESS);
-  const blocks = useMemo(() => cutIntoBlocks(pieces, sharedBlockStarts(text ?? pieces.map((p) => p.text).join(''))), [pieces, text]);
+  const { text, starts } = source;
+  const blockText = (i: number) => text.slice(starts[i], i + 1 < starts.length ? starts[i + 1] : text.length);
 
   // The box's width decides how lines wrap, and so every block's height.
   useLayoutEffect(() => {
@@ -97,11 +116,13 @@ export function WindowedText<P extends { text: string }>({ pieces, kindOf, rende
     <div ref={boxRef} className={className} data-testid={testId} tabIndex={0}>
       <Windowed
         as="div"
-        count={blocks.length}
+        count={starts.length}
         layoutKey={metrics}
-        estimate={(i) => wrappedLines(blocks[i].text, columns) * metrics.lineHeight}
-        signature={(i) => `${blocks[i].text.length}:${blocks[i].pieces.length}`}
-        renderItem={(i) => <TextBlockView key={i} block={blocks[i]} kindOf={kindOf} renderPiece={renderPiece} />}
+        estimate={(i) => wrappedLines(blockText(i), columns) * metrics.lineHeight}
+        signature={source.signatureOf}
+        renderItem={(i) => (
+          <TextBlockView key={i} block={{ start: starts[i], text: blockText(i), pieces: source.piecesOf(i) }} kindOf={kindOf} renderPiece={renderPiece} />
+        )}
       />
     </div>
   );

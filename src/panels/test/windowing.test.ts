@@ -1,5 +1,5 @@
 import fc from 'fast-check';
-import { highlightSegments } from '../../model/inPage';
+import { listRows, segmentsWithin } from '../../model/matchRows';
 import { applyBlockChange, blockStarts, cutIntoBlocks, editBlocks, itemOffsets, totalHeight, visibleRange, wrappedLines } from './windowing';
 
 describe('the items a viewport meets', () => {
@@ -92,6 +92,10 @@ describe('the blocks of a text after one edit', () => {
     expect(change.starts.length).toBe(change.count);
   });
 });
+
+/** The whole text's highlight segments. */
+const highlightSegments = (text: string, matches: { match: string; index: number }[]) =>
+  segmentsWithin(text, listRows(matches.map((m) => ({ ...m, groups: {}, captures: [] }))), 0, text.length, true);
 
 describe('dealing highlighted pieces out to blocks', () => {
   const shape = (blocks: ReturnType<typeof cutIntoBlocks<ReturnType<typeof highlightSegments>[number]>>) =>

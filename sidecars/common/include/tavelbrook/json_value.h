@@ -48,6 +48,7 @@ struct Request {
 };
 
 Request request_from(const JsonValue& value);
+Request request_from(JsonValue&& value);  // takes the strings out of `value`
 
 // The request, or the reader's message ("... at line L column C").
 std::variant<Request, std::string> parse_request(std::string_view line, int max_levels = 127);

@@ -24,6 +24,8 @@ enum class ReadStatus {
 
 // Reads one line. A last line without a line feed still counts as a line.
 // A trailing carriage return is kept: the JSON reader treats it as space.
+// A line over the limit is read to its end, so the next call reads the line
+// after it.
 ReadStatus read_line(std::FILE* in, std::string& line,
                      std::size_t max_bytes = std::numeric_limits<std::size_t>::max());
 
