@@ -6,7 +6,7 @@
 // Run with vite-node: builtins_match.ts TAVELBROOK_INVOKE
 import { execFileSync } from 'node:child_process';
 import { buildBuiltinLibrary } from '../../../src/library/builtins';
-import { matchInPage } from '../../../src/model/inPage';
+import { matchCompact } from '../../../src/model/inPage';
 import { isNativeFlavor } from '../../../src/evaluation/routing';
 
 const invokePath = process.argv[process.argv.length - 1];
@@ -26,7 +26,7 @@ for (const p of buildBuiltinLibrary(0).patterns) {
   const flags = p.flags.join('');
   const label = `${p.id} ${p.flavor} ${JSON.stringify(p.name)} /${p.pattern}/${flags}`;
   if (!isNativeFlavor(p.flavor)) {
-    if (matchInPage(p.pattern, p.flags, p.testText).length === 0) failures.push(`${label}: no match in its sample`);
+    if (matchCompact(p.pattern, p.flags, p.testText).count === 0) failures.push(`${label}: no match in its sample`);
     continue;
   }
   const got = nativeMatches({ pattern: p.pattern, text: p.testText, flags, flavor: p.flavor });
