@@ -484,9 +484,12 @@ def journey_bigfield(j):
     check("the count of a pasted 16 MiB text appears", shown == f"{count} Matches", [shown, count])
     frames = j.js("return window.__tbFrames")
     gaps = [b - a for a, b in zip(frames, frames[1:])]
-    # Generous bound: the machine may be loaded; bench/ui holds the real goal.
+    # Generous bound: WebKit hands the page a 16 MiB paste in one piece,
+    # seconds on a loaded machine, and frames are few around it. The bound
+    # tells this from the minutes a text area laying out the whole text
+    # held the window; bench/ui holds the real goal.
     check("the window kept painting while the text arrived and was matched",
-          len(frames) >= 5 and max(gaps, default=0) < 10000, [len(frames), max(gaps, default=None)])
+          len(frames) >= 2 and max(gaps, default=0) < 30000, [len(frames), max(gaps, default=None)])
     held = j.js("return document.querySelector(arguments[0]).value.length", TEST_TEXT)
     check("the field holds only the lines around its view", 0 < held < 1024 * 1024, held)
     check("after the paste the field shows the end of the text, where the caret is",
