@@ -391,12 +391,7 @@ def journey_bigtext(j):
     # branch counts, either way.
     count = len(re.findall(r"needle\d+", text))
 
-    j.open_panel("Test")
-    j.wait_js("the test panel", f"return !!document.querySelector('{TEST_TEXT}')")
-    j.commit_pattern("[^\\nA-Z]*[^\\nA-Z]*!|needle\\d+")
-    j.window.click(TEST_TEXT)
-    j.wait_js("the test text to have the focus", "return document.activeElement === document.querySelector(arguments[0])",
-              TEST_TEXT)
+    open_test_text(j, "[^\\nA-Z]*[^\\nA-Z]*!|needle\\d+")
     j.x.paste(text)
     # The field holds the lines around the caret, which the paste leaves at the end.
     j.wait_js("the pasted text", "const v = document.querySelector(arguments[0]).value; "
@@ -448,6 +443,22 @@ new PerformanceObserver((list) => list.getEntries().forEach((e) => {
 
 
 
+def focus_test_text(j):
+    """Clicks the test text field and waits until it has the focus."""
+    j.window.click(TEST_TEXT)
+    j.wait_js("the test text to have the focus", "return document.activeElement === document.querySelector(arguments[0])",
+              TEST_TEXT)
+
+
+def open_test_text(j, pattern):
+    """Opens the Test panel, commits `pattern` and leaves the focus in the
+    test text field, ready for a paste."""
+    j.open_panel("Test")
+    j.wait_js("the test panel", f"return !!document.querySelector('{TEST_TEXT}')")
+    j.commit_pattern(pattern)
+    focus_test_text(j)
+
+
 FRAMES = """window.__tbFrames = [];
 (function tick(t) { window.__tbFrames.push(t); requestAnimationFrame(tick); })(performance.now());"""
 
@@ -472,12 +483,7 @@ def journey_bigfield(j):
     text = "".join(rows)
     count = len(re.findall(r"id\d+", text))
 
-    j.open_panel("Test")
-    j.wait_js("the test panel", f"return !!document.querySelector('{TEST_TEXT}')")
-    j.commit_pattern("id\\d+")
-    j.window.click(TEST_TEXT)
-    j.wait_js("the test text to have the focus", "return document.activeElement === document.querySelector(arguments[0])",
-              TEST_TEXT)
+    open_test_text(j, "id\\d+")
     j.js(FRAMES)
     j.x.paste(text)
     shown = badge_settled(j, "the count of the pasted text", 300)
@@ -648,12 +654,7 @@ def journey_matches(j):
     wrap in its card, so the cards are not all of one height."""
     words = [f"w{n:05d}" + ("x" * (30 + n % 170) if n % 7 == 0 else "") for n in range(1, 10001)]
     text = "\n".join(" ".join(words[i:i + 10]) for i in range(0, len(words), 10))
-    j.open_panel("Test")
-    j.wait_js("the test panel", f"return !!document.querySelector('{TEST_TEXT}')")
-    j.commit_pattern("\\w+")
-    j.window.click(TEST_TEXT)
-    j.wait_js("the test text to have the focus", "return document.activeElement === document.querySelector(arguments[0])",
-              TEST_TEXT)
+    open_test_text(j, "\\w+")
     j.x.paste(text)
     # The field may hold only the lines around the caret, which the paste leaves at the end.
     j.wait_js("the pasted text", "const v = document.querySelector(arguments[0]).value; "
@@ -729,9 +730,7 @@ el.dispatchEvent(new Event('input', {bubbles: true}));""", TEST_TEXT)
     j.wait_js("the notice to go", f"return !document.querySelector('{NOTICE}')", timeout=20)
 
     # Typing and closing in one go: the idle write has no time to run first.
-    j.window.click(TEST_TEXT)
-    j.wait_js("the test text to have the focus",
-              "return document.activeElement === document.querySelector(arguments[0])", TEST_TEXT)
+    focus_test_text(j)
     j.js("const el = document.querySelector(arguments[0]); el.setSelectionRange(el.value.length, el.value.length)",
          TEST_TEXT)
     keys = ["space" if c == " " else c for c in " then closed"]

@@ -32,9 +32,15 @@ def utf16_positions(text, ch):
 
 def wait_for(s, script, ok, timeout=30):
     """The page's value of `script` once `ok` takes it, or the last one."""
-    seen = []
-    poll(lambda: (seen.append(s.execute(script)), ok(seen[-1]))[1], timeout, 0.2)
-    return seen[-1] if seen else None
+    last = None
+
+    def taken():
+        nonlocal last
+        last = s.execute(script)
+        return ok(last)
+
+    poll(taken, timeout, 0.2)
+    return last
 
 
 def type_keys(s, css, text):
