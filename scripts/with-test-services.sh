@@ -6,6 +6,12 @@ set -euo pipefail
 keyring_dir=$(mktemp -d)
 export XDG_DATA_HOME=${XDG_DATA_HOME_FOR_TESTS:-$keyring_dir/data}
 mkdir -p "$XDG_DATA_HOME" "$keyring_dir/control"
+# A runtime folder of the run's own, for the services the bus starts too:
+# the accessibility bus launcher puts its socket there, and launchers of
+# test runs side by side would otherwise take one shared path from each other.
+export XDG_RUNTIME_DIR="$keyring_dir/runtime"
+mkdir -m 700 "$XDG_RUNTIME_DIR"
+dbus-update-activation-environment XDG_RUNTIME_DIR
 # A throw-away password: the keyring lives and dies with this test run. The
 # daemon has its own control folder and is ended by its process id, so test
 # runs side by side (each in its own D-Bus session) keep their own keyring.
@@ -26,7 +32,9 @@ display=""
 for n in $(seq 90 140); do
   if [[ ! -e /tmp/.X11-unix/X$n && ! -e /tmp/.X$n-lock ]]; then display=$n; break; fi
 done
-Xvfb ":$display" -screen 0 1600x1000x24 -nolisten tcp >/dev/null 2>&1 &
+# -noreset: a server that resets when its last client leaves does not serve
+# a program that connects during the reset.
+Xvfb ":$display" -screen 0 1600x1000x24 -nolisten tcp -noreset >/dev/null 2>&1 &
 xvfb_pid=$!
 for _ in $(seq 50); do [[ -e /tmp/.X11-unix/X$display ]] && break; sleep 0.1; done
 export DISPLAY=":$display"

@@ -19,7 +19,7 @@ import sys
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from run_e2e import FAILURES, SKIP, Env, check, command, wait_loaded  # noqa: E402
 from webdriver import Session  # noqa: E402
-from xinput import poll  # noqa: E402
+from xinput import PrivateDisplay, poll  # noqa: E402
 
 APP_ID = "com.tavelbrook.app"
 # Engines whose programs or scripts live in different corners of the
@@ -57,17 +57,9 @@ class Desktop(Env):
         for var in ("TAVELBROOK_SKIP_SCHEME_REGISTRATION", "TAVELBROOK_TEST_HOOKS", "DE"):
             self.env.pop(var, None)
         self.procs = []
-        display = next(n for n in range(150, 400)
-                       if not os.path.exists(f"/tmp/.X11-unix/X{n}") and not os.path.exists(f"/tmp/.X{n}-lock"))
-        self.procs.append(subprocess.Popen(["Xvfb", f":{display}", "-screen", "0", "1600x1000x24", "-nolisten", "tcp"],
-                                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL))
-        if not wait_for("the X display", lambda: os.path.exists(f"/tmp/.X11-unix/X{display}"), 30):
-            raise RuntimeError("Xvfb did not start")
-        self.env["DISPLAY"] = f":{display}"
-        bus = subprocess.Popen(["dbus-daemon", "--session", "--nofork", "--print-address"],
-                               stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True, env=self.env)
-        self.procs.append(bus)
-        self.env["DBUS_SESSION_BUS_ADDRESS"] = bus.stdout.readline().strip()
+        self.display = PrivateDisplay()
+        self.vars = self.env = self.display.env(self.vars)
+        self.procs.append(self.private_bus())
 
     def close(self):
         for p in reversed(self.procs):
@@ -76,6 +68,7 @@ class Desktop(Env):
                 p.wait(10)
             except subprocess.TimeoutExpired:
                 p.kill()
+        self.display.close()
         self.cleanup()
 
 

@@ -747,10 +747,7 @@ def journey_bridge(j):
     hears back the pattern the user then types."""
     # The second instance finds the first on the session bus: a bus of the
     # journey's own, so no other test's copy answers instead.
-    bus = subprocess.Popen(["dbus-daemon", "--session", "--nofork", "--print-address=1"],
-                           stdout=subprocess.PIPE, text=True)
-    j.bus = bus
-    j.env.vars["DBUS_SESSION_BUS_ADDRESS"] = bus.stdout.readline().strip()
+    j.bus = j.env.private_bus()
     j.env.vars["TAVELBROOK_TEST_SINGLE_INSTANCE"] = "1"
     j.start()
     ws = wait_for("the editor bridge to accept", lambda: _try_ws(), 30)

@@ -122,6 +122,20 @@ class Env:
             raise
         return s
 
+    def private_bus(self):
+        """Starts a D-Bus session bus of this run's own, points the programs
+        at it and returns its process. Its services get a runtime folder of
+        their own too: the accessibility bus launcher a bus starts puts its
+        socket there, and launchers of two buses sharing one path take it
+        from each other."""
+        runtime = os.path.join(self.root, "runtime")
+        os.makedirs(runtime, mode=0o700, exist_ok=True)
+        bus = subprocess.Popen(["dbus-daemon", "--session", "--nofork", "--print-address=1"],
+                               stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True,
+                               env=dict(self.vars, XDG_RUNTIME_DIR=runtime))
+        self.vars["DBUS_SESSION_BUS_ADDRESS"] = bus.stdout.readline().strip()
+        return bus
+
     def cleanup(self):
         shutil.rmtree(self.root, ignore_errors=True)
 

@@ -131,7 +131,8 @@ class Session:
 
 def describe(pids):
     """Prints where the given processes and their children stand: their
-    state, and their threads' stacks when gdb is on the machine."""
+    state and, when gdb is on the machine, the main thread's stack and a line
+    for each other thread (a report that is cut short keeps the main one)."""
     for pid in pids:
         try:
             with open(f"/proc/{pid}/cmdline", "rb") as f:
@@ -142,9 +143,11 @@ def describe(pids):
             continue
         print(f"process {pid} ({state}): {args}", flush=True)
         if shutil.which("gdb"):
-            out = subprocess.run(["gdb", "-p", str(pid), "-batch", "-nx", "-ex", "thread apply all bt 30"],
-                                 capture_output=True, text=True, timeout=120).stdout
-            print("\n".join(line for line in out.splitlines() if line.startswith(("#", "Thread"))), flush=True)
+            out = subprocess.run(["gdb", "-p", str(pid), "-batch", "-nx", "-ex", "thread apply 1 bt 40",
+                                  "-ex", "info threads"], capture_output=True, text=True, timeout=120).stdout
+            print("\n".join(line[:240] for line in out.splitlines()
+                            if line.lstrip("* ").startswith(("#", "Thread", "Id")) or line.lstrip("* ")[:1].isdigit()),
+                  flush=True)
         try:
             with open(f"/proc/{pid}/task/{pid}/children") as f:
                 describe([int(c) for c in f.read().split()])

@@ -58,13 +58,18 @@ def available():
 
 class PrivateDisplay:
     """An Xvfb server of the journey's own. Xvfb itself picks a free display
-    number and tells it through -displayfd once it accepts clients."""
+    number and tells it through -displayfd once it accepts clients.
+
+    -noreset: by default the server resets when its last client leaves, and a
+    program that connects during that reset is accepted but never served (it
+    waits in XOpenDisplay for good). A journey that ends the program and
+    starts it again would meet exactly that."""
 
     def __init__(self, width=1600, height=1000):
         read_fd, write_fd = os.pipe()
         self.proc = subprocess.Popen(
             ["Xvfb", "-displayfd", str(write_fd), "-screen", "0", f"{width}x{height}x24",
-             "-nolisten", "tcp"],
+             "-nolisten", "tcp", "-noreset"],
             pass_fds=(write_fd,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         os.close(write_fd)
         number = b""
