@@ -62,8 +62,14 @@ export function visibleRange(offsets: Float64Array, top: number, height: number,
 
 /** Lines per block: about a screenful of a narrow panel. */
 export const BLOCK_LINES = 32;
-/** Code units per block at most; a longer line is cut into pieces of this size. */
-export const BLOCK_CHARS = 2048;
+/**
+ * Code units per block at most; a longer line is cut into pieces of this
+ * size. About a view of the highlights in a narrow panel: an edit draws its
+ * block again, and the field holds the blocks around the caret, so in a text
+ * of one long line (a minified file, a paste without breaks) a block larger
+ * than the view is work on every keystroke for text nobody sees.
+ */
+export const BLOCK_CHARS = 512;
 
 const LF = 10;
 const CR = 13;
