@@ -40,6 +40,8 @@ const LEARNT_FROM = 16;
 /** Re-measuring rounds that may follow one another without a scroll before the list stops chasing its heights. */
 const MAX_SETTLE_ROUNDS = 8;
 
+const EMPTY_RANGE: IndexRange = { start: 0, end: 0 };
+
 function scrollerOf(element: HTMLElement): HTMLElement {
   for (let e = element.parentElement; e; e = e.parentElement) {
     const overflow = getComputedStyle(e).overflowY;
@@ -138,7 +140,11 @@ export function Windowed(props: WindowedProps) {
   // all of ten thousand, go by their estimate without a signature made.
   const heightOf = (i: number) => measured.get(i, signature) ?? measured.scaled(estimate(i));
   const offsets = itemOffsets(count, heightOf, gap.current);
-  const range = visibleRange(offsets, viewport.current.top, viewport.current.height, overscanFor(viewport.current));
+  // Nothing is drawn before the list has been laid out once: its width is
+  // unknown (what would be measured then is thrown away with the width) and
+  // so is the part of it in view, which the guess overshoots by screens.
+  // The first layout effect learns both and draws again before any paint.
+  const range = width < 0 ? EMPTY_RANGE : visibleRange(offsets, viewport.current.top, viewport.current.height, overscanFor(viewport.current));
   const total = totalHeight(offsets, gap.current);
   const before = offsets[range.start];
   const after = range.end < count ? total - (offsets[range.end] - gap.current) : 0;
