@@ -4,7 +4,7 @@
 // change is not drawn again, so a keystroke costs the blocks on screen, not
 // the whole text. The pieces of a block are asked for when the block is
 // drawn, so a text with thousands of pieces costs only those on screen.
-import { memo, useLayoutEffect, useRef, useState, type ReactNode } from 'react';
+import { memo, useLayoutEffect, useMemo, useRef, useState, type ReactNode } from 'react';
 import { Windowed } from './Windowed';
 import { blockStarts, cutIntoBlocks, wrappedLines, type TextBlock } from './windowing';
 
@@ -111,6 +111,13 @@ export function WindowedText<P extends { text: string }>({ source, kindOf, rende
   }, []);
 
   const columns = metrics.width / metrics.charWidth;
+  // Rows of each block, counted once per text and width: the list asks for
+  // the estimate of every block it has not measured on every draw, and a
+  // draw after an edit comes in several rounds.
+  const rowsOf = useMemo(() => {
+    const rows = new Int32Array(starts.length);
+    return (i: number) => (rows[i] ||= wrappedLines(text, columns, starts[i], i + 1 < starts.length ? starts[i + 1] : text.length));
+  }, [text, starts, columns]);
   return (
     // Focusable for the scroll keys: the block a click landed in may leave the page.
     <div ref={boxRef} className={className} data-testid={testId} tabIndex={0}>
@@ -118,7 +125,7 @@ export function WindowedText<P extends { text: string }>({ source, kindOf, rende
         as="div"
         count={starts.length}
         layoutKey={metrics}
-        estimate={(i) => wrappedLines(blockText(i), columns) * metrics.lineHeight}
+        estimate={(i) => rowsOf(i) * metrics.lineHeight}
         signature={source.signatureOf}
         renderItem={(i) => (
           <TextBlockView key={i} block={{ start: starts[i], text: blockText(i), pieces: source.piecesOf(i) }} kindOf={kindOf} renderPiece={renderPiece} />
