@@ -33,8 +33,9 @@ for n in $(seq 90 140); do
   if [[ ! -e /tmp/.X11-unix/X$n && ! -e /tmp/.X$n-lock ]]; then display=$n; break; fi
 done
 # -noreset: a server that resets when its last client leaves does not serve
-# a program that connects during the reset.
-Xvfb ":$display" -screen 0 1600x1000x24 -nolisten tcp -noreset >/dev/null 2>&1 &
+# a program that connects during the reset. -r: no key autorepeat, which a
+# key released late on a loaded machine would set off.
+Xvfb ":$display" -screen 0 1600x1000x24 -nolisten tcp -noreset -r >/dev/null 2>&1 &
 xvfb_pid=$!
 for _ in $(seq 50); do [[ -e /tmp/.X11-unix/X$display ]] && break; sleep 0.1; done
 export DISPLAY=":$display"

@@ -63,13 +63,16 @@ class PrivateDisplay:
     -noreset: by default the server resets when its last client leaves, and a
     program that connects during that reset is accepted but never served (it
     waits in XOpenDisplay for good). A journey that ends the program and
-    starts it again would meet exactly that."""
+    starts it again would meet exactly that.
+    -r: no key autorepeat. On a loaded machine the release of a key can come
+    later than the repeat delay, and the page then sees a held Control
+    repeating into the next key (Delete arriving as Ctrl+Delete)."""
 
     def __init__(self, width=1600, height=1000):
         read_fd, write_fd = os.pipe()
         self.proc = subprocess.Popen(
             ["Xvfb", "-displayfd", str(write_fd), "-screen", "0", f"{width}x{height}x24",
-             "-nolisten", "tcp", "-noreset"],
+             "-nolisten", "tcp", "-noreset", "-r"],
             pass_fds=(write_fd,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         os.close(write_fd)
         number = b""
