@@ -65,7 +65,7 @@ function cardEstimate(captures: number): number {
   return 38 + (captures > 0 ? 17 + 24 * captures : 0);
 }
 
-export function MatchList({ matches, groups }: { matches: MatchRows; groups: readonly GroupEntry[] }) {
+export const MatchList = memo(function MatchList({ matches, groups }: { matches: MatchRows; groups: readonly GroupEntry[] }) {
   const [copied, copy] = useCopied<'plain' | 'json'>(1500);
   return (
     <section className="match-list" aria-label={t('ui.test.matches')}>
@@ -96,4 +96,4 @@ export function MatchList({ matches, groups }: { matches: MatchRows; groups: rea
       />
     </section>
   );
-}
+});

@@ -1,7 +1,7 @@
 // The Test & Replace panel: sample text, the matches of the current pattern
 // in it (highlighted and listed with their groups), and in replace mode a
 // replacement built from blocks with its result shown as a difference.
-import { useMemo, useRef } from 'react';
+import { memo, useMemo, useRef } from 'react';
 import { useReplaceResult, useTestResult, type TestResult } from '../../evaluation/useEvaluation';
 import { isNativeFlavor } from '../../evaluation/routing';
 import { lookupMessage as t } from '../../i18n/catalog';
@@ -37,7 +37,10 @@ function drawSegment(seg: Segment, key: number) {
   );
 }
 
-function Highlights({ text, matches }: { text: string; matches: MatchRows }) {
+// The panel draws again on every keystroke, and while a native reply is on
+// its way nothing the highlights and the difference show has changed; a
+// list drawn again measures its items, which lays the page out at once.
+const Highlights = memo(function Highlights({ text, matches }: { text: string; matches: MatchRows }) {
   const starts = useMemo(() => sharedBlockStarts(text), [text]);
   const source = useMemo<BlockedText<Segment>>(() => {
     const end = (b: number) => (b + 1 < starts.length ? starts[b + 1] : text.length);
@@ -50,7 +53,7 @@ function Highlights({ text, matches }: { text: string; matches: MatchRows }) {
   }, [text, starts, matches]);
   if (text === '') return <div className="test-output test-output-empty">{t('ui.test.highlightsPlaceholder')}</div>;
   return <WindowedText className="test-output" testId="highlights" source={source} kindOf={matchKind} renderPiece={drawSegment} />;
-}
+});
 
 const diffKind = (span: DiffSpan) => span.type;
 
@@ -64,11 +67,11 @@ function drawSpan(s: DiffSpan, key: number) {
   );
 }
 
-function DiffView({ spans }: { spans: readonly DiffSpan[] }) {
+const DiffView = memo(function DiffView({ spans }: { spans: readonly DiffSpan[] }) {
   const source = useMemo(() => blockedPieces(spans), [spans]);
   if (spans.length === 0) return <div className="test-output test-output-empty">{t('ui.test.replaceResultPlaceholder')}</div>;
   return <WindowedText className="test-output" testId="diff" source={source} kindOf={diffKind} renderPiece={drawSpan} />;
-}
+});
 
 /**
  * The text the highlights draw and the matches found in it. A native
