@@ -8,10 +8,14 @@ import type {
   AnchorNode, CharacterNode, ConditionalNode, GroupNode, LookaroundNode, Quantifier, RegexNode,
 } from '../model/types';
 
-export type BlockKind =
-  | 'literal' | 'escape' | 'dot' | 'word' | 'wordNeg' | 'digit' | 'digitNeg' | 'space' | 'spaceNeg' | 'class'
-  | 'anchorStart' | 'anchorEnd' | 'anchorBoundary' | 'anchorBoundaryNeg' | 'group' | 'choice' | 'lookaround'
-  | 'backref' | 'quantifier';
+/** The colour keys; canvas.css gives each its block and token colours. */
+export const BLOCK_KINDS = [
+  'literal', 'escape', 'dot', 'word', 'wordNeg', 'digit', 'digitNeg', 'space', 'spaceNeg', 'class',
+  'anchorStart', 'anchorEnd', 'anchorBoundary', 'anchorBoundaryNeg', 'group', 'choice', 'lookaround',
+  'backref', 'quantifier',
+] as const;
+
+export type BlockKind = (typeof BLOCK_KINDS)[number];
 
 export type LabelMode = 'descriptive' | 'compact';
 

@@ -1,11 +1,13 @@
-import { act, render } from '@testing-library/react';
+import { act, cleanup, render } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { makeGroup } from '../../model/nodes';
 import { installFakeNative, uninstallFakeNative } from '../../platform/fakeNative';
 import { resetShell } from '../../shell/testing';
 import { useInterfaceStore, type InterfaceState } from '../../state/store';
 import { CanvasDndProvider } from '../dnd/CanvasDndProvider';
+import { DragActiveContext } from '../dnd/dragState';
 import { RailroadCanvas } from '../RailroadCanvas';
+import type * as tree from '../../model/tree';
 import * as nodeInfo from '../nodeInfo';
 
 // Every block works out its colour key once per render: counting those calls
@@ -18,6 +20,20 @@ vi.mock('../nodeInfo', async (original) => {
     blockKindOf: (node: Parameters<typeof real.blockKindOf>[0]) => {
       drawn.push(node.id);
       return real.blockKindOf(node);
+    },
+  };
+});
+
+// Tree walks, counted: the group headings' numbers come from one walk of the
+// model, not one per heading.
+const walks = vi.hoisted(() => ({ count: 0 }));
+vi.mock('../../model/tree', async (original) => {
+  const real = await original<typeof tree>();
+  return {
+    ...real,
+    walkNodes: (...args: Parameters<typeof real.walkNodes>) => {
+      walks.count++;
+      return real.walkNodes(...args);
     },
   };
 });
@@ -79,6 +95,16 @@ describe('a canvas of 300 nodes draws only what a change touches', () => {
     expect(shown[0]).toBe('Capturing #1:');
     expect(shown[100]).toBe('Capturing #101:');
   });
+
+  it('group headings cost one walk of the model however many groups it has', () => {
+    const walksFor = (groups: number) => {
+      walks.count = 0;
+      act(() => state().importRegex('(a)'.repeat(groups), [], 'javascript'));
+      expect(headings()).toHaveLength(groups);
+      return walks.count;
+    };
+    expect(walksFor(200)).toBe(walksFor(10));
+  });
 });
 
 describe('annotations', () => {
@@ -96,5 +122,34 @@ describe('annotations', () => {
     act(() => state().setShowAnnotations(false));
     expect(under()).toEqual([]);
     expect(document.querySelector('[title="a letter"]')?.classList.contains('pill-block')).toBe(true);
+  });
+});
+
+describe('while a drag runs', () => {
+  it('every place in every list is a drop slot, and the end slots go again when it ends', () => {
+    act(() => state().importRegex('(a\\d)x|\\w', [], 'javascript'));
+    const choice = state().regex.body[0];
+    if (choice.type !== 'choice') throw new Error('expected a choice');
+    const group = choice.branches[0][0];
+    const inner = ['insert-root-0', 'insert-root-1', `insert-children-${group.id}-1`, `insert-branch-${choice.id}-0-1`];
+    const ends = [
+      `insert-children-${group.id}-0`, `insert-children-${group.id}-2`,
+      `insert-branch-${choice.id}-0-0`, `insert-branch-${choice.id}-0-2`,
+      `insert-branch-${choice.id}-1-0`, `insert-branch-${choice.id}-1-1`,
+    ];
+    const slots = () => [...document.querySelectorAll('.railroad-canvas [data-slot-id]')]
+      .map((e) => e.getAttribute('data-slot-id')).sort();
+    const canvas = (dragging: boolean) => (
+      <CanvasDndProvider>
+        <DragActiveContext.Provider value={dragging}><RailroadCanvas /></DragActiveContext.Provider>
+      </CanvasDndProvider>
+    );
+    cleanup();
+    const { rerender } = render(canvas(false));
+    expect(slots()).toEqual([...inner].sort());
+    rerender(canvas(true));
+    expect(slots()).toEqual([...inner, ...ends].sort());
+    rerender(canvas(false));
+    expect(slots()).toEqual([...inner].sort());
   });
 });

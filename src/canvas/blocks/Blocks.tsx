@@ -9,7 +9,7 @@
 // target only while a drag runs: editing, selecting or hovering one node
 // draws that node again, not the others.
 import { useDraggable } from '@dnd-kit/core';
-import { memo, useCallback, useState, type KeyboardEvent, type MouseEvent, type ReactNode } from 'react';
+import { Fragment, memo, useCallback, useState, type KeyboardEvent, type MouseEvent, type ReactNode } from 'react';
 import { useShallow } from 'zustand/react/shallow';
 import { lookupMessage as t } from '../../i18n/catalog';
 import type {
@@ -21,22 +21,9 @@ import { slotId } from '../dnd/dropSlots';
 import { useDropTargetWhileDragging } from '../dnd/dropTarget';
 import {
   blockKindOf, capturingNumber, conditionalHeading, groupHeading, hasNegationPrefix, helpTopicOf, lookaroundHeading,
-  pillLabel, pushesBalancing, quantifierBadgeText, takesQuantifierBadge, type BlockKind,
+  pillLabel, pushesBalancing, quantifierBadgeText, takesQuantifierBadge,
 } from '../nodeInfo';
 import { DropSlot } from './DropSlot';
-
-// One style object per colour key: blocks of a kind share it, so a block
-// drawn again hands React the same style and no style is written.
-const kindStyles = new Map<BlockKind, Record<string, string>>();
-
-function kindStyle(kind: BlockKind): Record<string, string> {
-  let style = kindStyles.get(kind);
-  if (!style) {
-    style = { '--block-bg': `var(--pill-bg-${kind})`, '--block-fg': `var(--pill-fg-${kind})` };
-    kindStyles.set(kind, style);
-  }
-  return style;
-}
 
 // What dnd-kit's sortable items announced; kept so assistive technology
 // hears the blocks as before.
@@ -167,20 +154,24 @@ export const PillBlock = memo(function PillBlock({ node }: { node: RegexNode }) 
         aria-pressed={b.selected}
         title={b.annotation || undefined}
         className={`pill-block ${b.className}`}
-        style={kindStyle(kind)}
         data-node-id={node.id}
         data-node-kind={kind}
         {...b.handlers}
       >
         {negated && <span className="negation-prefix">{prefix}</span>}
+        {/* The label is the pill's own text, laid out as the one flex item a
+            wrapper would be; an empty label keeps its wrapper, which still
+            takes the gap after a negation prefix. */}
         {node.type === 'range' ? (
           <span className="pill-label">
-            <span>{node.from}</span>
+            {node.from}
             <span className="range-dash">–</span>
-            <span>{node.to}</span>
+            {node.to}
           </span>
+        ) : label ? (
+          label
         ) : (
-          <span className="pill-label">{label}</span>
+          <span className="pill-label" />
         )}
         <QuantifierBadge node={node} ringed={b.badgeHovered} />
         {b.registration}
@@ -214,7 +205,6 @@ function BlockFrame({ node, badge, heading, headingNegated, ariaLabel, children,
         aria-pressed={b.selected}
         title={b.annotation || undefined}
         className={`block-frame${wide ? ' block-frame-wide' : ''} ${b.className}`}
-        style={kindStyle(kind)}
         data-node-id={node.id}
         data-node-kind={kind}
         {...b.handlers}
@@ -229,8 +219,17 @@ function BlockFrame({ node, badge, heading, headingNegated, ariaLabel, children,
   );
 }
 
-/** Children of a group or lookaround, or one branch of a choice or conditional. */
+/**
+ * Children of a group or lookaround, or one branch of a choice or conditional.
+ *
+ * The slots before the first child and after the last draw nothing until
+ * something is dragged over them, so they are there only while a drag runs;
+ * in between, the list keeps their room as padding and the page does not
+ * move when they come. A canvas holds one list per branch and group, and
+ * two empty elements in each would be a fifth of its elements.
+ */
 export function ChildrenList({ ownerId, list, branch }: { ownerId: string; list: RegexNode[]; branch?: number }) {
+  const dragging = useDragActive();
   const idFor = (index: number): string =>
     branch === undefined ? slotId({ scope: 'children', ownerId, index }) : slotId({ scope: 'branch', ownerId, branch, index });
   if (list.length === 0) {
@@ -241,20 +240,20 @@ export function ChildrenList({ ownerId, list, branch }: { ownerId: string; list:
     );
   }
   return (
-    <div className="children-list">
-      <DropSlot id={idFor(0)} variant="ghost" />
+    <div className={dragging ? 'children-list' : 'children-list is-padded'}>
+      {dragging && <DropSlot id={idFor(0)} variant="ghost" />}
       {list.map((child, i) => (
-        <ChildWithSlot key={child.id} node={child} slot={idFor(i + 1)} last={i === list.length - 1} />
+        <ChildWithSlot key={child.id} node={child} slot={idFor(i + 1)} last={i === list.length - 1} dragging={dragging} />
       ))}
     </div>
   );
 }
 
-function ChildWithSlot({ node, slot, last }: { node: RegexNode; slot: string; last: boolean }) {
+function ChildWithSlot({ node, slot, last, dragging }: { node: RegexNode; slot: string; last: boolean; dragging: boolean }) {
   return (
     <>
       <Block node={node} />
-      <DropSlot id={slot} variant={last ? 'ghost' : 'normal'} />
+      {last ? dragging && <DropSlot id={slot} variant="ghost" /> : <DropSlot id={slot} variant="normal" />}
     </>
   );
 }
@@ -280,15 +279,19 @@ function LookaroundBlock({ node }: { node: LookaroundNode }) {
   );
 }
 
+// A branch is its word and its list straight in the stack, with no wrapper
+// of its own: a choice of hundreds of branches would have as many more
+// elements to lay out.
 function ChoiceBlock({ node }: { node: ChoiceNode }) {
+  const or = t('canvas.choice.or');
   return (
     <BlockFrame node={node} badge="ALTERNATION" heading={t('canvas.choice.heading')} ariaLabel="choice/alternation node" wide>
       <div className="branch-stack">
         {node.branches.map((branch, i) => (
-          <div className="branch" key={i}>
-            {i > 0 && <div className="branch-word">{t('canvas.choice.or')}</div>}
+          <Fragment key={i}>
+            {i > 0 && <div className="branch-word">{or}</div>}
             <ChildrenList ownerId={node.id} list={branch} branch={i} />
-          </div>
+          </Fragment>
         ))}
       </div>
     </BlockFrame>
@@ -299,14 +302,12 @@ function ConditionalBlock({ node }: { node: ConditionalNode }) {
   return (
     <BlockFrame node={node} badge="CONDITIONAL" heading={conditionalHeading(node)} ariaLabel="conditional node" wide>
       <div className="branch-stack">
-        <div className="branch">
-          <ChildrenList ownerId={node.id} list={node.yesBranch} branch={0} />
-        </div>
+        <ChildrenList ownerId={node.id} list={node.yesBranch} branch={0} />
         {node.noBranch && (
-          <div className="branch">
+          <>
             <div className="branch-word">{t('canvas.conditional.else')}</div>
             <ChildrenList ownerId={node.id} list={node.noBranch} branch={1} />
-          </div>
+          </>
         )}
       </div>
     </BlockFrame>
@@ -369,7 +370,6 @@ function LiteralRun({ nodes }: { nodes: RegexNode[] }) {
     <button
       type="button"
       className="pill-block literal-run-pill"
-      style={kindStyle(kind)}
       data-node-kind={kind}
       title={`${nodes.length} literal characters — click to expand`}
       aria-label={`Run of ${nodes.length} literal characters: ${chars}. Click to expand.`}

@@ -80,8 +80,7 @@ function PreviewPill({ preview }: { preview: Preview }) {
   }
   const kind = blockKindOf(preview.node);
   return (
-    <div className="drag-preview pill-block" data-node-kind={kind}
-      style={{ '--block-bg': `var(--pill-bg-${kind})`, '--block-fg': `var(--pill-fg-${kind})` } as Record<string, string>}>
+    <div className="drag-preview pill-block" data-node-kind={kind}>
       <span className="pill-label">{pillLabel(preview.node, 'descriptive') || preview.node.type}</span>
     </div>
   );

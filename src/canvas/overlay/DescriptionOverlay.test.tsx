@@ -73,6 +73,21 @@ describe('description overlay', () => {
     expect(document.querySelector('.coloured-pattern')!.textContent).toBe('a');
   });
 
+  it('draws each token in the colours of its key: text, the background of its construct, the quantifier pill', () => {
+    act(() => state().importRegex('\\D[a]+', [], 'python'));
+    renderCanvas();
+    const colours = [...document.querySelectorAll('.coloured-pattern .cp-token')].map((e) => [
+      e.textContent, [...e.classList].filter((c) => /^cp-(fg|bg)-/.test(c)).join(' '),
+    ]);
+    expect(colours).toEqual([
+      ['\\D', 'cp-fg-digitNeg'],
+      ['[', 'cp-fg-class cp-bg-class'],
+      ['a', 'cp-bg-class'],
+      [']', 'cp-fg-class cp-bg-class'],
+      ['+', 'cp-fg-quantifier cp-bg-quantifier'],
+    ]);
+  });
+
   it('hovering a quantifier pill rings the badge of its block on the canvas', () => {
     act(() => state().importRegex('a+?', [], 'javascript'));
     renderCanvas();

@@ -8,18 +8,19 @@ import { useInterfaceStore } from '../../state/store';
 import { describeForOverlay } from './describer';
 import { patternTokens, type PatternToken } from './patternTokens';
 
-const colour = (key: string | undefined, part: 'bg' | 'fg'): string | undefined =>
-  key ? `var(--pill-${part}-${key})` : undefined;
-
 interface Tip {
   text: string;
   x: number;
   y: number;
 }
 
-function tokenStyle(token: PatternToken): Record<string, string | undefined> {
-  if (token.pill) return { color: colour(token.pill.text, 'fg'), background: colour(token.pill.bg, 'bg') };
-  return { color: colour(token.color, 'fg'), background: colour(token.bg, 'bg') };
+// A token's colours are classes by colour key (canvas.css maps each to its
+// theme variables): hundreds of tokens then share a few computed styles
+// instead of each resolving a style attribute of its own.
+function colourClasses(token: PatternToken): string {
+  const fg = token.pill ? token.pill.text : token.color;
+  const bg = token.pill ? token.pill.bg : token.bg;
+  return `${fg ? ` cp-fg-${fg}` : ''}${bg ? ` cp-bg-${bg}` : ''}`;
 }
 
 interface TokenProps {
@@ -36,7 +37,7 @@ const Token = memo(function Token({ token, hovered, related, onEnter, onLeave }:
   const id = token.nodeId;
   const marks = [token.pill ? 'cp-pill' : '', hovered ? 'is-hovered' : '', related ? 'is-related' : ''].filter(Boolean).join(' ');
   return (
-    <span className={`cp-token ${marks}`} style={tokenStyle(token)} data-node-id={id}
+    <span className={`cp-token${colourClasses(token)} ${marks}`} data-node-id={id}
       onPointerEnter={(e) => onEnter(token, e.currentTarget)} onPointerLeave={onLeave}>
       {token.text}
     </span>
