@@ -42,10 +42,11 @@ def drag(j, start, end, steps=16):
     drag-and-drop code needs to see the pointer travel: each step waits until
     the page has seen it, and the pointer rests on the target for one more
     seen move before the button goes up."""
-    j.js("""window.__tbMoves = 0;
+    j.js("""window.__tbMoves = 0; window.__tbUps = 0;
 if (!window.__tbMoveHooked) {
   window.__tbMoveHooked = true;
   addEventListener('pointermove', () => { window.__tbMoves += 1; }, true);
+  addEventListener('pointerup', () => { window.__tbUps += 1; }, true);
 }""")
     (x0, y0), (x1, y1) = (int(v) for v in start), (int(v) for v in end)
     points = [(int(x0 + (x1 - x0) * i / steps), int(y0 + (y1 - y0) * i / steps)) for i in range(1, steps + 1)]
@@ -65,6 +66,12 @@ if (!window.__tbMoveHooked) {
             wait_for("the page to see the pointer move", lambda: j.js("return window.__tbMoves") > seen, 30, 0.02)
     finally:
         j.x.xdo("mouseup", "1")
+    # After a drag the drag-and-drop code swallows clicks until a timer of its
+    # own (50 ms) has run, and on a fast machine the journey's next click came
+    # sooner and was lost. A page timer set once the page has seen the button
+    # go up, and longer than that one, runs after it whatever the load.
+    wait_for("the page to see the button go up", lambda: j.js("return window.__tbUps") > 0, 30, 0.02)
+    j.session.execute_async("setTimeout(arguments[arguments.length - 1], 100)")
 
 
 def open_popup(j, button, opened, tries=3):
