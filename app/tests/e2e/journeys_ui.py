@@ -211,6 +211,29 @@ def journey_canvas(j):
         moved = j.pattern()
     check("a block dragged onto the empty slot of a group moves into the group", moved == "(\\d)", moved)
 
+    # A long pattern's coloured text and sentence scroll inside the overlay;
+    # the canvas above keeps most of the pane and the hide button stays in view.
+    long_pattern = "|".join(f"{chr(97 + i % 23)}{i}\\d" for i in range(150))
+    j.window.click(PATTERN_FIELD)
+    j.wait_js("the pattern field to have the focus",
+              "return document.activeElement === document.querySelector(arguments[0])", PATTERN_FIELD)
+    j.x.key("ctrl+a", "BackSpace")
+    j.x.paste(long_pattern)
+    j.wait_js("the long pattern in the field", "return document.querySelector(arguments[0]).value === arguments[1]",
+              PATTERN_FIELD, long_pattern)
+    j.x.key("Return")
+    j.wait_js("the long pattern on the canvas",
+              "return document.querySelectorAll('[data-railroad-canvas] [data-node-id]').length >= 300")
+    sizes = j.js("""const pane = document.querySelector('.railroad-pane').getBoundingClientRect();
+const canvas = document.querySelector('[data-railroad-canvas]').getBoundingClientRect();
+const overlay = document.querySelector('.description-overlay');
+const hide = overlay.querySelector('.description-toggle').getBoundingClientRect();
+const box = overlay.getBoundingClientRect();
+return {pane: pane.height, canvas: canvas.height, scrolls: overlay.scrollHeight > overlay.clientHeight,
+        hideShown: hide.top >= box.top && hide.bottom <= box.bottom};""")
+    check("a long pattern leaves the canvas most of the pane, its description scrolling beneath",
+          sizes["canvas"] >= sizes["pane"] / 2 and sizes["scrolls"] and sizes["hideShown"], sizes)
+
 
 def journey_settings(j):
     """Each of the four languages, in the page and in the native menus."""
