@@ -518,7 +518,11 @@ def journey_bigfield(j):
     j.x.paste(text)
     shown = badge_settled(j, "the count of the pasted text", 300)
     check("the count of a pasted 16 MiB text appears", shown == f"{count} Matches", [shown, count])
-    frames = j.js("return window.__tbFrames")
+    # On a loaded machine the paste and the run can pass in one held stretch
+    # with no frame inside it: the frames that count include the first one
+    # after it.
+    frames = j.wait_js("the window to paint after the paste", "const f = window.__tbFrames; return f.length >= 2 && f",
+                       timeout=60)
     gaps = [b - a for a, b in zip(frames, frames[1:])]
     # Generous bound: WebKit hands the page a 16 MiB paste in one piece,
     # seconds on a loaded machine, and frames are few around it. The bound

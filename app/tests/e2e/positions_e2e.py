@@ -80,6 +80,8 @@ el.dispatchEvent(new Event('input', {bubbles: true}));""", TEXT)
         typed = s.execute("return document.querySelector('[aria-label=\"Test text\"]').value")
     check("the test text holds every character", typed == TEXT, typed)
     expected = utf16_positions(TEXT, "t")
+    # While the reply for the new text is on its way the highlights keep the
+    # text their matches belong to: the typed text, whose t's can count the same.
     # Each highlight: its match number and where it starts in the shown text.
     marks = wait_for(s, """
 const out = document.querySelector('[data-testid="highlights"]');
@@ -89,7 +91,7 @@ for (const el of out.querySelectorAll('mark, span')) {
   if (el.tagName === 'MARK') found.push([el.textContent, at]);
   at += el.textContent.length;
 }
-return {found, shown: out.textContent};""", lambda v: v is not None and len(v["found"]) == len(expected))
+return {found, shown: out.textContent};""", lambda v: v is not None and v["shown"] == TEXT and len(v["found"]) == len(expected))
     check("the highlighted text is the test text, whole", marks is not None and marks["shown"] == TEXT, marks)
     check("each highlight stands on a matched t",
           marks is not None and marks["found"] == [["t", i] for i in expected], {"got": marks, "want": expected})
