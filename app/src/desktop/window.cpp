@@ -96,11 +96,25 @@ namespace {
 // editing have it, and hands back the same event when neither used it; only
 // then do the accelerators (and the window's own key bindings) get it, so
 // menu keys the page leaves alone still work.
+//
+// A key nobody uses (Control alone, say) then goes on to the window's own
+// handling, which gives it to the focused web view once more. The page
+// would get it a second time, leave it alone again, WebKit would hand it
+// back again, and the page saw that key pressed and repeating without end.
+// The web view keeps out the event WebKit has just handed back.
+const GdkEventKey* handed_back = nullptr;
+
 gboolean page_keys_first(GtkWidget* widget, GdkEventKey* event, gpointer) {
   GtkWindow* window = GTK_WINDOW(widget);
+  handed_back = nullptr;
   if (gtk_window_propagate_key_event(window, event)) return TRUE;
+  handed_back = event;
   if (gtk_window_activate_key(window, event)) return TRUE;
   return gtk_bindings_activate_event(G_OBJECT(window), event);
+}
+
+gboolean keep_handed_back_out(GtkWidget*, GdkEventKey* event, gpointer) {
+  return event == handed_back ? TRUE : FALSE;
 }
 
 }  // namespace
@@ -113,6 +127,7 @@ MainWindow create_main_window(GtkApplication* app, const BuiltInConfiguration& c
   gtk_window_set_title(w.window, wc.title.c_str());
   gtk_window_set_default_size(w.window, wc.width, wc.height);
   g_signal_connect(w.window, "key-press-event", G_CALLBACK(page_keys_first), nullptr);
+  g_signal_connect(view, "key-press-event", G_CALLBACK(keep_handed_back_out), nullptr);
 
   // The nearest Linux form of a title bar the page extends under: one slim
   // header bar that carries the window buttons on the left and the menu bar,

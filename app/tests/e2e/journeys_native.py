@@ -295,6 +295,9 @@ return document.activeElement === f && f.selectionStart === 0 && f.selectionEnd 
     check("Ctrl+A in a text field selects only the field", sel[1] is False, sel)
 
     # Ctrl+1…8 while typing: no panel switch, nothing typed.
+    # The display has no autorepeat: a key the page sees repeating is one the
+    # window gave it again after nobody had used it.
+    j.js("window.__tbRepeats = []; addEventListener('keydown', e => { if (e.repeat) window.__tbRepeats.push(e.key); }, true);")
     j.x.key("End")
     for n in range(1, 9):
         j.x.key(f"ctrl+{n}")
@@ -302,6 +305,8 @@ return document.activeElement === f && f.selectionStart === 0 && f.selectionEnd 
     j.wait_js("the typed d", f"return document.querySelector('{field}').value.endsWith('d')")
     check("Ctrl+1…8 in the field switch no panel", panel_open(j) == before_panels, [before_panels, panel_open(j)])
     check("Ctrl+digits in the field type nothing", j.pattern() == "abcd", j.pattern())
+    repeats = j.js("return window.__tbRepeats")
+    check("a key nobody uses reaches the page once, not over and over", not repeats, repeats[:10])
 
     # Canvas: select a node with the pointer, delete it, undo and redo.
     j.commit_pattern("a|b")
@@ -766,6 +771,8 @@ def journey_bridge(j):
         check("the deep link's pattern is loaded", j.pattern() == "x+y", j.pattern())
         j.window.focus()
         j.window.click(PATTERN_FIELD)
+        j.wait_js("the pattern field to have the focus",
+                  "return document.activeElement === document.querySelector(arguments[0])", PATTERN_FIELD)
         j.x.key("End")
         j.x.type("z")
         j.wait_js("the typed z", f"return document.querySelector('{PATTERN_FIELD}').value === 'x+yz'")
