@@ -205,7 +205,9 @@ def suite_deb(build, desktop):
 
     installed = False
     try:
-        run(["apt-get", "install", "-y", "-qq", "--no-install-recommends", debs[0]],
+        # Another package manager (a system update on a fresh machine) may
+        # hold dpkg's lock for a while: wait for it rather than fail.
+        run(["apt-get", "-o", "DPkg::Lock::Timeout=600", "install", "-y", "-qq", "--no-install-recommends", debs[0]],
             env={**os.environ, "DEBIAN_FRONTEND": "noninteractive"})
         installed = True
         check("the package installs the program under /usr", os.path.islink("/usr/bin/tavelbrook")
@@ -221,7 +223,8 @@ def suite_deb(build, desktop):
             s.close()
     finally:
         if installed:
-            run(["dpkg", "--purge", "tavel-brook"], check_rc=False)
+            run(["apt-get", "-o", "DPkg::Lock::Timeout=600", "purge", "-y", "-qq", "tavel-brook"],
+                env={**os.environ, "DEBIAN_FRONTEND": "noninteractive"}, check_rc=False)
     check("removing the package removes the program", not os.path.lexists("/usr/bin/tavelbrook")
           and not os.path.exists("/usr/lib/tavelbrook"))
     return 0
