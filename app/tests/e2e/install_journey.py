@@ -46,6 +46,14 @@ def run(cmd, env=None, check_rc=True, **kw):
     return done
 
 
+def apt_get(*args, check_rc=True):
+    """apt-get without questions. Another package manager (a system update on
+    a fresh machine) may hold dpkg's lock for a while: wait for it rather
+    than fail."""
+    return run(["apt-get", "-o", "DPkg::Lock::Timeout=600", "-y", "-qq", *args],
+               env={**os.environ, "DEBIAN_FRONTEND": "noninteractive"}, check_rc=check_rc)
+
+
 class Desktop(Env):
     """A private X display, D-Bus session and XDG folders, with none of the
     switches that keep a test program off the desktop's scheme handling."""
@@ -205,10 +213,7 @@ def suite_deb(build, desktop):
 
     installed = False
     try:
-        # Another package manager (a system update on a fresh machine) may
-        # hold dpkg's lock for a while: wait for it rather than fail.
-        run(["apt-get", "-o", "DPkg::Lock::Timeout=600", "install", "-y", "-qq", "--no-install-recommends", debs[0]],
-            env={**os.environ, "DEBIAN_FRONTEND": "noninteractive"})
+        apt_get("install", "--no-install-recommends", debs[0])
         installed = True
         check("the package installs the program under /usr", os.path.islink("/usr/bin/tavelbrook")
               and os.path.isfile(f"/usr/share/applications/{APP_ID}.desktop"))
@@ -223,8 +228,7 @@ def suite_deb(build, desktop):
             s.close()
     finally:
         if installed:
-            run(["apt-get", "-o", "DPkg::Lock::Timeout=600", "purge", "-y", "-qq", "tavel-brook"],
-                env={**os.environ, "DEBIAN_FRONTEND": "noninteractive"}, check_rc=False)
+            apt_get("purge", "tavel-brook", check_rc=False)
     check("removing the package removes the program", not os.path.lexists("/usr/bin/tavelbrook")
           and not os.path.exists("/usr/lib/tavelbrook"))
     return 0

@@ -255,14 +255,20 @@ class Journey:
         self.wait_js("the pattern to be taken", "return document.activeElement !== document.querySelector(arguments[0])",
                      PATTERN_FIELD)
 
-    def click_and_type(self, css, text, clear=True):
-        """Types `text` into a field; text that is not ASCII is pasted (see X.type)."""
+    def click_field(self, css, what=None):
+        """Clicks a field and waits until it has the focus."""
         self.window.click(css)
-        self.wait_js(f"{css} to have the focus", "return document.activeElement === document.querySelector(arguments[0])", css)
+        self.wait_js(f"{what or css} to have the focus",
+                     "return document.activeElement === document.querySelector(arguments[0])", css)
+
+    def click_and_type(self, css, text, clear=True, paste=False):
+        """Types `text` into a field; text that is not ASCII, or long text
+        asked to be pasted, is pasted (see X.type)."""
+        self.click_field(css)
         if clear:
             self.x.key("ctrl+a", "BackSpace")
             self.wait_js(f"{css} to be empty", "return document.querySelector(arguments[0]).value === ''", css)
-        if text.isascii():
+        if text.isascii() and not paste:
             self.x.type(text)
         else:
             self.x.paste(text)
@@ -770,9 +776,7 @@ def journey_bridge(j):
                   timeout=30)
         check("the deep link's pattern is loaded", j.pattern() == "x+y", j.pattern())
         j.window.focus()
-        j.window.click(PATTERN_FIELD)
-        j.wait_js("the pattern field to have the focus",
-                  "return document.activeElement === document.querySelector(arguments[0])", PATTERN_FIELD)
+        j.click_field(PATTERN_FIELD, "the pattern field")
         j.x.key("End")
         j.x.type("z")
         j.wait_js("the typed z", f"return document.querySelector('{PATTERN_FIELD}').value === 'x+yz'")

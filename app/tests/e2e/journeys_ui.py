@@ -214,13 +214,7 @@ def journey_canvas(j):
     # A long pattern's coloured text and sentence scroll inside the overlay;
     # the canvas above keeps most of the pane and the hide button stays in view.
     long_pattern = "|".join(f"{chr(97 + i % 23)}{i}\\d" for i in range(150))
-    j.window.click(PATTERN_FIELD)
-    j.wait_js("the pattern field to have the focus",
-              "return document.activeElement === document.querySelector(arguments[0])", PATTERN_FIELD)
-    j.x.key("ctrl+a", "BackSpace")
-    j.x.paste(long_pattern)
-    j.wait_js("the long pattern in the field", "return document.querySelector(arguments[0]).value === arguments[1]",
-              PATTERN_FIELD, long_pattern)
+    j.click_and_type(PATTERN_FIELD, long_pattern, paste=True)
     j.x.key("Return")
     j.wait_js("the long pattern on the canvas",
               "return document.querySelectorAll('[data-railroad-canvas] [data-node-id]').length >= 300")
@@ -475,9 +469,7 @@ new PerformanceObserver((list) => list.getEntries().forEach((e) => {
 
 def focus_test_text(j):
     """Clicks the test text field and waits until it has the focus."""
-    j.window.click(TEST_TEXT)
-    j.wait_js("the test text to have the focus", "return document.activeElement === document.querySelector(arguments[0])",
-              TEST_TEXT)
+    j.click_field(TEST_TEXT, "the test text")
 
 
 def open_test_text(j, pattern):

@@ -65,8 +65,8 @@ class PrivateDisplay:
     waits in XOpenDisplay for good). A journey that ends the program and
     starts it again would meet exactly that.
     -r: no key autorepeat. On a loaded machine the release of a key can come
-    later than the repeat delay, and the page then sees a held Control
-    repeating into the next key (Delete arriving as Ctrl+Delete)."""
+    later than the repeat delay, and the key would repeat into the next one
+    (a held Control turning Delete into Ctrl+Delete)."""
 
     def __init__(self, width=1600, height=1000):
         read_fd, write_fd = os.pipe()
