@@ -166,6 +166,10 @@ class X:
         return int(vals["X"]), int(vals["Y"])
 
     def move(self, x, y):
+        # --sync waits for the pointer to arrive, and one already there never
+        # does: xdotool would wait for good.
+        if self.pointer() == (int(x), int(y)):
+            return
         self.xdo("mousemove", "--sync", str(int(x)), str(int(y)))
 
     def click_at(self, x, y, button=1):
