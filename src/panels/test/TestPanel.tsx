@@ -15,7 +15,7 @@ import { ReplaceBuilder } from './ReplaceBuilder';
 import { ReplacementField } from './ReplacementField';
 import { TestTextField } from './TestTextField';
 import { TestTextNotice } from './TestTextNotice';
-import { sharedBlockStarts } from './windowing';
+import { sharedLayout } from './windowing';
 import { blockedPieces, WindowedText, type BlockedText } from './WindowedText';
 import './testPanel.css';
 
@@ -41,16 +41,16 @@ function drawSegment(seg: Segment, key: number) {
 // its way nothing the highlights and the difference show has changed; a
 // list drawn again measures its items, which lays the page out at once.
 const Highlights = memo(function Highlights({ text, matches }: { text: string; matches: MatchRows }) {
-  const starts = useMemo(() => sharedBlockStarts(text), [text]);
+  const layout = useMemo(() => sharedLayout(text), [text]);
   const source = useMemo<BlockedText<Segment>>(() => {
+    const { starts } = layout;
     const end = (b: number) => (b + 1 < starts.length ? starts[b + 1] : text.length);
     return {
-      text,
-      starts,
+      layout,
       piecesOf: (b) => segmentsWithin(text, matches, starts[b], end(b), b === starts.length - 1),
       signatureOf: (b) => `${end(b) - starts[b]}:${matchesWithin(matches, starts[b], end(b))}`,
     };
-  }, [text, starts, matches]);
+  }, [text, layout, matches]);
   if (text === '') return <div className="test-output test-output-empty">{t('ui.test.highlightsPlaceholder')}</div>;
   return <WindowedText className="test-output" testId="highlights" source={source} kindOf={matchKind} renderPiece={drawSegment} />;
 });

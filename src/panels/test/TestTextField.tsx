@@ -10,7 +10,7 @@
 // reaches past the window (Select All), Ctrl+Home and Ctrl+End, and undo.
 import { useLayoutEffect, useRef } from 'react';
 import { fontMetrics } from './WindowedText';
-import { applyBlockChange, blockAt, editBlocks, itemOffsets, shareBlockStarts, sharedBlockStarts, totalHeight, visibleRange, wrappedLines } from './windowing';
+import { blockAt, editBlocks, itemOffsets, shareLayout, sharedLayout, totalHeight, visibleRange, wrappedLines, type TextLayout } from './windowing';
 import {
   EditHistory,
   applyEdit,
@@ -61,8 +61,8 @@ function clampSelection(s: TextSelection, length: number): TextSelection {
 class FieldController {
   text = '';
   private starts: readonly number[] = [0];
-  /** Height of each block in pixels. */
-  private heights: number[] = [0];
+  /** The blocks of a windowed text and their lines; null while the text area holds the whole text. */
+  private layout: TextLayout | null = null;
   private offsets: Float64Array = new Float64Array(2);
   private windowed = false;
   private win: TextWindow = { start: 0, raw: '' };
@@ -123,27 +123,22 @@ class FieldController {
     if (this.windowed !== wasWindowed) this.switchMode();
     if (!this.windowed) {
       this.starts = [0];
-      this.heights = [0];
+      this.layout = null;
       this.offsets = new Float64Array(2);
       return;
     }
     const text = this.text;
-    const rows = (starts: readonly number[], i: number) =>
-      wrappedLines(text, this.columns, starts[i], i + 1 < starts.length ? starts[i + 1] : text.length) * this.lineHeight;
-    if (edit && wasWindowed) {
-      const change = editBlocks(this.starts, text, edit.from, edit.to, edit.insert.length);
-      const starts = applyBlockChange(this.starts, change);
-      const fresh = change.starts.map((_, k) => rows(starts, change.first + k));
-      this.heights = this.heights.slice(0, change.first).concat(fresh, this.heights.slice(change.first + change.count));
-      this.starts = starts;
-      shareBlockStarts(text, starts);
+    if (edit && this.layout) {
+      this.layout = this.layout.edited(text, editBlocks(this.layout.starts, text, edit.from, edit.to, edit.insert.length));
+      shareLayout(this.layout);
     } else {
       if (!wasWindowed) this.measure();
-      this.starts = sharedBlockStarts(text);
-      this.heights = this.starts.map((_, i) => rows(this.starts, i));
+      this.layout = sharedLayout(text);
     }
-    const heights = this.heights;
-    this.offsets = itemOffsets(heights.length, (i) => heights[i], 0);
+    this.starts = this.layout.starts;
+    const rows = this.layout.rows(this.columns);
+    const lineHeight = this.lineHeight;
+    this.offsets = itemOffsets(rows.length, (i) => rows[i] * lineHeight, 0);
   }
 
   /** The box takes over the text area's height when the text area stops scrolling itself, and gives it back. */

@@ -4,15 +4,14 @@
 // change is not drawn again, so a keystroke costs the blocks on screen, not
 // the whole text. The pieces of a block are asked for when the block is
 // drawn, so a text with thousands of pieces costs only those on screen.
-import { memo, useLayoutEffect, useMemo, useRef, useState, type ReactNode } from 'react';
+import { memo, useLayoutEffect, useRef, useState, type ReactNode } from 'react';
 import { Windowed } from './Windowed';
-import { blockStarts, cutIntoBlocks, wrappedLines, type TextBlock } from './windowing';
+import { cutIntoBlocks, TextLayout, type TextBlock } from './windowing';
 
 /** A text cut into blocks, with the pieces of each block on demand. */
 export interface BlockedText<P extends { text: string }> {
-  text: string;
-  /** Start offsets of the blocks (see `blockStarts`). */
-  starts: readonly number[];
+  /** The text, its blocks and their lines. */
+  layout: TextLayout;
   /** The pieces that fall in block `b`, cut at its edges. */
   piecesOf(b: number): P[];
   /** Changes with what block `b` shows, short of computing its pieces. */
@@ -21,10 +20,9 @@ export interface BlockedText<P extends { text: string }> {
 
 /** Runs that cover a text in order, dealt out to its blocks. */
 export function blockedPieces<P extends { text: string }>(pieces: readonly P[]): BlockedText<P> {
-  const text = pieces.map((p) => p.text).join('');
-  const starts = blockStarts(text);
-  const blocks = cutIntoBlocks(pieces, starts);
-  return { text, starts, piecesOf: (b) => blocks[b].pieces, signatureOf: (b) => `${blocks[b].text.length}:${blocks[b].pieces.length}` };
+  const layout = TextLayout.of(pieces.map((p) => p.text).join(''));
+  const blocks = cutIntoBlocks(pieces, layout.starts);
+  return { layout, piecesOf: (b) => blocks[b].pieces, signatureOf: (b) => `${blocks[b].text.length}:${blocks[b].pieces.length}` };
 }
 
 
@@ -90,7 +88,7 @@ export interface WindowedTextProps<P extends { text: string }> {
 export function WindowedText<P extends { text: string }>({ source, kindOf, renderPiece, className, testId }: WindowedTextProps<P>) {
   const boxRef = useRef<HTMLDivElement>(null);
   const [metrics, setMetrics] = useState<Metrics>(GUESS);
-  const { text, starts } = source;
+  const { text, starts } = source.layout;
   const blockText = (i: number) => text.slice(starts[i], i + 1 < starts.length ? starts[i + 1] : text.length);
 
   // The box's width decides how lines wrap, and so every block's height.
@@ -110,14 +108,9 @@ export function WindowedText<P extends { text: string }>({ source, kindOf, rende
     return () => observer.disconnect();
   }, []);
 
-  const columns = metrics.width / metrics.charWidth;
-  // Rows of each block, counted once per text and width: the list asks for
-  // the estimate of every block it has not measured on every draw, and a
-  // draw after an edit comes in several rounds.
-  const rowsOf = useMemo(() => {
-    const rows = new Int32Array(starts.length);
-    return (i: number) => (rows[i] ||= wrappedLines(text, columns, starts[i], i + 1 < starts.length ? starts[i + 1] : text.length));
-  }, [text, starts, columns]);
+  // The list asks for the estimate of every block it has not measured on
+  // every draw: the layout counts the rows once per text and width.
+  const rows = source.layout.rows(metrics.width / metrics.charWidth);
   return (
     // Focusable for the scroll keys: the block a click landed in may leave the page.
     <div ref={boxRef} className={className} data-testid={testId} tabIndex={0}>
@@ -125,7 +118,7 @@ export function WindowedText<P extends { text: string }>({ source, kindOf, rende
         as="div"
         count={starts.length}
         layoutKey={metrics}
-        estimate={(i) => rowsOf(i) * metrics.lineHeight}
+        estimate={(i) => rows[i] * metrics.lineHeight}
         signature={source.signatureOf}
         renderItem={(i) => (
           <TextBlockView key={i} block={{ start: starts[i], text: blockText(i), pieces: source.piecesOf(i) }} kindOf={kindOf} renderPiece={renderPiece} />

@@ -1,6 +1,6 @@
 import fc from 'fast-check';
 import { listRows, segmentsWithin } from '../../model/matchRows';
-import { applyBlockChange, blockStarts, cutIntoBlocks, editBlocks, itemOffsets, totalHeight, visibleRange, wrappedLines } from './windowing';
+import { applyBlockChange, blockStarts, cutIntoBlocks, editBlocks, itemOffsets, TextLayout, totalHeight, visibleRange, wrappedLines } from './windowing';
 
 describe('the items a viewport meets', () => {
   // Ten items of 10 px with a gap of 2: item i spans [12i, 12i + 10).
@@ -63,6 +63,21 @@ describe('cutting a text into blocks', () => {
           expect(/[\uDC00-\uDFFF]/.test(text[s])).toBe(false);
         }
       }),
+    );
+  });
+});
+
+describe('cutting a text without CR a line at a time', () => {
+  it('finds the blocks the walk over every code unit finds', () => {
+    // An edit that inserts the whole text into an empty one walks it a code unit at a time.
+    const walked = (text: string, lines: number, chars: number) => applyBlockChange([0], editBlocks([0], text, 0, 0, text.length, lines, chars));
+    const unit = fc.constantFrom('a', 'bb ', ' ', '\n', '\n\n', '😀', 'é', 'x'.repeat(11));
+    fc.assert(
+      fc.property(fc.array(unit, { maxLength: 120 }), fc.integer({ min: 1, max: 5 }), fc.integer({ min: 2, max: 12 }), (units, lines, chars) => {
+        const text = units.join('');
+        expect(blockStarts(text, lines, chars)).toEqual(walked(text, lines, chars));
+      }),
+      { numRuns: 2000 },
     );
   });
 });
@@ -140,5 +155,44 @@ describe('lines a block takes when wrapped', () => {
     ['an empty block still takes a line', '', 10, 1],
   ])('%s', (_name, text, columns, lines) => {
     expect(wrappedLines(text, columns)).toBe(lines);
+  });
+});
+
+describe('rows of every block from the lengths of its lines', () => {
+  const rowsByWalking = (text: string, starts: readonly number[], columns: number) =>
+    starts.map((s, b) => wrappedLines(text, columns, s, b + 1 < starts.length ? starts[b + 1] : text.length));
+  // Long enough texts take the line-by-line measure (no CR, no surrogate), shorter ones and the others the walk.
+  const unit = fc.constantFrom('a', 'bcd ', ' ', '\n', '\n\n', '\r', '\r\n', '😀', 'é', 'w'.repeat(13));
+  const text = fc.array(unit, { maxLength: 400 }).map((u) => u.join(''));
+  const plain = fc.array(fc.constantFrom('a', 'bcd ', '\n', 'w'.repeat(13)), { minLength: 300, maxLength: 600 }).map((u) => u.join(''));
+
+  it('are the rows the wrap of each block takes, at any width', () => {
+    fc.assert(
+      fc.property(fc.oneof(text, plain), fc.integer({ min: 1, max: 4 }), fc.integer({ min: 2, max: 12 }), fc.integer({ min: 1, max: 20 }), (t, lines, chars, columns) => {
+        const starts = blockStarts(t, lines, chars);
+        const layout = TextLayout.of(t, starts);
+        expect([...layout.rows(columns)]).toEqual(rowsByWalking(t, starts, columns));
+        expect([...layout.rows(columns + 0.7)]).toEqual(rowsByWalking(t, starts, columns));
+      }),
+      { numRuns: 1000 },
+    );
+  });
+
+  it('after an edit are those of the edited text, measuring only the blocks the edit changed', () => {
+    fc.assert(
+      fc.property(fc.oneof(text, plain), text, fc.nat(), fc.nat(), fc.integer({ min: 1, max: 4 }), fc.integer({ min: 2, max: 9 }), fc.integer({ min: 1, max: 20 }), (before, insert, a, b, lines, chars, columns) => {
+        const from = Math.min(a, b) % (before.length + 1);
+        const to = from + (Math.max(a, b) % (before.length - from + 1));
+        const after = before.slice(0, from) + insert + before.slice(to);
+        const old = TextLayout.of(before, blockStarts(before, lines, chars));
+        old.rows(columns);
+        const edited = old.edited(after, editBlocks(old.starts, after, from, to, insert.length, lines, chars));
+        expect(edited.starts).toEqual(blockStarts(after, lines, chars));
+        expect([...edited.rows(columns)]).toEqual(rowsByWalking(after, edited.starts, columns));
+        // The old layout keeps its own rows.
+        expect([...old.rows(columns)]).toEqual(rowsByWalking(before, old.starts, columns));
+      }),
+      { numRuns: 2000 },
+    );
   });
 });

@@ -97,29 +97,193 @@ function cutLongLine(text: string, from: number, limit: number): number {
  */
 export function blockStarts(text: string, lines = BLOCK_LINES, chars = BLOCK_CHARS): number[] {
   const starts = [0];
-  scanBlocks(text, 0, lines, chars, (at) => {
+  const found = (at: number) => {
     starts.push(at);
     return false;
-  });
+  };
+  if (text.indexOf('\r') < 0) scanBlocksByLine(text, lines, chars, found);
+  else scanBlocks(text, 0, lines, chars, found);
   return starts;
 }
 
-let lastCut: { text: string; starts: readonly number[] } | null = null;
-
 /**
- * `blockStarts` at the usual sizes, kept for the last text asked for: the
- * test field and the highlights cut the same text into the same blocks, and
- * a 16 MiB text takes a while to walk. The starts are shared: never change
- * them.
+ * `scanBlocks` from the start of a text without a CR, a line at a time: the
+ * engine's own search finds each line break, where walking a 16 MiB text a
+ * code unit at a time takes tens of milliseconds.
  */
-export function sharedBlockStarts(text: string): readonly number[] {
-  if (lastCut?.text !== text) lastCut = { text, starts: blockStarts(text) };
-  return lastCut.starts;
+function scanBlocksByLine(text: string, lines: number, chars: number, found: (at: number) => void): void {
+  let start = 0;
+  let linesIn = 0;
+  let lastBreak = -1;
+  let i = 0;
+  while (i < text.length) {
+    let lf = text.indexOf('\n', i);
+    if (lf < 0) lf = text.length;
+    // The first code unit that would make the block too long, unless a line break comes first.
+    const over = Math.max(i, start + chars);
+    if (over < lf) {
+      i = lastBreak > start ? lastBreak : cutLongLine(text, start, start + chars);
+      found(i);
+      start = i;
+      linesIn = 0;
+      continue;
+    }
+    if (lf === text.length) return;
+    i = lf + 1;
+    linesIn++;
+    lastBreak = i;
+    if (linesIn === lines && i < text.length) {
+      found(i);
+      start = i;
+      linesIn = 0;
+    }
+  }
 }
 
-/** Keeps starts found another way (after an edit) for `sharedBlockStarts`. */
-export function shareBlockStarts(text: string, starts: readonly number[]): void {
-  lastCut = { text, starts };
+/** Lengths of lines, growing as lines are found. */
+class LineLengths {
+  values = new Uint32Array(1024);
+  count = 0;
+
+  push(length: number): void {
+    if (this.count === this.values.length) {
+      const more = new Uint32Array(this.values.length * 2);
+      more.set(this.values);
+      this.values = more;
+    }
+    this.values[this.count++] = length;
+  }
+
+  append(values: Uint32Array): void {
+    for (let i = 0; i < values.length; i++) this.push(values[i]);
+  }
+}
+
+/**
+ * Lengths in characters of the lines of blocks `from`..`to` (exclusive),
+ * block by block, as `wrappedLines` counts them: a line ends at a line
+ * break, and a block's text after its last break is a line of its own
+ * unless it is empty (a block without a break is always one line).
+ * `firstLine[b]` gets the index of block b's first line.
+ */
+function measureLines(text: string, starts: readonly number[], from: number, to: number, out: LineLengths, firstLine: Uint32Array, at: number): void {
+  // Without a CR or a surrogate a line's length is the distance between line breaks, found by the engine's own search.
+  const plain = to - from > 64 && text.indexOf('\r') < 0 && !/[\ud800-\udfff]/.test(text);
+  for (let b = from; b < to; b++) {
+    firstLine[at + b - from] = out.count;
+    const end = b + 1 < starts.length ? starts[b + 1] : text.length;
+    let i = starts[b];
+    let lines = 0;
+    if (plain) {
+      for (let lf = text.indexOf('\n', i); lf >= 0 && lf < end; lf = text.indexOf('\n', i)) {
+        out.push(lf - i);
+        lines++;
+        i = lf + 1;
+      }
+      if (i < end || lines === 0) out.push(end - i);
+      continue;
+    }
+    let length = 0;
+    for (; i < end; i++) {
+      const c = text.charCodeAt(i);
+      if (c === LF || c === CR) {
+        if (c === CR && i + 1 < end && text.charCodeAt(i + 1) === LF) i++;
+        out.push(length);
+        lines++;
+        length = 0;
+      } else if (!isLowSurrogate(c)) {
+        length++;
+      }
+    }
+    if (length > 0 || lines === 0) out.push(length);
+  }
+}
+
+/** Widths whose rows a layout keeps. */
+const KEPT_WIDTHS = 4;
+
+/**
+ * A text cut into blocks, with the length of every line of every block, so
+ * that the rows of all blocks at a width are counted from the lines, not
+ * from the text. The test field and the highlights lay the same text out at
+ * widths of their own, and a scrollbar that comes or goes changes a width:
+ * for a 16 MiB text each of those was another walk over all of it.
+ */
+export class TextLayout {
+  private rowsByWidth = new Map<number, Int32Array>();
+
+  private constructor(
+    readonly text: string,
+    readonly starts: readonly number[],
+    /** Lengths of the lines of all blocks in order. */
+    private readonly lengths: Uint32Array,
+    /** Index of each block's first line in `lengths`; one more entry holds the number of lines. */
+    private readonly firstLine: Uint32Array,
+  ) {}
+
+  /** Cuts `text` into blocks at the usual sizes and measures their lines. */
+  static of(text: string, starts: readonly number[] = blockStarts(text)): TextLayout {
+    const lengths = new LineLengths();
+    const firstLine = new Uint32Array(starts.length + 1);
+    measureLines(text, starts, 0, starts.length, lengths, firstLine, 0);
+    firstLine[starts.length] = lengths.count;
+    return new TextLayout(text, starts, lengths.values.subarray(0, lengths.count), firstLine);
+  }
+
+  /** The layout of `text`, which is this layout's text after the edit `change` tells of: only the blocks it replaced are measured. */
+  edited(text: string, change: BlockChange): TextLayout {
+    const starts = applyBlockChange(this.starts, change);
+    const kept = this.firstLine[change.first];
+    const resumed = change.first + change.count;
+    const lengths = new LineLengths();
+    const firstLine = new Uint32Array(starts.length + 1);
+    lengths.values = new Uint32Array(Math.max(1024, this.lengths.length + 64));
+    lengths.values.set(this.lengths.subarray(0, kept));
+    lengths.count = kept;
+    firstLine.set(this.firstLine.subarray(0, change.first));
+    measureLines(text, starts, change.first, change.first + change.starts.length, lengths, firstLine, change.first);
+    const moved = lengths.count - this.firstLine[resumed];
+    lengths.append(this.lengths.subarray(this.firstLine[resumed]));
+    for (let b = resumed; b <= this.starts.length; b++) firstLine[b - change.count + change.starts.length] = this.firstLine[b] + moved;
+    return new TextLayout(text, starts, lengths.values.subarray(0, lengths.count), firstLine);
+  }
+
+  /** Rows each block takes in a box `columns` characters wide. Shared: never change them. */
+  rows(columns: number): Int32Array {
+    const width = Math.max(1, Math.floor(columns));
+    let rows = this.rowsByWidth.get(width);
+    if (rows) return rows;
+    const { lengths, firstLine } = this;
+    rows = new Int32Array(this.starts.length);
+    for (let b = 0; b < rows.length; b++) {
+      let n = 0;
+      for (let k = firstLine[b]; k < firstLine[b + 1]; k++) {
+        const length = lengths[k];
+        n += length <= width ? 1 : Math.ceil(length / width);
+      }
+      rows[b] = n;
+    }
+    if (this.rowsByWidth.size >= KEPT_WIDTHS) this.rowsByWidth.delete(this.rowsByWidth.keys().next().value!);
+    this.rowsByWidth.set(width, rows);
+    return rows;
+  }
+}
+
+let lastLayout: TextLayout | null = null;
+
+/**
+ * The layout of `text`, kept for the last text asked for: the test field
+ * and the highlights lay out the same text, and a 16 MiB text takes a while
+ * to walk. Shared: never change it.
+ */
+export function sharedLayout(text: string): TextLayout {
+  if (lastLayout?.text !== text) lastLayout = TextLayout.of(text);
+  return lastLayout;
+}
+
+/** Keeps a layout found another way (after an edit) for `sharedLayout`. */
+export function shareLayout(layout: TextLayout): void {
+  lastLayout = layout;
 }
 
 /**
