@@ -55,6 +55,19 @@ gboolean decide_permission(WebKitWebView* view, WebKitPermissionRequest* request
 
 std::string app_dir(const char* base) { return (std::filesystem::path(base) / "tavelbrook").string(); }
 
+// Whether the machine has a GPU render node for WebKit's compositor to draw
+// with. Without one (a virtual machine, a remote or headless display) the
+// compositor's OpenGL is Mesa's software renderer, and each frame of the
+// window costs tens of milliseconds more than WebKit's own software
+// painting: a keystroke into a text with ten thousand matches shown took
+// about 60 ms to appear instead of 30.
+bool has_render_node() {
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator("/dev/dri", error))
+    if (entry.path().filename().string().rfind("renderD", 0) == 0) return true;
+  return false;
+}
+
 }  // namespace
 
 WebKitWebContext* create_web_context(const BuiltInConfiguration& config, bool automation) {
@@ -78,6 +91,9 @@ WebKitWebView* create_web_view(WebKitWebContext* context, WebKitUserContentManag
   webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
   // Dictation records from the microphone; media streams are off by default.
   webkit_settings_set_enable_media_stream(settings, TRUE);
+  // WebKit's own switches (WEBKIT_DISABLE_COMPOSITING_MODE and the like) are left to decide where set.
+  if (!g_getenv("WEBKIT_DISABLE_COMPOSITING_MODE") && !g_getenv("WEBKIT_FORCE_COMPOSITING_MODE") && !has_render_node())
+    webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
   // Under the test hooks the page gets WebKit's mock microphone, which plays
   // a steady tone, so a dictation journey runs on a machine with no sound card.
   if (g_strcmp0(g_getenv("TAVELBROOK_TEST_HOOKS"), "1") == 0)

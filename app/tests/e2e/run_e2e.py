@@ -154,6 +154,11 @@ def suite_load(s, env, binary):
     check("the page's stylesheets load and apply", sheets and all(n > 0 for _, n in sheets), sheets)
     stored = s.execute("localStorage.setItem('tb-e2e', '1'); return localStorage.getItem('tb-e2e')")
     check("page storage works on the app origin", stored == "1", stored)
+    # Without a GPU the compositor would draw through Mesa's software OpenGL,
+    # far slower than WebKit's own painting; the test display has none.
+    if not any(n.startswith("renderD") for n in (os.listdir("/dev/dri") if os.path.isdir("/dev/dri") else [])):
+        composited = s.execute("return matchMedia('(-webkit-transform-3d)').matches")
+        check("without a GPU the page is painted without compositing", composited is False, composited)
     rect = s.window_rect()
     check("window opens at 1200 x 800", (rect["width"], rect["height"]) == (1200, 800), rect)
     try:
@@ -243,11 +248,20 @@ def suite_menu(s, env, binary):
           events == [["menu-action", "help"], ["menu-action", "panel_code"]], events)
 
 
+def screen_pixels(colour):
+    """How many pixels of the X screen have exactly this colour (#RRGGBB)."""
+    shot = subprocess.run(["import", "-window", "root", "png:-"], capture_output=True, check=True, timeout=30).stdout
+    out = subprocess.run(["convert", "png:-", "-alpha", "off", "-fill", "black", "+opaque", colour,
+                          "-fill", "white", "-opaque", colour, "-format", "%[fx:round(mean*w*h)]", "info:"],
+                         input=shot, capture_output=True, check=True, timeout=30).stdout
+    return int(out.decode().strip() or 0)
+
+
 def suite_responsive(s, env, binary):
     # One command sleeps on its worker until the test releases it. Meanwhile
     # another command must answer, and the window must keep painting: the
-    # page is changed twice and the window's picture, taken by the program
-    # itself, must show each change while the first command is still blocked.
+    # page is changed twice and the X screen, what a person sees, must show
+    # each change while the first command is still blocked.
     # The sleep outlasts any loaded machine's pace, and "still blocked" is
     # read from the page, so no clock decides the checks.
     s.execute("""
@@ -261,8 +275,8 @@ window.__fast = post({kind: 'command', name: 'engine_available_for_flavor', args
     fast = s.execute_async("const done = arguments[arguments.length - 1]; window.__fast.then(done);")
     check("a second call answers while the first is blocked",
           json.loads(fast["r"]) == {"ok": True, "value": True} and fast["blocked"], fast)
-    shots = []
-    for colour in ("rgb(200, 30, 30)", "rgb(30, 30, 200)"):
+    seen = []
+    for colour, hexa in (("rgb(200, 30, 30)", "#C81E1E"), ("rgb(30, 30, 200)", "#1E1EC8")):
         s.execute(f"""
 let mark = document.getElementById('tb-e2e-mark');
 if (!mark) {{
@@ -272,17 +286,17 @@ if (!mark) {{
   document.body.appendChild(mark);
 }}
 mark.style.background = '{colour}';""")
-        # The picture must show the change: take it again until it does.
+        # The screen must show the change: look again until it does.
+        shown = 0
         for _ in range(100):
-            shot = s.cmd("GET", "/screenshot")
-            if not shots or shot != shots[-1]:
+            shown = screen_pixels(hexa)
+            if shown >= 200 * 200:
                 break
             time.sleep(0.1)
-        shots.append(shot)
+        seen.append(shown)
     blocked = not s.execute("return window.__slowDone")
     check("the window repaints while a call is blocked",
-          blocked and shots[0] and shots[1] and shots[0] != shots[1],
-          {"still_blocked": blocked, "same": shots[0] == shots[1]})
+          blocked and all(n >= 200 * 200 for n in seen), {"still_blocked": blocked, "mark_pixels": seen})
     command(s, "test_hook_release")
     done = s.execute_async("const done = arguments[arguments.length - 1]; window.__slow.then(done);")
     check("the blocked call answers once it is released", done is True, done)
