@@ -21,6 +21,7 @@ const fixture: Catalogs = {
     'k.brokenEn': 'Broken {count, plural, one {x}',
     'k.tag': 'Press <strong>{key}</strong>',
     'k.quote': "Use '{'n'}' for a count",
+    'k.doubled': "The pattern''s flags",
     'k.emptyEn': '',
   },
   nl: {
@@ -46,10 +47,22 @@ describe('message lookup falls back from the language to English to the key', ()
     ['malformed English without translation shows it raw', 'k.brokenEn', { count: 1 }, 'Broken {count, plural, one {x}'],
     ['tags are left as written', 'k.tag', { key: 'K' }, 'Press <strong>K</strong>'],
     ['apostrophes quote braces', 'k.quote', undefined, 'Use {n} for a count'],
+    ['two apostrophes are one', 'k.doubled', undefined, "The pattern's flags"],
     ['empty English still shows the translation', 'k.emptyEn', undefined, 'Alleen Nederlands'],
   ];
   it.each(cases)('%s', (_name, key, values, expected) => {
     expect(formatMessage(fixture, 'nl', key, values)).toBe(expected);
+  });
+
+  it('a text with no argument and nothing quoted is what the full formatter makes of it, in every shipped catalog', () => {
+    for (const locale of supportedLocales) {
+      const intl = createIntl({ locale, messages: {}, onError: () => {} });
+      for (const [key, text] of Object.entries(baseCatalogs[locale])) {
+        if (/[{}']/.test(text) || text === '') continue;
+        const full = intl.formatters.getMessageFormat(text, locale, undefined, { ignoreTag: true }).format();
+        expect([key, formatMessage(baseCatalogs, locale, key)]).toEqual([key, Array.isArray(full) ? full.join('') : String(full)]);
+      }
+    }
   });
 
   it('an empty English text with no translation gives the key', () => {

@@ -127,6 +127,9 @@ export function applyTranslationOverrides(overrides: Partial<Record<Locale, { me
 const formatters = createIntl({ locale: 'en', messages: {}, onError: () => {} }, createIntlCache()).formatters;
 
 function format(message: string, locale: Locale, values?: MessageValues): string {
+  // A text with no argument and nothing quoted is its own result: the canvas
+  // asks for a few labels per block, hundreds per draw.
+  if (!/[{}']/.test(message)) return message;
   const result = formatters.getMessageFormat(message, locale, undefined, { ignoreTag: true }).format(values);
   return Array.isArray(result) ? result.join('') : String(result);
 }
