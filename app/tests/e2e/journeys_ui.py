@@ -218,6 +218,9 @@ def journey_canvas(j):
     j.x.key("Return")
     j.wait_js("the long pattern on the canvas",
               "return document.querySelectorAll('[data-railroad-canvas] [data-node-id]').length >= 300")
+    # The overlay follows the canvas a draw later.
+    j.wait_js("the long pattern in the overlay",
+              "return document.querySelectorAll('.description-overlay .cp-token').length >= 300")
     sizes = j.js("""const pane = document.querySelector('.railroad-pane').getBoundingClientRect();
 const canvas = document.querySelector('[data-railroad-canvas]').getBoundingClientRect();
 const overlay = document.querySelector('.description-overlay');

@@ -1,6 +1,6 @@
 // Under the canvas: the pattern as coloured tokens and one sentence that
 // says what it matches. Hovering a token rings the same node on the canvas.
-import { memo, useCallback, useEffect, useMemo, useRef, useState } from 'react';
+import { memo, useCallback, useDeferredValue, useEffect, useMemo, useRef, useState } from 'react';
 import { createPortal } from 'react-dom';
 import { lookupMessage as t } from '../../i18n/catalog';
 import { flavorInfo } from '../../model/flavors';
@@ -44,10 +44,17 @@ const Token = memo(function Token({ token, hovered, related, onEnter, onLeave }:
   );
 });
 
+/**
+ * The pattern the overlay shows. The canvas is drawn first: the overlay
+ * follows a draw later, so that hundreds of tokens and a long sentence do
+ * not hold up the blocks of a large pattern.
+ */
+function useShownRegex() {
+  return useDeferredValue(useInterfaceStore((s) => s.regex));
+}
+
 export function ColouredPattern() {
-  const body = useInterfaceStore((s) => s.regex.body);
-  const flags = useInterfaceStore((s) => s.regex.flags);
-  const flavor = useInterfaceStore((s) => s.regex.flavor);
+  const { body, flags, flavor } = useShownRegex();
   const hovered = useInterfaceStore((s) => s.hoveredNodeId);
   const related = useInterfaceStore((s) => s.relatedNodeId);
   const tokens = useMemo(() => patternTokens(body, flavor), [body, flavor]);
@@ -103,8 +110,7 @@ export function overlaySentence(description: string): string {
 }
 
 export function DescriptionOverlay() {
-  const body = useInterfaceStore((s) => s.regex.body);
-  const flags = useInterfaceStore((s) => s.regex.flags);
+  const { body, flags } = useShownRegex();
   const regexString = useInterfaceStore((s) => s.regexString);
   const aiDescription = useInterfaceStore((s) => s.aiDescription);
   const [collapsed, setCollapsed] = useState(false);
