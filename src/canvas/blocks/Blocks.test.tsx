@@ -126,13 +126,14 @@ describe('annotations', () => {
 });
 
 describe('while a drag runs', () => {
-  it('every place in every list is a drop slot, and the end slots go again when it ends', () => {
+  it('every place in every list is a drop slot, and the slots of the lists go again when it ends', () => {
     act(() => state().importRegex('(a\\d)x|\\w', [], 'javascript'));
     const choice = state().regex.body[0];
     if (choice.type !== 'choice') throw new Error('expected a choice');
     const group = choice.branches[0][0];
-    const inner = ['insert-root-0', 'insert-root-1', `insert-children-${group.id}-1`, `insert-branch-${choice.id}-0-1`];
-    const ends = [
+    const root = ['insert-root-0', 'insert-root-1'];
+    const lists = [
+      `insert-children-${group.id}-1`, `insert-branch-${choice.id}-0-1`,
       `insert-children-${group.id}-0`, `insert-children-${group.id}-2`,
       `insert-branch-${choice.id}-0-0`, `insert-branch-${choice.id}-0-2`,
       `insert-branch-${choice.id}-1-0`, `insert-branch-${choice.id}-1-1`,
@@ -146,10 +147,10 @@ describe('while a drag runs', () => {
     );
     cleanup();
     const { rerender } = render(canvas(false));
-    expect(slots()).toEqual([...inner].sort());
+    expect(slots()).toEqual([...root].sort());
     rerender(canvas(true));
-    expect(slots()).toEqual([...inner, ...ends].sort());
+    expect(slots()).toEqual([...root, ...lists].sort());
     rerender(canvas(false));
-    expect(slots()).toEqual([...inner].sort());
+    expect(slots()).toEqual([...root].sort());
   });
 });

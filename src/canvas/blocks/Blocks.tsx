@@ -222,11 +222,13 @@ function BlockFrame({ node, badge, heading, headingNegated, ariaLabel, children,
 /**
  * Children of a group or lookaround, or one branch of a choice or conditional.
  *
- * The slots before the first child and after the last draw nothing until
- * something is dragged over them, so they are there only while a drag runs;
- * in between, the list keeps their room as padding and the page does not
- * move when they come. A canvas holds one list per branch and group, and
- * two empty elements in each would be a fifth of its elements.
+ * The drop slots are there only while a drag runs: the slots before the
+ * first child and after the last draw nothing until something is dragged
+ * over them, and those in between only a piece of rail. Meanwhile the list
+ * keeps their room (padding at the ends, a margin with the rail between
+ * children) and the page does not move when they come. A large pattern's
+ * canvas is mostly lists of a few blocks, and a slot beside each block
+ * would be a third of its elements.
  */
 export function ChildrenList({ ownerId, list, branch }: { ownerId: string; list: RegexNode[]; branch?: number }) {
   const dragging = useDragActive();
@@ -253,7 +255,7 @@ function ChildWithSlot({ node, slot, last, dragging }: { node: RegexNode; slot: 
   return (
     <>
       <Block node={node} />
-      {last ? dragging && <DropSlot id={slot} variant="ghost" /> : <DropSlot id={slot} variant="normal" />}
+      {dragging && <DropSlot id={slot} variant={last ? 'ghost' : 'normal'} />}
     </>
   );
 }
