@@ -146,16 +146,21 @@ class LineLengths {
   count = 0;
 
   push(length: number): void {
-    if (this.count === this.values.length) {
-      const more = new Uint32Array(this.values.length * 2);
-      more.set(this.values);
-      this.values = more;
-    }
+    if (this.count === this.values.length) this.reserve(1);
     this.values[this.count++] = length;
   }
 
   append(values: Uint32Array): void {
-    for (let i = 0; i < values.length; i++) this.push(values[i]);
+    this.reserve(values.length);
+    this.values.set(values, this.count);
+    this.count += values.length;
+  }
+
+  private reserve(more: number): void {
+    if (this.count + more <= this.values.length) return;
+    const grown = new Uint32Array(Math.max(this.values.length * 2, this.count + more));
+    grown.set(this.values.subarray(0, this.count));
+    this.values = grown;
   }
 }
 
@@ -237,9 +242,7 @@ export class TextLayout {
     const resumed = change.first + change.count;
     const lengths = new LineLengths();
     const firstLine = new Uint32Array(starts.length + 1);
-    lengths.values = new Uint32Array(Math.max(1024, this.lengths.length + 64));
-    lengths.values.set(this.lengths.subarray(0, kept));
-    lengths.count = kept;
+    lengths.append(this.lengths.subarray(0, kept));
     firstLine.set(this.firstLine.subarray(0, change.first));
     measureLines(text, starts, change.first, change.first + change.starts.length, lengths, firstLine, change.first);
     const moved = lengths.count - this.firstLine[resumed];
