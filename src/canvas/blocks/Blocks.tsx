@@ -5,11 +5,16 @@
 //
 // A canvas may hold hundreds of blocks, so each one is memoised on its node
 // (the store's models share every unchanged node with the previous model),
-// reads the store through one narrow selector of its own, and becomes a drop
-// target only while a drag runs: editing, selecting or hovering one node
-// draws that node again, not the others.
-import { useDraggable } from '@dnd-kit/core';
-import { Fragment, memo, useCallback, useState, type KeyboardEvent, type MouseEvent, type ReactNode } from 'react';
+// reads the store through one narrow selector of its own, becomes a drag
+// item only once it is pressed and a drop target only while a drag runs:
+// editing, selecting or hovering one node draws that node again, not the
+// others.
+import { useDraggable, type DraggableSyntheticListeners } from '@dnd-kit/core';
+import {
+  Fragment, memo, useCallback, useLayoutEffect, useRef, useState,
+  type KeyboardEvent, type MouseEvent, type MutableRefObject, type PointerEvent, type ReactNode,
+} from 'react';
+import { flushSync } from 'react-dom';
 import { useShallow } from 'zustand/react/shallow';
 import { lookupMessage as t } from '../../i18n/catalog';
 import type {
@@ -27,25 +32,85 @@ import { DropSlot } from './DropSlot';
 
 // What dnd-kit's sortable items announced; kept so assistive technology
 // hears the blocks as before.
-const DRAG_ATTRIBUTES = { roleDescription: 'sortable' };
+const ROLE_DESCRIPTION = 'sortable';
+
+/**
+ * A block's drag item, there from the press that may start a drag until that
+ * drag is over. dnd-kit registers a drag item as it mounts, and for the
+ * hundreds of blocks of a large pattern that was a good part of drawing the
+ * canvas, though only a pressed block can be dragged.
+ */
+function DragItem({ id, data, element, onListeners, onDragging }: {
+  id: string;
+  data: Record<string, unknown>;
+  element: MutableRefObject<HTMLElement | null>;
+  onListeners: (listeners: DraggableSyntheticListeners) => void;
+  onDragging: (dragging: boolean) => void;
+}) {
+  const { setNodeRef, listeners, isDragging } = useDraggable({ id, data });
+  useLayoutEffect(() => setNodeRef(element.current), [setNodeRef, element]);
+  useLayoutEffect(() => {
+    onListeners(listeners);
+    return () => onListeners(undefined);
+  }, [listeners, onListeners]);
+  useLayoutEffect(() => onDragging(isDragging), [isDragging, onDragging]);
+  return null;
+}
+
+type DragState = 'none' | 'pressed' | 'dragging';
+
+/**
+ * Makes the block a drag item when it is pressed, and hands it the press:
+ * dnd-kit's pointer sensor then starts a drag once the pointer has moved.
+ * A press that starts no drag gives the item up with the button; a drag
+ * gives it up when it ends.
+ */
+function useDragOnPress(id: string, data: Record<string, unknown>, element: MutableRefObject<HTMLElement | null>) {
+  const [state, setState] = useState<DragState>('none');
+  const listeners = useRef<DraggableSyntheticListeners>(undefined);
+  const onListeners = useCallback((l: DraggableSyntheticListeners) => {
+    listeners.current = l;
+  }, []);
+  const onDragging = useCallback((dragging: boolean) => {
+    setState((s) => (dragging ? 'dragging' : s === 'dragging' ? 'none' : s));
+  }, []);
+  const onPointerDown = (event: PointerEvent<HTMLElement>) => {
+    // A press a block inside this one has taken starts no drag of this one.
+    if ((event.nativeEvent as { dndKit?: unknown }).dndKit || event.defaultPrevented) return;
+    if (!listeners.current) flushSync(() => setState('pressed'));
+    listeners.current?.onPointerDown?.(event);
+    const release = () => {
+      window.removeEventListener('pointerup', release, true);
+      window.removeEventListener('pointercancel', release, true);
+      setState((s) => (s === 'pressed' ? 'none' : s));
+    };
+    window.addEventListener('pointerup', release, true);
+    window.addEventListener('pointercancel', release, true);
+  };
+  const item = state === 'none' ? null : (
+    <DragItem id={id} data={data} element={element} onListeners={onListeners} onDragging={onDragging} />
+  );
+  return { item, isDragging: state === 'dragging', onPointerDown };
+}
 
 /** Drag, selection, hover and key wiring shared by every block. */
 function useBlock(node: RegexNode) {
   const id = node.id;
   const data = { nodeId: id, type: node.type };
-  const drag = useDraggable({ id, data, attributes: DRAG_ATTRIBUTES });
+  const element = useRef<HTMLElement | null>(null);
+  const drag = useDragOnPress(id, data, element);
   const drop = useDropTargetWhileDragging(id, data);
   const dropRef = drop.ref;
-  const { setNodeRef } = drag;
   const ref = useCallback((el: HTMLElement | null) => {
-    setNodeRef(el);
+    element.current = el;
     dropRef.current = el;
-  }, [setNodeRef, dropRef]);
+  }, [dropRef]);
   const [selected, hovered, badgeHovered, showAnnotations, labelMode] = useInterfaceStore(useShallow((s) => [
     s.selectedId === id, s.hoveredNodeId === id, s.hoveredNodeId === `${id}:q`, s.showAnnotations, s.canvasLabelMode,
   ] as const));
   const store = useInterfaceStore.getState;
   const handlers = {
+    onPointerDown: drag.onPointerDown,
     onClick(event: MouseEvent<HTMLElement>) {
       event.stopPropagation();
       if (event.shiftKey) {
@@ -91,8 +156,14 @@ function useBlock(node: RegexNode) {
     drag.isDragging ? 'is-dragging' : '',
   ].filter(Boolean).join(' ');
   const annotation = node.annotation?.label ?? '';
+  const registration = (
+    <>
+      {drag.item}
+      {drop.registration}
+    </>
+  );
   return {
-    drag, ref, registration: drop.registration, selected, handlers, className, badgeHovered, annotation, showAnnotations, labelMode,
+    ref, registration, selected, handlers, className, badgeHovered, annotation, showAnnotations, labelMode,
   };
 }
 
@@ -146,9 +217,8 @@ export const PillBlock = memo(function PillBlock({ node }: { node: RegexNode }) 
     <Annotated text={b.showAnnotations && b.annotation} pill>
       <div
         ref={b.ref}
-        {...b.drag.attributes}
-        {...b.drag.listeners}
         role="button"
+        aria-roledescription={ROLE_DESCRIPTION}
         tabIndex={0}
         aria-label={name}
         aria-pressed={b.selected}
@@ -197,9 +267,8 @@ function BlockFrame({ node, badge, heading, headingNegated, ariaLabel, children,
     <Annotated text={b.showAnnotations && b.annotation}>
       <div
         ref={b.ref}
-        {...b.drag.attributes}
-        {...b.drag.listeners}
         role="button"
+        aria-roledescription={ROLE_DESCRIPTION}
         tabIndex={0}
         aria-label={ariaLabel}
         aria-pressed={b.selected}
