@@ -211,6 +211,18 @@ def journey_canvas(j):
         moved = j.pattern()
     check("a block dragged onto the empty slot of a group moves into the group", moved == "(\\d)", moved)
 
+    # A block inside a group is the one a press on it drags, not the group.
+    j.commit_pattern("(ab)c")
+    j.wait_js("the group's block", "return !!document.querySelector('.block-frame .pill-block')")
+    after_c = j.window.element_center(".railroad-row > .pill-block", 0)
+    drag(j, j.window.element_center(".block-frame .pill-block", 0), (after_c[0] + 30, after_c[1]))
+    try:
+        moved = j.wait_js("the block to move", "const v = document.querySelector(arguments[0]).value; "
+                          "return v !== '(ab)c' && v", PATTERN_FIELD, timeout=15)
+    except XInputError:
+        moved = j.pattern()
+    check("a block dragged out of a group leaves the group where it was", moved == "()cab", moved)
+
     # A long pattern's coloured text and sentence scroll inside the overlay;
     # the canvas above keeps most of the pane and the hide button stays in view.
     long_pattern = "|".join(f"{chr(97 + i % 23)}{i}\\d" for i in range(150))
