@@ -47,6 +47,8 @@ interface Held {
   end: number;
 }
 
+const ONE_BLOCK: readonly number[] = [0];
+
 const NO_SELECTION: TextSelection = { start: 0, end: 0, backward: false };
 
 function clampSelection(s: TextSelection, length: number): TextSelection {
@@ -60,7 +62,6 @@ function clampSelection(s: TextSelection, length: number): TextSelection {
  */
 class FieldController {
   text = '';
-  private starts: readonly number[] = [0];
   /** The blocks of a windowed text and their lines; null while the text area holds the whole text. */
   private layout: TextLayout | null = null;
   private offsets: Float64Array = new Float64Array(2);
@@ -122,7 +123,6 @@ class FieldController {
     this.windowed = this.text.length > WHOLE_TEXT_LIMIT;
     if (this.windowed !== wasWindowed) this.switchMode();
     if (!this.windowed) {
-      this.starts = [0];
       this.layout = null;
       this.offsets = new Float64Array(2);
       return;
@@ -135,7 +135,6 @@ class FieldController {
       if (!wasWindowed) this.measure();
       this.layout = sharedLayout(text);
     }
-    this.starts = this.layout.starts;
     const rows = this.layout.rows(this.columns);
     const lineHeight = this.lineHeight;
     this.offsets = itemOffsets(rows.length, (i) => rows[i] * lineHeight, 0);
@@ -159,6 +158,11 @@ class FieldController {
       this.after!.style.height = '0px';
       area.style.height = height > 0 ? `${height}px` : '';
     }
+  }
+
+  /** Where the blocks start: the one block at 0 while the text area holds the whole text. */
+  private get starts(): readonly number[] {
+    return this.layout?.starts ?? ONE_BLOCK;
   }
 
   private blockEnd(i: number): number {

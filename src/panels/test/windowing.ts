@@ -166,41 +166,28 @@ class LineLengths {
 
 /**
  * Lengths in characters of the lines of blocks `from`..`to` (exclusive),
- * block by block, as `wrappedLines` counts them: a line ends at a line
- * break, and a block's text after its last break is a line of its own
- * unless it is empty (a block without a break is always one line).
- * `firstLine[b]` gets the index of block b's first line.
+ * block by block, as `eachLine` finds them. `firstLine[b]` gets the index
+ * of block b's first line.
  */
 function measureLines(text: string, starts: readonly number[], from: number, to: number, out: LineLengths, firstLine: Uint32Array, at: number): void {
   // Without a CR or a surrogate a line's length is the distance between line breaks, found by the engine's own search.
   const plain = to - from > 64 && text.indexOf('\r') < 0 && !/[\ud800-\udfff]/.test(text);
+  const push = (length: number) => out.push(length);
   for (let b = from; b < to; b++) {
     firstLine[at + b - from] = out.count;
     const end = b + 1 < starts.length ? starts[b + 1] : text.length;
-    let i = starts[b];
-    let lines = 0;
-    if (plain) {
-      for (let lf = text.indexOf('\n', i); lf >= 0 && lf < end; lf = text.indexOf('\n', i)) {
-        out.push(lf - i);
-        lines++;
-        i = lf + 1;
-      }
-      if (i < end || lines === 0) out.push(end - i);
+    if (!plain) {
+      eachLine(text, starts[b], end, push);
       continue;
     }
-    let length = 0;
-    for (; i < end; i++) {
-      const c = text.charCodeAt(i);
-      if (c === LF || c === CR) {
-        if (c === CR && i + 1 < end && text.charCodeAt(i + 1) === LF) i++;
-        out.push(length);
-        lines++;
-        length = 0;
-      } else if (!isLowSurrogate(c)) {
-        length++;
-      }
+    let i = starts[b];
+    let lines = 0;
+    for (let lf = text.indexOf('\n', i); lf >= 0 && lf < end; lf = text.indexOf('\n', i)) {
+      out.push(lf - i);
+      lines++;
+      i = lf + 1;
     }
-    if (length > 0 || lines === 0) out.push(length);
+    if (i < end || lines === 0) out.push(end - i);
   }
 }
 
@@ -260,10 +247,7 @@ export class TextLayout {
     rows = new Int32Array(this.starts.length);
     for (let b = 0; b < rows.length; b++) {
       let n = 0;
-      for (let k = firstLine[b]; k < firstLine[b + 1]; k++) {
-        const length = lengths[k];
-        n += length <= width ? 1 : Math.ceil(length / width);
-      }
+      for (let k = firstLine[b]; k < firstLine[b + 1]; k++) n += rowsOfLine(lengths[k], width);
       rows[b] = n;
     }
     if (this.rowsByWidth.size >= KEPT_WIDTHS) this.rowsByWidth.delete(this.rowsByWidth.keys().next().value!);
@@ -448,22 +432,41 @@ export function cutIntoBlocks<P extends { text: string }>(pieces: readonly P[], 
   return blocks;
 }
 
-/** Lines the text from `from` to `to` takes in a box `columns` characters wide, wrapping each long line. */
-export function wrappedLines(text: string, columns: number, from = 0, to = text.length): number {
-  const width = Math.max(1, Math.floor(columns));
+/**
+ * Hands `line` the length in characters of each line of the text from
+ * `from` to `to`: a line ends at a line break (CR LF is one), and the text
+ * after the last break is a line of its own unless it is empty (a text
+ * without a break is always one line).
+ */
+function eachLine(text: string, from: number, to: number, line: (length: number) => void): void {
   let lines = 0;
   let length = 0;
   for (let i = from; i < to; i++) {
     const c = text.charCodeAt(i);
     if (c === LF || c === CR) {
       if (c === CR && i + 1 < to && text.charCodeAt(i + 1) === LF) i++;
-      lines += Math.max(1, Math.ceil(length / width));
+      line(length);
+      lines++;
       length = 0;
     } else if (!isLowSurrogate(c)) {
       length++;
     }
   }
   // A block's final line break ends its last line; it opens no new one.
-  if (length > 0 || lines === 0) lines += Math.max(1, Math.ceil(length / width));
-  return lines;
+  if (length > 0 || lines === 0) line(length);
+}
+
+/** Rows a line of `length` characters takes, wrapped at `width` (an empty line still takes one). */
+function rowsOfLine(length: number, width: number): number {
+  return length <= width ? 1 : Math.ceil(length / width);
+}
+
+/** Lines the text from `from` to `to` takes in a box `columns` characters wide, wrapping each long line. */
+export function wrappedLines(text: string, columns: number, from = 0, to = text.length): number {
+  const width = Math.max(1, Math.floor(columns));
+  let rows = 0;
+  eachLine(text, from, to, (length) => {
+    rows += rowsOfLine(length, width);
+  });
+  return rows;
 }
