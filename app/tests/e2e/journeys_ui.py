@@ -74,6 +74,18 @@ if (!window.__tbMoveHooked) {
     j.session.execute_async("setTimeout(arguments[arguments.length - 1], 100)")
 
 
+def drag_block(j, start, end):
+    """Drags a canvas block and returns the pattern once the drop has changed
+    it (or as it stands after a while, when the drop changed nothing)."""
+    before = j.pattern()
+    drag(j, start, end)
+    try:
+        return j.wait_js("the block to move", "const v = document.querySelector(arguments[0]).value; "
+                         "return v !== arguments[1] && v", PATTERN_FIELD, before, timeout=15)
+    except XInputError:
+        return j.pattern()
+
+
 def open_popup(j, button, opened, tries=3):
     """Clicks `button` until `opened` shows; a first click can go to closing
     a pop-up list the window still had open."""
@@ -202,25 +214,15 @@ def journey_canvas(j):
     # would be the group's own block, and the drop would change nothing.
     j.commit_pattern("()\\d")
     j.wait_js("the empty group", "return !!document.querySelector(\"[data-slot-id^='insert-children-']\")")
-    drag(j, j.window.element_center(".railroad-row > .pill-block", 0),
-         j.window.element_center("[data-slot-id^='insert-children-']"))
-    try:
-        moved = j.wait_js("the block to move", "const v = document.querySelector(arguments[0]).value; "
-                          "return v !== '()\\\\d' && v", PATTERN_FIELD, timeout=15)
-    except XInputError:
-        moved = j.pattern()
+    moved = drag_block(j, j.window.element_center(".railroad-row > .pill-block", 0),
+                       j.window.element_center("[data-slot-id^='insert-children-']"))
     check("a block dragged onto the empty slot of a group moves into the group", moved == "(\\d)", moved)
 
     # A block inside a group is the one a press on it drags, not the group.
     j.commit_pattern("(ab)c")
     j.wait_js("the group's block", "return !!document.querySelector('.block-frame .pill-block')")
     after_c = j.window.element_center(".railroad-row > .pill-block", 0)
-    drag(j, j.window.element_center(".block-frame .pill-block", 0), (after_c[0] + 30, after_c[1]))
-    try:
-        moved = j.wait_js("the block to move", "const v = document.querySelector(arguments[0]).value; "
-                          "return v !== '(ab)c' && v", PATTERN_FIELD, timeout=15)
-    except XInputError:
-        moved = j.pattern()
+    moved = drag_block(j, j.window.element_center(".block-frame .pill-block", 0), (after_c[0] + 30, after_c[1]))
     check("a block dragged out of a group leaves the group where it was", moved == "()cab", moved)
 
     # A long pattern's coloured text and sentence scroll inside the overlay;
