@@ -250,6 +250,22 @@ export const PillBlock = memo(function PillBlock({ node }: { node: RegexNode }) 
   );
 });
 
+/**
+ * A frame's dashed outline, stroked as a shape. The same outline as a dashed
+ * rounded border is painted through a rounded clip over the whole frame,
+ * which in a window painted without a GPU cost milliseconds for every frame
+ * a tall choice stands in; a stroke costs a fraction of that.
+ */
+function FrameOutline() {
+  return (
+    <svg className="frame-outline" aria-hidden="true" focusable="false">
+      {/* The attributes draw it where the style sheet does not reach: the
+          picture export copies the frame's computed style, not an SVG's. */}
+      <rect x="0.5" y="0.5" width="100%" height="100%" rx="11.5" fill="none" stroke="currentColor" strokeWidth="1" strokeDasharray="3" />
+    </svg>
+  );
+}
+
 interface FrameProps {
   node: RegexNode;
   badge: string;
@@ -278,6 +294,7 @@ function BlockFrame({ node, badge, heading, headingNegated, ariaLabel, children,
         data-node-kind={kind}
         {...b.handlers}
       >
+        <FrameOutline />
         <span className="frame-badge">{badge}</span>
         <div className={`frame-heading${headingNegated ? ' is-negated' : ''}`}>{heading}</div>
         <div className="frame-content">{children}</div>
