@@ -2,8 +2,7 @@
 // between a start and an end marker, with a drop slot between every two
 // blocks and the flags after the end. It owns zoom, the SVG view, the canvas
 // keys and clear all; every change goes through the store's edit path.
-import { useDroppable } from '@dnd-kit/core';
-import { useEffect, useRef, useState, type KeyboardEvent, type MouseEvent } from 'react';
+import { useEffect, useRef, useState, type KeyboardEvent, type MouseEvent, type RefObject } from 'react';
 import { useInterfaceStore } from '../state/store';
 import { Block } from './blocks/Blocks';
 import { DropSlot } from './blocks/DropSlot';
@@ -11,6 +10,7 @@ import { clearAll, deleteSelected, nextZoom, ZOOM_RESET, ZOOM_STEPS, type ZoomOp
 import { CanvasToolbar } from './CanvasToolbar';
 import { DescriptionOverlay } from './overlay/DescriptionOverlay';
 import { CANVAS_ROOT, slotId } from './dnd/dropSlots';
+import { useDropTargetWhileDragging } from './dnd/dropTarget';
 import { currentDiagramSvg } from './export/exportDiagram';
 import { useScrollIntoView } from './useScrollIntoView';
 import './canvas.css';
@@ -21,10 +21,21 @@ function isEditable(target: EventTarget | null): boolean {
   return el.tagName === 'INPUT' || el.tagName === 'TEXTAREA' || el.tagName === 'SELECT' || el.isContentEditable;
 }
 
+const ROOT_DATA = { isDropZone: true };
+
+// A drop target only while a drag runs, like every other one on the canvas:
+// one that came and went with the empty canvas would change the drag
+// context, and so draw again everything that reads it, whenever the first
+// node arrives.
 function EmptyDropArea() {
-  const { setNodeRef, isOver } = useDroppable({ id: CANVAS_ROOT, data: { isDropZone: true } });
+  const target = useDropTargetWhileDragging(CANVAS_ROOT, ROOT_DATA);
   return (
-    <div ref={setNodeRef} className={`canvas-root-drop${isOver ? ' is-over' : ''}`} data-slot-id={CANVAS_ROOT}>
+    <div
+      ref={target.ref as RefObject<HTMLDivElement>}
+      className={`canvas-root-drop${target.isOver ? ' is-over' : ''}`}
+      data-slot-id={CANVAS_ROOT}
+    >
+      {target.registration}
       <svg className="canvas-root-rail" viewBox="0 0 300 24" aria-hidden="true">
         <circle cx="12" cy="12" r="5" />
         <line x1="17" y1="12" x2="283" y2="12" />

@@ -60,13 +60,21 @@ const builtPanels: PanelContent = {
   grep: () => <GrepPanel />,
 };
 
+/**
+ * Deep links in, pattern changes out to the editor. A component of its own:
+ * the editor bridge reads the pattern, and in the shell every edit of the
+ * pattern would draw the whole window again.
+ */
+function LinkBridge() {
+  useDeepLinks();
+  useEditorSync();
+  return null;
+}
+
 export function AppShell({ slots = {} }: { slots?: ShellSlots }) {
   const themeMode = useInterfaceStore((s) => s.themeMode);
   const validationError = useInterfaceStore((s) => s.validationError);
   const aiSub = useInterfaceStore((s) => aiSubtitle(s.aiProvider, s.providerSettings[s.aiProvider]));
-
-  useDeepLinks();
-  useEditorSync();
 
   useEffect(() => onAppMenu((id) => runMenuAction(id, useInterfaceStore.getState())), []);
   useEffect(() => registerBringForward(), []);
@@ -94,6 +102,7 @@ export function AppShell({ slots = {} }: { slots?: ShellSlots }) {
 
   return (
     <div className="app-root" onMouseDown={onMouseDown}>
+      <LinkBridge />
       <div className="drag-region" data-drag-region aria-hidden="true" />
       <CanvasDndProvider>
       <div className="app-body">
