@@ -20,6 +20,7 @@ sys.path.insert(0, HERE)
 from run_e2e import SKIP, check, command  # noqa: E402
 from xinput import XInputError, available, wait_for  # noqa: E402
 from journeys_native import PATTERN_FIELD, TEST_TEXT, Journey, select_option  # noqa: E402
+from xdamage import Damage  # noqa: E402
 
 BADGE = ".test-section-head .count-badge"
 PROGRESS = ".test-section-head [role=progressbar]"
@@ -690,6 +691,37 @@ const r = el.getBoundingClientRect(), v = (box || document.documentElement).getB
 return r.height > 0 && r.top >= v.top - 1 && r.bottom <= v.bottom + 1;"""
 
 
+def screen_rect(j, css):
+    left, top, width, height = j.js("const r = document.querySelector(arguments[0]).getBoundingClientRect();"
+                                    "return [r.left, r.top, r.width, r.height]", css)
+    x, y = j.window.to_screen(left, top)
+    return x, y, width, height
+
+
+def repainted_outside_panel(j, keys, count):
+    """Types `keys` into the focused field and returns the rectangles the
+    window repainted outside the side panel, from the keystrokes until the
+    badge shows `count` and its new text has reached the screen."""
+    panel = screen_rect(j, ".panel-frame")
+    badge = screen_rect(j, BADGE)
+    damage = Damage(j.env.vars["DISPLAY"])
+    try:
+        # A new damage watcher first reports the whole screen.
+        damage.clear()
+        j.x.key(*keys)
+        j.wait_js(f"the count of {count}", "return document.querySelector(arguments[0]).textContent.replace(/\\D/g, '') === arguments[1]",
+                  BADGE, count, timeout=60)
+
+        def meets(r, box):
+            return r[0] < box[0] + box[2] and box[0] < r[0] + r[2] and r[1] < box[1] + box[3] and box[1] < r[1] + r[3]
+        drawn = wait_for("the new count on the screen",
+                         lambda: (lambda rs: rs if any(meets(r, badge) for r in rs) else None)(damage.rectangles()), 30)
+    finally:
+        damage.close()
+    px, py, pw, ph = panel
+    return [r for r in drawn if r[0] < px - 1 or r[1] < py - 1 or r[0] + r[2] > px + pw + 1 or r[1] + r[3] > py + ph + 1]
+
+
 def journey_matches(j):
     """Ten thousand matches: the page holds only the cards and highlight
     marks on screen, and the keyboard still reaches the last match, in the
@@ -711,6 +743,18 @@ def journey_matches(j):
     check("far fewer than 10,000 highlight marks are in the page", 0 < marks <= 2000, marks)
     setsize = j.js("return document.querySelector('.match-card').getAttribute('aria-setsize')")
     check("each card tells assistive technology the list holds 10,000", setsize == "10000", setsize)
+
+    # A keystroke that changes the count repaints the side panel, not the
+    # window: a new count in the badge once made the whole window lay out and
+    # paint. The last word goes (the page lists 10,000 at most; the first
+    # keystrokes after the paste may still draw the field anew) and its first
+    # letter brings the count back.
+    repainted_outside_panel(j, ("BackSpace",) * len(words[-1]), "9999")
+    outside = repainted_outside_panel(j, (words[-1][0],), "10000")
+    check("a keystroke that changes the match count repaints only the side panel", outside == [], outside)
+    j.x.type(words[-1][1:])
+    j.wait_js("the last word typed again", "return document.querySelector(arguments[0]).value.endsWith(arguments[1])",
+              TEST_TEXT, " " + words[-1])
 
     # End in the match list, as a person reading it would press.
     j.window.click(".match-card .match-value", 1)
