@@ -705,17 +705,17 @@ def repainted_outside_panel(j, keys, count):
     panel = screen_rect(j, ".panel-frame")
     badge = screen_rect(j, BADGE)
     damage = Damage(j.env.vars["DISPLAY"])
+
+    def badge_drawn():
+        drawn = damage.rectangles()
+        bx, by, bw, bh = badge
+        return drawn if any(x < bx + bw and bx < x + w and y < by + bh and by < y + h for x, y, w, h in drawn) else None
+
     try:
-        # A new damage watcher first reports the whole screen.
-        damage.clear()
         j.x.key(*keys)
         j.wait_js(f"the count of {count}", "return document.querySelector(arguments[0]).textContent.replace(/\\D/g, '') === arguments[1]",
                   BADGE, count, timeout=60)
-
-        def meets(r, box):
-            return r[0] < box[0] + box[2] and box[0] < r[0] + r[2] and r[1] < box[1] + box[3] and box[1] < r[1] + r[3]
-        drawn = wait_for("the new count on the screen",
-                         lambda: (lambda rs: rs if any(meets(r, badge) for r in rs) else None)(damage.rectangles()), 30)
+        drawn = wait_for("the new count on the screen", badge_drawn, 30)
     finally:
         damage.close()
     px, py, pw, ph = panel

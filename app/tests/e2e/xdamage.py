@@ -55,8 +55,9 @@ class Damage:
         self.notify = event_base.value
         root = self.x11.XDefaultRootWindow(self.display)
         self.xdamage.XDamageCreate(self.display, root, RAW_RECTANGLES)
-        self.x11.XSync(self.display, 0)
         self.seen = []
+        # A new damage object first reports the whole screen, which nothing drew.
+        self.clear()
 
     def rectangles(self):
         self.x11.XSync(self.display, 0)
