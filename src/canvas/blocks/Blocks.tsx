@@ -167,8 +167,12 @@ function useBlock(node: RegexNode) {
   };
 }
 
+function showsQuantifierBadge(node: RegexNode): node is RegexNode & { quantifier: NonNullable<RegexNode['quantifier']> } {
+  return Boolean(node.quantifier) && takesQuantifierBadge(node);
+}
+
 function QuantifierBadge({ node, ringed }: { node: RegexNode; ringed: boolean }) {
-  if (!node.quantifier || !takesQuantifierBadge(node)) return null;
+  if (!showsQuantifierBadge(node)) return null;
   return (
     <span className={`quant-badge${ringed ? ' is-ringed' : ''}`} data-node-id={`${node.id}:q`}>
       {quantifierBadgeText(node.quantifier)}
@@ -207,6 +211,8 @@ export const PillBlock = memo(function PillBlock({ node }: { node: RegexNode }) 
   const kind = blockKindOf(node);
   const label = pillLabel(node, b.labelMode);
   const negated = hasNegationPrefix(node);
+  // The badge is placed over the pill's corner: only then is the pill positioned.
+  const badged = showsQuantifierBadge(node);
   const prefix = negated ? t('canvas.negation.nonPrefix') : '';
   let name: string;
   if (node.type === 'range') name = `range ${node.from}-${node.to} node`;
@@ -223,7 +229,7 @@ export const PillBlock = memo(function PillBlock({ node }: { node: RegexNode }) 
         aria-label={name}
         aria-pressed={b.selected}
         title={b.annotation || undefined}
-        className={`pill-block ${b.className}`}
+        className={`pill-block${badged ? ' has-badge' : ''} ${b.className}`}
         data-node-id={node.id}
         data-node-kind={kind}
         {...b.handlers}
