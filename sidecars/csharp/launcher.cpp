@@ -5,30 +5,21 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <string>
 #include <vector>
+
+#include "tavelbrook/launcher.h"
 
 namespace {
 
 constexpr const char* kProgram = "tavelbrook-csharp-engine";
 constexpr const char* kAssemblyName = "TavelBrook.CSharpEngine.exe";
 
-std::string executable_dir() {
-  std::vector<char> buf(4096);
-  ssize_t n = readlink("/proc/self/exe", buf.data(), buf.size() - 1);
-  if (n <= 0) return ".";
-  std::string path(buf.data(), static_cast<size_t>(n));
-  auto slash = path.rfind('/');
-  return slash == std::string::npos ? "." : path.substr(0, slash);
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string assembly = executable_dir() + "/" + kAssemblyName;
+  const tb::launcher::Launcher launcher(kProgram);
+  const std::string assembly = tb::launcher::join(launcher.resolve_launcher_dir(), kAssemblyName);
   std::vector<std::string> args = {"mono", assembly};
   for (int i = 1; i < argc; ++i) args.push_back(argv[i]);
 
@@ -37,6 +28,5 @@ int main(int argc, char** argv) {
   cargs.push_back(nullptr);
 
   execvp(cargs[0], cargs.data());
-  std::fprintf(stderr, "[%s] cannot start mono: %s\n", kProgram, std::strerror(errno));
-  return 127;
+  launcher.fail("cannot start mono: " + tb::launcher::os_error_text(errno));
 }

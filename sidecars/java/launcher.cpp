@@ -9,11 +9,12 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
+
+#include "tavelbrook/launcher.h"
 
 namespace {
 
@@ -21,22 +22,11 @@ constexpr const char* kProgram = "tavelbrook-java-engine";
 constexpr const char* kJarName = "tavelbrook-java-engine.jar";
 constexpr const char* kSignalOption = "-XX:-EnableSignalHandling";
 
-std::string executable_dir() {
-  std::vector<char> buf(4096);
-  ssize_t n = readlink("/proc/self/exe", buf.data(), buf.size() - 1);
-  if (n <= 0) return ".";
-  std::string path(buf.data(), static_cast<size_t>(n));
-  auto slash = path.rfind('/');
-  return slash == std::string::npos ? "." : path.substr(0, slash);
-}
-
-bool is_executable(const std::string& path) { return access(path.c_str(), X_OK) == 0; }
-
 // JAVA_HOME wins when it holds a java; otherwise the PATH search of execvp.
 std::string java_command() {
   if (const char* home = std::getenv("JAVA_HOME"); home && *home) {
     std::string candidate = std::string(home) + "/bin/java";
-    if (is_executable(candidate)) return candidate;
+    if (tb::launcher::is_executable_file(candidate)) return candidate;
   }
   return "java";
 }
@@ -44,7 +34,8 @@ std::string java_command() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string jar = executable_dir() + "/" + kJarName;
+  const tb::launcher::Launcher launcher(kProgram);
+  const std::string jar = tb::launcher::join(launcher.resolve_launcher_dir(), kJarName);
   std::string java = java_command();
 
   std::vector<std::string> args = {
@@ -91,6 +82,5 @@ int main(int argc, char** argv) {
   cargs.push_back(nullptr);
 
   execvp(cargs[0], cargs.data());
-  std::fprintf(stderr, "[%s] cannot start %s: %s\n", kProgram, java.c_str(), std::strerror(errno));
-  return 127;
+  launcher.fail("cannot start " + java + ": " + tb::launcher::os_error_text(errno));
 }
