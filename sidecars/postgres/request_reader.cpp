@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "tavelbrook/line_protocol.h"
+#include "tavelbrook/system_text.h"
 
 namespace tb::postgres {
 
@@ -91,23 +92,6 @@ class Reader {
     }
     return true;
   }
-  static void put_utf8(std::string& out, std::uint32_t cp) {
-    if (cp < 0x80) {
-      out.push_back(static_cast<char>(cp));
-    } else if (cp < 0x800) {
-      out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-      out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    } else if (cp < 0x10000) {
-      out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-      out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-      out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    } else {
-      out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-      out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-      out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-      out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    }
-  }
   bool hex4(std::uint32_t& v) {
     v = 0;
     for (int i = 0; i < 4; ++i) {
@@ -165,7 +149,7 @@ class Reader {
           } else if (v >= 0xDC00 && v <= 0xDFFF) {
             return fail("lone trailing surrogate in hex escape");
           }
-          put_utf8(out, v);
+          sidecar::append_utf8(out, static_cast<char32_t>(v));
           break;
         }
         default: --pos_; return fail("invalid escape");
