@@ -5,15 +5,12 @@
 #include <string>
 #include <string_view>
 
+#include "tavelbrook/json_value.h"
+
 namespace tb::postgres {
 
-struct Request {
-  std::string op = "test";
-  std::string pattern;
-  std::string flags;
-  std::string text;
-  std::string replacement;
-};
+// The same five keys, with the same defaults, as every engine program's.
+using Request = sidecar::Request;
 
 // Parses `line` as exactly one JSON value and takes the request keys from it.
 // On failure returns false and sets `error` to the reader's message, which
