@@ -1,11 +1,10 @@
 // Window-wide keys that act on the selected node: duplicate, copy, paste,
 // the context menu and delete. The node clipboard is the page's own (not
 // the system clipboard), so copying text in a field never touches it.
-import { findNode } from '../model/tree';
+import { copyWithFreshIds, findNode } from '../model/tree';
 import type { RegexNode } from '../model/types';
 import type { InterfaceState } from '../state/store';
 import { deleteSelected } from './canvasActions';
-import { freshCopy } from './menu/nodeMenu';
 
 let nodeClipboard: RegexNode | null = null;
 
@@ -35,7 +34,7 @@ export function handleNodeModKey(event: KeyboardEvent, state: InterfaceState): b
     const node = selectedNode(state);
     if (!node) return true;
     event.preventDefault();
-    const copy = freshCopy(node);
+    const copy = copyWithFreshIds(node);
     state.insertNodeAfter(node.id, copy);
     state.select(copy.id);
     return true;
@@ -49,7 +48,7 @@ export function handleNodeModKey(event: KeyboardEvent, state: InterfaceState): b
   }
   if (!nodeClipboard) return true;
   event.preventDefault();
-  const copy = freshCopy(nodeClipboard);
+  const copy = copyWithFreshIds(nodeClipboard);
   const node = selectedNode(state);
   if (node) state.insertNodeAfter(node.id, copy);
   else state.appendNode(copy);

@@ -83,3 +83,20 @@ export function makeUnicodeProperty(
 ): UnicodePropertyNode {
   return { type: 'unicodeProperty', id: createNodeId(), quantifier: null, originalText, name, negated, property, value };
 }
+
+/** What can be put before or after a node from its menu or the inspector. */
+export const INSERTABLE_KINDS = ['literal', 'dot', 'digit', 'word', 'space', 'class', 'group'] as const;
+
+/** A new node of one of `INSERTABLE_KINDS`: text to edit, a common escape, an empty class or group. */
+export function makeInsertable(kind: string): RegexNode | null {
+  switch (kind) {
+    case 'literal': return makeCharacter('literal', 'text');
+    case 'dot': return makeCharacter('dot', '.');
+    case 'digit': return makeCharacter('escape', 'd');
+    case 'word': return makeCharacter('escape', 'w');
+    case 'space': return makeCharacter('escape', 's');
+    case 'class': return makeClass();
+    case 'group': return makeGroup('capturing');
+    default: return null;
+  }
+}

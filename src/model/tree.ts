@@ -1,5 +1,6 @@
 // Lookups over a node list. Every walk goes through childListsOf, so nodes
 // inside a conditional's lookaround condition are found like any other.
+import { createNodeId } from './nodes';
 import type { NodeLocation, RegexNode } from './types';
 
 export function childListsOf(node: RegexNode): RegexNode[][] {
@@ -35,6 +36,15 @@ export function walkNodes(
     }
   }
   return true;
+}
+
+/** A deep copy of `node` with fresh ids for it and everything inside it. */
+export function copyWithFreshIds(node: RegexNode): RegexNode {
+  const copy = structuredClone(node);
+  walkNodes([copy], (n) => {
+    n.id = createNodeId();
+  });
+  return copy;
 }
 
 function locate(list: RegexNode[], id: string, parent: RegexNode | null, path: RegexNode[]): NodeLocation | null {

@@ -1,7 +1,7 @@
 // The context menu of a node as data: sections of items, each naming the
 // action it runs. Built fresh for every opening from the node and flavour.
-import { makeCharacter, makeClass, makeGroup, createNodeId } from '../../model/nodes';
-import { childListsOf } from '../../model/tree';
+import { makeInsertable } from '../../model/nodes';
+import { copyWithFreshIds } from '../../model/tree';
 import type { Quantifier, RegexNode } from '../../model/types';
 import type { InterfaceState } from '../../state/store';
 import { deleteSelected } from '../canvasActions';
@@ -134,30 +134,6 @@ export function buildNodeMenu(node: RegexNode, flavor: string): MenuSection[] {
   return sections;
 }
 
-/** A deep copy with fresh ids for the node and everything inside it. */
-export function freshCopy(node: RegexNode): RegexNode {
-  const copy = JSON.parse(JSON.stringify(node)) as RegexNode;
-  const renew = (n: RegexNode): void => {
-    n.id = createNodeId();
-    for (const list of childListsOf(n)) list.forEach(renew);
-  };
-  renew(copy);
-  return copy;
-}
-
-function newNode(kind: string): RegexNode | null {
-  switch (kind) {
-    case 'literal': return makeCharacter('literal', 'text');
-    case 'dot': return makeCharacter('dot', '.');
-    case 'digit': return makeCharacter('escape', 'd');
-    case 'word': return makeCharacter('escape', 'w');
-    case 'space': return makeCharacter('escape', 's');
-    case 'class': return makeClass();
-    case 'group': return makeGroup('capturing');
-    default: return null;
-  }
-}
-
 /** Runs one menu action on the node; returns false for actions the caller handles (range editor). */
 export function runMenuAction(action: string, node: RegexNode, state: InterfaceState): boolean {
   const id = node.id;
@@ -202,7 +178,7 @@ export function runMenuAction(action: string, node: RegexNode, state: InterfaceS
       return true;
     case 'before':
     case 'after': {
-      const made = newNode(arg);
+      const made = makeInsertable(arg);
       if (!made) return true;
       if (verb === 'before') state.insertNodeBefore(id, made);
       else state.insertNodeAfter(id, made);
@@ -216,7 +192,7 @@ export function runMenuAction(action: string, node: RegexNode, state: InterfaceS
       else state.setNodeQuantifier(id, { kind: arg as Quantifier['kind'], lazy: false });
       return true;
     case 'duplicate':
-      state.insertNodeAfter(id, freshCopy(node));
+      state.insertNodeAfter(id, copyWithFreshIds(node));
       return true;
     case 'delete':
       deleteSelected(state, id);

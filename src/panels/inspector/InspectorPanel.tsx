@@ -6,8 +6,8 @@ import { lookupMessage as t } from '../../i18n/catalog';
 import { flavorInfo } from '../../model/flavors';
 import { generateNode } from '../../model/generator';
 import { helpTopicOf } from '../../model/nodeHelpTopic';
-import { createNodeId, makeCharacter, makeClass, makeGroup } from '../../model/nodes';
-import { findNode, listNodeIds, walkNodes } from '../../model/tree';
+import { INSERTABLE_KINDS, makeInsertable } from '../../model/nodes';
+import { copyWithFreshIds, findNode, listNodeIds } from '../../model/tree';
 import type { Quantifier, RegexNode } from '../../model/types';
 import { useInterfaceStore } from '../../state/store';
 import { NumberStepper, ToggleSwitch } from './controls';
@@ -22,17 +22,8 @@ const store = () => useInterfaceStore.getState();
 const UNWRAPPED_ON_DELETE = new Set(['group', 'lookaround', 'choice', 'class', 'conditional']);
 const POSSESSIVE_FLAVORS = new Set(['php', 'perl', 'java', 'csharp', 'ruby']);
 
-/** A deep copy of the node with fresh ids for it and everything inside it. */
-export function cloneWithFreshIds(node: RegexNode): RegexNode {
-  const copy = structuredClone(node);
-  walkNodes([copy], (n) => {
-    n.id = createNodeId();
-  });
-  return copy;
-}
-
 function duplicate(node: RegexNode) {
-  store().insertNodeAfter(node.id, cloneWithFreshIds(node));
+  store().insertNodeAfter(node.id, copyWithFreshIds(node));
 }
 
 function deleteNode(node: RegexNode) {
@@ -231,8 +222,12 @@ export function QuantifierEditor({ quantifier, flavor, set, toggleLazy, togglePo
   );
 }
 
+function insertNew(kind: string, put: (node: RegexNode) => void) {
+  const made = makeInsertable(kind);
+  if (made) put(made);
+}
+
 const WRAPS = ['group', 'nonCapturing', 'named', 'atomic', 'class', 'negatedClass', 'lookahead', 'negLookahead', 'lookbehind', 'negLookbehind', 'alternation'];
-const INSERTS = ['literal', 'dot', 'digit', 'word', 'space', 'class', 'group'];
 
 function wrap(id: string, kind: string) {
   const s = store();
@@ -252,21 +247,9 @@ function wrap(id: string, kind: string) {
   }
 }
 
-function newNode(kind: string): RegexNode {
-  switch (kind) {
-    case 'dot': return makeCharacter('dot', '.');
-    case 'digit': return makeCharacter('escape', 'd');
-    case 'word': return makeCharacter('escape', 'w');
-    case 'space': return makeCharacter('escape', 's');
-    case 'class': return makeClass();
-    case 'group': return makeGroup('capturing');
-    default: return makeCharacter('literal', 'text');
-  }
-}
-
 export function NodeActionsPanel({ nodeId }: { nodeId: string }) {
   const [, reset] = useState(0);
-  const select = (labelKey: string, placeholderKey: string, options: string[], optionKey: (o: string) => string, run: (o: string) => void) => (
+  const select = (labelKey: string, placeholderKey: string, options: readonly string[], optionKey: (o: string) => string, run: (o: string) => void) => (
     <label className="ins-row">
       <span className="ins-row-label">{t(labelKey)}</span>
       <select
@@ -285,8 +268,8 @@ export function NodeActionsPanel({ nodeId }: { nodeId: string }) {
   return (
     <div className="ins-actions">
       {select('ui.inspector.actions.wrap', 'ui.inspector.actions.wrapPlaceholder', WRAPS, (o) => `ui.inspector.actions.wrap.${o}`, (o) => wrap(nodeId, o))}
-      {select('ui.inspector.actions.insertBefore', 'ui.inspector.actions.insertPlaceholder', INSERTS, (o) => `ui.inspector.actions.insert.${o}`, (o) => store().insertNodeBefore(nodeId, newNode(o)))}
-      {select('ui.inspector.actions.insertAfter', 'ui.inspector.actions.insertPlaceholder', INSERTS, (o) => `ui.inspector.actions.insert.${o}`, (o) => store().insertNodeAfter(nodeId, newNode(o)))}
+      {select('ui.inspector.actions.insertBefore', 'ui.inspector.actions.insertPlaceholder', INSERTABLE_KINDS, (o) => `ui.inspector.actions.insert.${o}`, (o) => insertNew(o, (made) => store().insertNodeBefore(nodeId, made)))}
+      {select('ui.inspector.actions.insertAfter', 'ui.inspector.actions.insertPlaceholder', INSERTABLE_KINDS, (o) => `ui.inspector.actions.insert.${o}`, (o) => insertNew(o, (made) => store().insertNodeAfter(nodeId, made)))}
     </div>
   );
 }
