@@ -12,16 +12,8 @@ export interface ImportedFolder {
   parentUuid?: string;
 }
 
-export interface ImportedPattern {
-  name: string;
-  pattern: string;
-  flags: string[];
-  flavor: string;
-  testText: string;
-  createdAt: number;
-  folderUuid?: string;
-  tags: string[];
-}
+/** A pattern as a file holds it: a saved pattern before it has an id, in the folder of that UUID in the file. */
+export type ImportedPattern = Omit<SavedPattern, 'id' | 'folderId'> & { folderUuid?: string };
 
 export interface ParsedImport {
   format: ImportFormat;
