@@ -70,6 +70,10 @@ describe('railroad rendering', () => {
     renderShell();
     expect(screen.getByRole('button', { name: 'Non \\b node' })).toBeTruthy();
     expect(screen.getByRole('button', { name: '\\d node' })).toBeTruthy();
+    act(() => state().setSidebarMode('palette'));
+    expect(screen.queryByRole('button', { name: 'Non \\b node' })).toBeNull();
+    act(() => state().setSidebarMode('icon'));
+    expect(screen.getByRole('button', { name: 'Non \\b node' })).toBeTruthy();
   });
 });
 

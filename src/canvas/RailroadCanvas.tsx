@@ -2,9 +2,10 @@
 // between a start and an end marker, with a drop slot between every two
 // blocks and the flags after the end. It owns zoom, the SVG view, the canvas
 // keys and clear all; every change goes through the store's edit path.
-import { useEffect, useRef, useState, type KeyboardEvent, type MouseEvent, type RefObject } from 'react';
+import { useEffect, useMemo, useRef, useState, type KeyboardEvent, type MouseEvent, type RefObject } from 'react';
 import { useInterfaceStore } from '../state/store';
 import { Block } from './blocks/Blocks';
+import { CanvasLookContext } from './blocks/blockMarks';
 import { DropSlot } from './blocks/DropSlot';
 import { clearAll, deleteSelected, nextZoom, ZOOM_RESET, ZOOM_STEPS, type ZoomOp } from './canvasActions';
 import { CanvasToolbar } from './CanvasToolbar';
@@ -51,6 +52,9 @@ export function RailroadCanvas() {
   const body = useInterfaceStore((s) => s.regex.body);
   const flags = useInterfaceStore((s) => s.regex.flags);
   const layout = useInterfaceStore((s) => s.canvasLayout);
+  const showAnnotations = useInterfaceStore((s) => s.showAnnotations);
+  const labelMode = useInterfaceStore((s) => s.canvasLabelMode);
+  const look = useMemo(() => ({ showAnnotations, labelMode }), [showAnnotations, labelMode]);
   const [zoom, setZoom] = useState(ZOOM_RESET);
   const [svgText, setSvgText] = useState<string | null>(null);
   const [exportOpen, setExportOpen] = useState(false);
@@ -169,22 +173,24 @@ export function RailroadCanvas() {
           ) : body.length === 0 ? (
             <EmptyDropArea />
           ) : (
-            <div className="railroad-row" data-railroad-row>
-              <span className="rail-start" aria-hidden="true" />
-              <DropSlot id={slotId({ scope: 'root', index: 0 })} />
-              {body.map((node, i) => (
-                <RowItem key={node.id} index={i}>
-                  <Block node={node} />
-                </RowItem>
-              ))}
-              <span className="rail-end" aria-hidden="true" />
-              {flags.length > 0 && (
-                <span className="rail-flags">
-                  <span className="rail-flags-slash">/</span>
-                  {flags.join('')}
-                </span>
-              )}
-            </div>
+            <CanvasLookContext.Provider value={look}>
+              <div className="railroad-row" data-railroad-row>
+                <span className="rail-start" aria-hidden="true" />
+                <DropSlot id={slotId({ scope: 'root', index: 0 })} />
+                {body.map((node, i) => (
+                  <RowItem key={node.id} index={i}>
+                    <Block node={node} />
+                  </RowItem>
+                ))}
+                <span className="rail-end" aria-hidden="true" />
+                {flags.length > 0 && (
+                  <span className="rail-flags">
+                    <span className="rail-flags-slash">/</span>
+                    {flags.join('')}
+                  </span>
+                )}
+              </div>
+            </CanvasLookContext.Provider>
           )}
         </div>
       </div>

@@ -85,6 +85,22 @@ describe('a canvas of 300 nodes draws only what a change touches', () => {
     expect(drawnBy((s) => s.select(child(2, 0).id))).toEqual([child(1, 0).id, child(2, 0).id].sort());
   });
 
+  it('a canvas drawn again after the selection moved while it was away shows the selection and follows it', () => {
+    const pressed = () => [...document.querySelectorAll('[aria-pressed="true"]')].map((e) => e.getAttribute('data-node-id'));
+    act(() => state().select(child(1, 0).id));
+    cleanup();
+    act(() => state().select(child(5, 0).id));
+    render(<CanvasDndProvider><RailroadCanvas /></CanvasDndProvider>);
+    expect(pressed()).toEqual([child(5, 0).id]);
+    act(() => state().select(child(6, 0).id));
+    expect(pressed()).toEqual([child(6, 0).id]);
+    act(() => state().setHoveredNodeId(`${child(6, 1).id}:q`, child(6, 1).id));
+    expect(document.querySelector('.quant-badge.is-ringed')?.getAttribute('data-node-id')).toBe(`${child(6, 1).id}:q`);
+    act(() => state().setHoveredNodeId(child(6, 1).id));
+    expect(document.querySelector('.quant-badge.is-ringed')).toBeNull();
+    expect(document.querySelector('.is-hovered')?.getAttribute('data-node-id')).toBe(child(6, 1).id);
+  });
+
   it('a new capturing group in front renumbers every group heading after it', () => {
     expect(headings().slice(0, 2)).toEqual(['Capturing #1:', 'Capturing #2:']);
     act(() => state().commitTreeEdit((body) => {

@@ -5,8 +5,8 @@
 //
 // A canvas may hold hundreds of blocks, so each one is memoised on its node
 // (the store's models share every unchanged node with the previous model),
-// reads the store through one narrow selector of its own, becomes a drag
-// item only once it is pressed and a drop target only while a drag runs:
+// hears of its own marks only (blockMarks.ts), becomes a drag item only once
+// it is pressed and a drop target only while a drag runs:
 // editing, selecting or hovering one node draws that node again, not the
 // others.
 import { useDraggable, type DraggableSyntheticListeners } from '@dnd-kit/core';
@@ -15,7 +15,6 @@ import {
   type KeyboardEvent, type MouseEvent, type MutableRefObject, type PointerEvent, type ReactNode,
 } from 'react';
 import { flushSync } from 'react-dom';
-import { useShallow } from 'zustand/react/shallow';
 import { lookupMessage as t } from '../../i18n/catalog';
 import type {
   ChoiceNode, ClassNode, ConditionalNode, GroupNode, LookaroundNode, RegexNode,
@@ -28,6 +27,7 @@ import {
   blockKindOf, capturingNumber, conditionalHeading, groupHeading, hasNegationPrefix, helpTopicOf, lookaroundHeading,
   pillLabel, pushesBalancing, quantifierBadgeText, takesQuantifierBadge,
 } from '../nodeInfo';
+import { useBlockMarks, useCanvasLook } from './blockMarks';
 import { DropSlot } from './DropSlot';
 
 // What dnd-kit's sortable items announced; kept so assistive technology
@@ -105,9 +105,8 @@ function useBlock(node: RegexNode) {
     element.current = el;
     dropRef.current = el;
   }, [dropRef]);
-  const [selected, hovered, badgeHovered, showAnnotations, labelMode] = useInterfaceStore(useShallow((s) => [
-    s.selectedId === id, s.hoveredNodeId === id, s.hoveredNodeId === `${id}:q`, s.showAnnotations, s.canvasLabelMode,
-  ] as const));
+  const { selected, hovered, badgeHovered } = useBlockMarks(id);
+  const { showAnnotations, labelMode } = useCanvasLook();
   const store = useInterfaceStore.getState;
   const handlers = {
     onPointerDown: drag.onPointerDown,
