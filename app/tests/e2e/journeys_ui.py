@@ -226,6 +226,33 @@ def journey_canvas(j):
     moved = drag_block(j, j.window.element_center(".block-frame .pill-block", 0), (after_c[0] + 30, after_c[1]))
     check("a block dragged out of a group leaves the group where it was", moved == "()cab", moved)
 
+    # Hovering links the coloured pattern and the canvas both ways: a token
+    # rings its block, a quantifier token rings the block's badge, a block
+    # marks its token, and leaving takes every mark away.
+    j.commit_pattern("a\\d+")
+    j.wait_js("the quantifier in the overlay", "return !!document.querySelector('.description-overlay .cp-pill')")
+    letter, digit = j.js("return [...document.querySelectorAll('[data-railroad-canvas] .pill-block')]"
+                         ".map((e) => e.dataset.nodeId)")
+    marks = """return {
+  blocks: [...document.querySelectorAll('[data-railroad-canvas] .pill-block.is-hovered')].map((e) => e.dataset.nodeId),
+  badges: [...document.querySelectorAll('[data-railroad-canvas] .quant-badge.is-ringed')].map((e) => e.dataset.nodeId),
+  tokens: [...document.querySelectorAll('.description-overlay .cp-token.is-hovered')].map((e) => e.dataset.nodeId)};"""
+
+    def hover(css, want, what):
+        j.x.move(*j.window.element_center(css))
+        got = j.wait_js(what, f"const m = (() => {{ {marks} }})(); return JSON.stringify(m) === arguments[0] && m",
+                        json.dumps(want, separators=(",", ":")))
+        check(what, got == want, got)
+
+    hover(f".description-overlay .cp-token[data-node-id='{letter}']",
+          {"blocks": [letter], "badges": [], "tokens": [letter]}, "hovering a token of the pattern rings its block")
+    hover(f".description-overlay .cp-token[data-node-id='{digit}:q']",
+          {"blocks": [], "badges": [f"{digit}:q"], "tokens": [f"{digit}:q"]},
+          "hovering a quantifier token rings its block's badge only")
+    hover(f"[data-railroad-canvas] .pill-block[data-node-id='{digit}']",
+          {"blocks": [digit], "badges": [], "tokens": [digit]}, "hovering a block marks its token in the pattern")
+    hover(".canvas-toolbar", {"blocks": [], "badges": [], "tokens": []}, "leaving the blocks takes every mark away")
+
     # A long pattern's coloured text and sentence scroll inside the overlay;
     # the canvas above keeps most of the pane and the hide button stays in view.
     long_pattern = "|".join(f"{chr(97 + i % 23)}{i}\\d" for i in range(150))
