@@ -39,8 +39,7 @@ function marksOf(id: string, state: Marked): number {
   const hovered = state.hoveredNodeId;
   return (state.selectedId === id ? SELECTED : 0)
     | (hovered === id ? HOVERED : 0)
-    | (hovered !== null && hovered.length === id.length + BADGE_SUFFIX.length
-      && hovered.endsWith(BADGE_SUFFIX) && hovered.startsWith(id) ? BADGE_HOVERED : 0);
+    | (hovered === id + BADGE_SUFFIX ? BADGE_HOVERED : 0);
 }
 
 /** The block a hovered id belongs to: a badge's id is its block's id and ":q". */
@@ -50,7 +49,6 @@ function ownerOf(hovered: string | null): string | null {
 
 const listeners = new Map<string, Set<() => void>>();
 let unsubscribeStore: (() => void) | null = null;
-let seen: Marked = { selectedId: null, hoveredNodeId: null };
 
 function tell(id: string | null): void {
   if (id === null) return;
@@ -59,12 +57,8 @@ function tell(id: string | null): void {
 }
 
 function watchStore(): void {
-  const { selectedId, hoveredNodeId } = useInterfaceStore.getState();
-  seen = { selectedId, hoveredNodeId };
-  unsubscribeStore = useInterfaceStore.subscribe((state) => {
-    if (state.selectedId === seen.selectedId && state.hoveredNodeId === seen.hoveredNodeId) return;
-    const before = seen;
-    seen = { selectedId: state.selectedId, hoveredNodeId: state.hoveredNodeId };
+  unsubscribeStore = useInterfaceStore.subscribe((state, before) => {
+    if (state.selectedId === before.selectedId && state.hoveredNodeId === before.hoveredNodeId) return;
     const changed = new Set([before.selectedId, state.selectedId, ownerOf(before.hoveredNodeId), ownerOf(state.hoveredNodeId)]);
     for (const id of changed) tell(id);
   });
