@@ -2,6 +2,7 @@
 // element drawing it is scrolled into view, except in the scroll container
 // the pointer is over (the view being hovered must stay still).
 import { useEffect } from 'react';
+import { isQuantifierId } from '../model/tree';
 import { useInterfaceStore } from '../state/store';
 
 let pointer: { x: number; y: number } | null = null;
@@ -33,7 +34,7 @@ export function useScrollIntoView(): void {
     };
     document.addEventListener('pointermove', onMove, { passive: true });
     const unsubscribe = useInterfaceStore.subscribe((state, prev) => {
-      if (state.hoveredNodeId !== prev.hoveredNodeId && state.hoveredNodeId && !state.hoveredNodeId.endsWith(':q')) {
+      if (state.hoveredNodeId !== prev.hoveredNodeId && state.hoveredNodeId && !isQuantifierId(state.hoveredNodeId)) {
         scrollNodeIntoView(state.hoveredNodeId);
       }
       if (state.selectedId !== prev.selectedId && state.selectedId) scrollNodeIntoView(state.selectedId);

@@ -3,6 +3,24 @@
 import { createNodeId } from './nodes';
 import type { NodeLocation, RegexNode } from './types';
 
+// A node's quantifier is marked, hovered and listed apart from its node
+// (the canvas badge, the coloured pattern's token, the breakdown's row)
+// under an id of its own: the node's id and ":q".
+const QUANTIFIER_SUFFIX = ':q';
+
+export function quantifierId(nodeId: string): string {
+  return nodeId + QUANTIFIER_SUFFIX;
+}
+
+export function isQuantifierId(id: string): boolean {
+  return id.endsWith(QUANTIFIER_SUFFIX);
+}
+
+/** The node an id stands for: a quantifier's id stands for its node. */
+export function quantifiedNodeId(id: string): string {
+  return isQuantifierId(id) ? id.slice(0, -QUANTIFIER_SUFFIX.length) : id;
+}
+
 export function childListsOf(node: RegexNode): RegexNode[][] {
   switch (node.type) {
     case 'group':

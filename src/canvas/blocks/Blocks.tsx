@@ -19,6 +19,7 @@ import { lookupMessage as t } from '../../i18n/catalog';
 import type {
   ChoiceNode, ClassNode, ConditionalNode, GroupNode, LookaroundNode, RegexNode,
 } from '../../model/types';
+import { quantifierId } from '../../model/tree';
 import { useInterfaceStore } from '../../state/store';
 import { useDragActive } from '../dnd/dragState';
 import { slotId } from '../dnd/dropSlots';
@@ -173,7 +174,7 @@ function showsQuantifierBadge(node: RegexNode): node is RegexNode & { quantifier
 function QuantifierBadge({ node, ringed }: { node: RegexNode; ringed: boolean }) {
   if (!showsQuantifierBadge(node)) return null;
   return (
-    <span className={`quant-badge${ringed ? ' is-ringed' : ''}`} data-node-id={`${node.id}:q`}>
+    <span className={`quant-badge${ringed ? ' is-ringed' : ''}`} data-node-id={quantifierId(node.id)}>
       {quantifierBadgeText(node.quantifier)}
     </span>
   );

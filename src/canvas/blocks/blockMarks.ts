@@ -8,6 +8,7 @@
 // subscription tells the few blocks whose marks changed, by id, and the look
 // comes down from the canvas, which reads it from the store once.
 import { createContext, useCallback, useContext, useSyncExternalStore } from 'react';
+import { quantifiedNodeId, quantifierId } from '../../model/tree';
 import { useInterfaceStore, type InterfaceState } from '../../state/store';
 import type { LabelMode } from '../nodeInfo';
 
@@ -31,7 +32,6 @@ export interface BlockMarks {
 const SELECTED = 1;
 const HOVERED = 2;
 const BADGE_HOVERED = 4;
-const BADGE_SUFFIX = ':q';
 
 type Marked = Pick<InterfaceState, 'selectedId' | 'hoveredNodeId'>;
 
@@ -39,12 +39,12 @@ function marksOf(id: string, state: Marked): number {
   const hovered = state.hoveredNodeId;
   return (state.selectedId === id ? SELECTED : 0)
     | (hovered === id ? HOVERED : 0)
-    | (hovered === id + BADGE_SUFFIX ? BADGE_HOVERED : 0);
+    | (hovered === quantifierId(id) ? BADGE_HOVERED : 0);
 }
 
-/** The block a hovered id belongs to: a badge's id is its block's id and ":q". */
+/** The block a hovered id belongs to: a badge's id stands for its block. */
 function ownerOf(hovered: string | null): string | null {
-  return hovered !== null && hovered.endsWith(BADGE_SUFFIX) ? hovered.slice(0, -BADGE_SUFFIX.length) : hovered;
+  return hovered === null ? null : quantifiedNodeId(hovered);
 }
 
 const listeners = new Map<string, Set<() => void>>();

@@ -4,6 +4,7 @@ import { memo, useCallback, useDeferredValue, useEffect, useMemo, useRef, useSta
 import { createPortal } from 'react-dom';
 import { lookupMessage as t } from '../../i18n/catalog';
 import { flavorInfo } from '../../model/flavors';
+import { quantifiedNodeId } from '../../model/tree';
 import { useInterfaceStore } from '../../state/store';
 import { describeForOverlay } from './describer';
 import { patternTokens, type PatternToken } from './patternTokens';
@@ -68,7 +69,7 @@ export function ColouredPattern() {
   const enter = useCallback((token: PatternToken, el: HTMLElement) => {
     if (!token.nodeId) return;
     const store = useInterfaceStore.getState();
-    if (token.pill) store.setHoveredNodeId(token.nodeId, token.nodeId.replace(/:q$/, ''));
+    if (token.pill) store.setHoveredNodeId(token.nodeId, quantifiedNodeId(token.nodeId));
     else store.setHoveredNodeId(token.nodeId);
     if (token.title && token.desc) {
       if (hideTimer.current !== null) window.clearTimeout(hideTimer.current);

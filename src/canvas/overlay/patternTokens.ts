@@ -2,6 +2,7 @@
 // belongs to and what it means. Colours are colour keys here; the view turns
 // them into theme variables, so a theme switch re-colours at once.
 import { generateNode, quantifierText } from '../../model/generator';
+import { quantifierId } from '../../model/tree';
 import type {
   AnchorNode, CharacterNode, ConditionalNode, GroupNode, Quantifier, RegexNode,
 } from '../../model/types';
@@ -73,7 +74,7 @@ function quantToken(node: RegexNode, out: PatternToken[]): void {
   out.push({
     text: quantifierText(node.quantifier),
     pill: { bg: 'quantifier', text: 'quantifier' },
-    nodeId: `${node.id}:q`,
+    nodeId: quantifierId(node.id),
     title: 'Quantifier',
     desc: quantifierTip(node.quantifier),
   });

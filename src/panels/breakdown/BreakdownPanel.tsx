@@ -3,6 +3,7 @@
 // double-click opens its help topic.
 import { useEffect, useMemo, useRef, useState, type KeyboardEvent } from 'react';
 import { currentCatalogs, formatMessage, lookupMessage as t } from '../../i18n/catalog';
+import { isQuantifierId } from '../../model/tree';
 import { useInterfaceStore } from '../../state/store';
 import { buildBreakdown, helpTopicForItem, type BreakdownItem } from './buildBreakdown';
 import './breakdownPanel.css';
@@ -10,7 +11,7 @@ import './breakdownPanel.css';
 const english = (key: string, values?: Record<string, string | number>) => formatMessage(currentCatalogs, 'en', key, values);
 const WRAPPER_COLORS = new Set(['group', 'class', 'choice', 'lookaround']);
 
-const isQuantifier = (item: BreakdownItem) => item.nodeId.endsWith(':q');
+const isQuantifier = (item: BreakdownItem) => isQuantifierId(item.nodeId);
 const separatorChoice = (item: BreakdownItem) => {
   const m = /^(.*):sep\d+$/.exec(item.nodeId);
   return m ? m[1] : null;

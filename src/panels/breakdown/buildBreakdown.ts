@@ -3,6 +3,7 @@
 // texts come through the `lookup` passed in.
 import { generateNode, quantifierText } from '../../model/generator';
 import { helpTopicOf } from '../../model/nodeHelpTopic';
+import { quantifierId } from '../../model/tree';
 import type { CharacterNode, Quantifier, RegexNode } from '../../model/types';
 
 export type Lookup = (key: string, values?: Record<string, string | number>) => string;
@@ -102,7 +103,7 @@ class Builder {
       ...this.lab('quantifier.label'),
       description: t(`quantifier.${kind}.long`, values),
       shortDescription: t(`quantifier.${kind}.short`, values),
-      nodeId: `${nodeId}:q`,
+      nodeId: quantifierId(nodeId),
       color: 'quantifier',
     };
   }
