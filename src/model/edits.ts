@@ -279,8 +279,20 @@ export const edits = {
   },
 
   updateCharNode(model: RegexModel, id: string, patch: { value?: string; negated?: boolean }): void {
-    const n = findNode(model.body, id)?.node;
-    if (n?.type !== 'character') return;
+    const loc = findNode(model.body, id);
+    if (loc?.node.type !== 'character') return;
+    const n = loc.node;
+    if (patch.value && patch.value !== n.value && n.kind === 'literal' && loc.parent?.type === 'class') {
+      // The value is a literal's text as it stands outside a class. A class
+      // holds one character per member, with its own special characters
+      // escaped, so the text becomes the members it spells. The last keeps
+      // the id: an editor typing into the member stays with the typing.
+      const members = literalIntoClass({ ...n, value: patch.value });
+      members[members.length - 1].id = n.id;
+      loc.list.splice(loc.index, 1, ...members);
+      clearAncestors(model.body, n.id);
+      return;
+    }
     if (assign(n, { value: patch.value, negated: patch.negated })) clearUp(model.body, n);
   },
 

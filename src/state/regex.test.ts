@@ -175,6 +175,10 @@ describe('node actions', () => {
       s.getState().updateCharNode(idOf(s, lit('q')), { value: '^a-z\\.' });
       s.getState().wrapInClass(idOf(s, lit('^a-z\\.')));
     }, '[\\^a\\-z.]'],
+    // A member's text comes from the literal editor, written as it stands outside a class.
+    ['a class member given a dash stays apart from its neighbours', '[xz]', (s) => s.getState().updateCharNode(idOf(s, lit('x')), { value: 'x-' }), '[x\\-z]'],
+    ['a class member given an escaped dot holds the dot alone', '[xz]', (s) => s.getState().updateCharNode(idOf(s, lit('x')), { value: '\\.' }), '[.z]'],
+    ['a class member given a backslash, a bracket and a caret', '[z]', (s) => s.getState().updateCharNode(idOf(s, lit('z')), { value: '^\\\\\\]' }), '[\\^\\\\\\]]'],
     ['range cannot go into a class', '[a-z]', (s) => s.getState().wrapInClass(idOf(s, ofType('range'))), '[a-z]'],
     ['named without a name is refused', '(a)', (s) => s.getState().updateGroupNode(idOf(s, ofType('group')), { kind: 'named', name: ' ' }), '(a)'],
     ['empty flagsOn removes it', '(?i:a)', (s) => s.getState().updateGroupNode(idOf(s, ofType('group')), { flagsOn: '' }), '(?:a)'],
@@ -186,6 +190,17 @@ describe('node actions', () => {
     const store = fresh(pattern);
     act(store);
     expect(store.getState().regexString).toBe(text);
+  });
+
+  it('typing into a class member keeps the edited member under the caret', () => {
+    const store = fresh('[x]q');
+    const id = idOf(store, lit('x'));
+    store.getState().updateCharNode(id, { value: 'xy' });
+    store.getState().updateCharNode(id, { value: 'yz' });
+    expect(store.getState().regexString).toBe('[xyz]q');
+    expect(findNode(store.getState().regex.body, id)?.node).toMatchObject({ type: 'character', value: 'z' });
+    store.getState().performUndo();
+    expect(store.getState().regexString).toBe('[xy]q');
   });
 
   it('renumbers groups after a wrap and keeps the old tree in history untouched', () => {
