@@ -291,6 +291,52 @@ describe('context menu', () => {
     expect(text()).toBe('(?!text\\d\\d)');
   });
 
+  it('is worked with the keys: travel, a submenu in and out, an action, the focus back on the block', () => {
+    load('\\d');
+    renderShell();
+    const id = state().regex.body[0].id;
+    fireEvent.contextMenu(block(id), { clientX: 10, clientY: 10 });
+    const menu = screen.getByRole('menu', { name: 'Digit' });
+    expect(document.activeElement).toBe(menu);
+    const focusedLabel = () => document.activeElement!.querySelector('.menu-item-label')?.textContent;
+    const key = (k: string) => fireEvent.keyDown(document.activeElement!, { key: k });
+    key('ArrowDown');
+    const first = focusedLabel();
+    key('ArrowUp');
+    key('Home');
+    expect(focusedLabel()).toBe(first);
+    for (let i = 0; i < 20 && focusedLabel() !== 'Wrap in'; i++) key('ArrowDown');
+    expect(focusedLabel()).toBe('Wrap in');
+    key('ArrowRight');
+    const submenu = screen.getAllByRole('menu').find((m) => m !== menu)!;
+    expect(submenu.contains(document.activeElement)).toBe(true);
+    key('Escape');
+    expect(focusedLabel()).toBe('Wrap in');
+    expect(state().contextMenu).not.toBeNull();
+    key('Enter');
+    for (let i = 0; i < 20 && focusedLabel() !== 'Neg. lookahead'; i++) key('ArrowDown');
+    key('Enter');
+    expect(text()).toBe('(?!\\d)');
+    expect(state().contextMenu).toBeNull();
+    expect(document.activeElement).toBe(block(id));
+  });
+
+  it('leaves the menu on Tab, and a disabled item takes no focus', () => {
+    load('.');
+    renderShell();
+    const id = state().regex.body[0].id;
+    fireEvent.contextMenu(block(id), { clientX: 10, clientY: 10 });
+    const menu = screen.getByRole('menu', { name: 'Any Character' });
+    const disabled = within(menu).getByText('Edit value…').closest('[role="menuitem"]')!;
+    for (let i = 0; i < 12; i++) {
+      fireEvent.keyDown(document.activeElement!, { key: 'ArrowDown' });
+      expect(document.activeElement).not.toBe(disabled);
+    }
+    fireEvent.keyDown(document.activeElement!, { key: 'Tab' });
+    expect(state().contextMenu).toBeNull();
+    expect(document.activeElement).toBe(block(id));
+  });
+
   it('keeps the menu 8 px inside the window', async () => {
     const { placeWithin } = await import('./menu/NodeContextMenu');
     expect(placeWithin(1000, 780, 220, 300, 1024, 800)).toEqual({ left: 796, top: 492 });

@@ -5,6 +5,7 @@ import { copyWithFreshIds, findNode } from '../model/tree';
 import type { RegexNode } from '../model/types';
 import type { InterfaceState } from '../state/store';
 import { deleteSelected } from './canvasActions';
+import { nodeElement } from './nodeElements';
 
 let nodeClipboard: RegexNode | null = null;
 
@@ -64,8 +65,7 @@ export function handleNodeKey(event: KeyboardEvent, state: InterfaceState): bool
   if (inField()) return true;
   if (menuKey) {
     const id = state.selectedId;
-    const escaped = typeof CSS !== 'undefined' && CSS.escape ? CSS.escape(id) : id;
-    const el = document.querySelector(`.railroad-canvas [data-node-id="${escaped}"]`) ?? document.querySelector(`[data-node-id="${escaped}"]`);
+    const el = nodeElement(id);
     if (!el) return true;
     event.preventDefault();
     const r = el.getBoundingClientRect();

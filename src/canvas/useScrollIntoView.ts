@@ -3,6 +3,7 @@
 // the pointer is over (the view being hovered must stay still).
 import { useEffect } from 'react';
 import { isQuantifierId } from '../model/tree';
+import { nodeSelector } from './nodeElements';
 import { useInterfaceStore } from '../state/store';
 
 let pointer: { x: number; y: number } | null = null;
@@ -18,8 +19,7 @@ function scrollContainerOf(el: Element | null): Element | null {
 export function scrollNodeIntoView(id: string): void {
   const under = pointer && typeof document.elementFromPoint === 'function' ? document.elementFromPoint(pointer.x, pointer.y) : null;
   const hoveredContainer = under ? scrollContainerOf(under) : null;
-  const escaped = typeof CSS !== 'undefined' && CSS.escape ? CSS.escape(id) : id.replace(/"/g, '\\"');
-  document.querySelectorAll(`[data-node-id="${escaped}"]`).forEach((el) => {
+  document.querySelectorAll(nodeSelector(id)).forEach((el) => {
     if (hoveredContainer && scrollContainerOf(el) === hoveredContainer) return;
     if (typeof (el as HTMLElement).scrollIntoView === 'function') {
       (el as HTMLElement).scrollIntoView({ behavior: 'smooth', block: 'nearest', inline: 'nearest' });

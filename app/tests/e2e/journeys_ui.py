@@ -253,6 +253,58 @@ def journey_canvas(j):
           {"blocks": [digit], "badges": [], "tokens": [digit]}, "hovering a block marks its token in the pattern")
     hover(".canvas-toolbar", {"blocks": [], "badges": [], "tokens": []}, "leaving the blocks takes every mark away")
 
+    # The node menu is worked with the keys alone: Shift+F10 on the selected
+    # block, the arrows to an item and into its submenu, Return to act; the
+    # focus then goes back to the block.
+    j.commit_pattern("\\d")
+    j.window.click("[data-railroad-canvas] .pill-block")
+    j.wait_js("the block selected", "return !!document.querySelector('[data-railroad-canvas] .pill-block.is-selected')")
+    j.x.key("shift+F10")
+    j.wait_js("the menu with the keys in it", "const m = document.querySelector('.node-context-menu'); "
+              "return m && m.contains(document.activeElement)")
+    focused = "return document.activeElement.querySelector(':scope > .menu-item-label')?.textContent"
+
+    def arrow_to(label, key="Down"):
+        for _ in range(20):
+            if j.js(focused) == label:
+                return True
+            before = j.js("return document.activeElement")
+            j.x.key(key)
+            j.wait_js("the focus to move", "return document.activeElement !== arguments[0]", before)
+        return j.js(focused) == label
+
+    check("the arrows reach an item of the node menu", arrow_to("Wrap in"), j.js(focused))
+    j.x.key("Right")
+    j.wait_js("the submenu with the focus", "return !!document.activeElement.closest('.context-submenu')")
+    check("the arrows reach an item of its submenu", arrow_to("Neg. lookahead"), j.js(focused))
+    j.x.key("Return")
+    j.wait_js("the wrap in the pattern", f"return document.querySelector('{PATTERN_FIELD}').value === '(?!\\\\d)'")
+    back = j.wait_js("the focus back on the block",
+                     "const a = document.activeElement; return a.matches('[data-railroad-canvas] [data-node-id]') "
+                     "&& !document.querySelector('.node-context-menu') && a.dataset.nodeKind")
+    check("Return on a submenu item acts, closes the menu and gives the focus back to the block",
+          j.pattern() == "(?!\\d)" and back == "digit", [j.pattern(), back])
+
+    # Typing into a class member's text in the inline editor: every key lands,
+    # and a dash stays a character of the class.
+    j.commit_pattern("[x]q")
+    j.wait_js("the member's block", "return !!document.querySelector('.block-frame .pill-block')")
+    j.x.move(*j.window.element_center(".block-frame .pill-block"))
+    j.x.xdo("click", "--repeat", "2", "--delay", "80", "1")
+    field = ".inline-editor input.ins-input"
+    j.wait_js("the inline editor's text field", f"return !!document.querySelector('{field}')")
+    j.window.click(field)
+    j.x.key("End")
+    j.x.type("yz")
+    j.wait_js("both characters in the class", f"return document.querySelector('{PATTERN_FIELD}').value === '[xyz]q'")
+    still = j.js(f"const f = document.querySelector('{field}'); return f === document.activeElement && f.value")
+    check("typing into a class member keeps the inline editor on the member typed", still == "z", still)
+    j.x.type("-")
+    j.wait_js("the dash in the class", f"return document.querySelector('{PATTERN_FIELD}').value !== '[xyz]q'")
+    check("a dash typed into a class member is written as a character, not a range",
+          j.pattern() == "[xyz\\-]q", j.pattern())
+    j.x.key("Escape")
+
     # A long pattern's coloured text and sentence scroll inside the overlay;
     # the canvas above keeps most of the pane and the hide button stays in view.
     long_pattern = "|".join(f"{chr(97 + i % 23)}{i}\\d" for i in range(150))

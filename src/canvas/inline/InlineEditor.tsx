@@ -7,6 +7,7 @@ import { findNode } from '../../model/tree';
 import { NodeTypePicker } from '../../panels/inspector/InspectorPanel';
 import { NodeValueEditor } from '../../panels/inspector/editors';
 import { useInterfaceStore } from '../../state/store';
+import { nodeElement } from '../nodeElements';
 import { nodeTypeName } from '../nodeInfo';
 
 export interface Placement {
@@ -28,9 +29,7 @@ export function placeUnder(anchor: { left: number; top: number; bottom: number }
 }
 
 function anchorRect(id: string): DOMRect | null {
-  const escaped = typeof CSS !== 'undefined' && CSS.escape ? CSS.escape(id) : id;
-  const el = document.querySelector(`.railroad-canvas [data-node-id="${escaped}"]`) ?? document.querySelector(`[data-node-id="${escaped}"]`);
-  return el ? el.getBoundingClientRect() : null;
+  return nodeElement(id)?.getBoundingClientRect() ?? null;
 }
 
 export function InlineEditor() {

@@ -1,11 +1,17 @@
 // The node's context menu: drawn invisible first to be measured, then kept
 // 8 px inside the window. Closes on Escape, on a press outside it and after
 // every action except the range editor, which replaces its sections.
+//
+// It is worked with the keys of any desktop menu: the arrows, Home and End
+// move among the enabled items, Right, Enter or Space opens a submenu and
+// Left or Escape closes it again, Tab or Escape leaves the menu. Focus that
+// was in the menu when it closes goes back to the node's block.
 import { useEffect, useLayoutEffect, useRef, useState, type KeyboardEvent } from 'react';
 import { generateNode } from '../../model/generator';
 import { findNode } from '../../model/tree';
 import type { RegexNode } from '../../model/types';
 import { useInterfaceStore } from '../../state/store';
+import { canvasBlock } from '../nodeElements';
 import { nodeTypeName } from '../nodeInfo';
 import { buildNodeMenu, runMenuAction, type MenuItem } from './nodeMenu';
 import { RangeEditor } from './RangeEditor';
@@ -24,8 +30,48 @@ function nodeText(node: RegexNode): string {
   }
 }
 
+/** The enabled items of one menu, not those of its submenus. */
+function itemsOf(menu: HTMLElement): HTMLElement[] {
+  return [...menu.querySelectorAll<HTMLElement>('.menu-item:not(.is-disabled)')]
+    .filter((el) => el.parentElement?.closest('[role="menu"]') === menu);
+}
+
+/** Arrow, Home and End travel among the items of the menu the keys came to. */
+function travel(event: KeyboardEvent<HTMLElement>): void {
+  const items = itemsOf(event.currentTarget);
+  if (items.length === 0) return;
+  const at = items.indexOf(document.activeElement as HTMLElement);
+  let next: number;
+  switch (event.key) {
+    case 'ArrowDown': next = at < 0 ? 0 : (at + 1) % items.length; break;
+    case 'ArrowUp': next = at < 0 ? items.length - 1 : (at - 1 + items.length) % items.length; break;
+    case 'Home': next = 0; break;
+    case 'End': next = items.length - 1; break;
+    default: return;
+  }
+  event.preventDefault();
+  event.stopPropagation();
+  items[next].focus();
+}
+
+function showsFocusRing(el: Element | null): boolean {
+  try {
+    return el?.matches(':focus-visible') ?? false;
+  } catch {
+    return false; // an engine without the selector
+  }
+}
+
 function Item({ item, node, onRange }: { item: MenuItem; node: RegexNode; onRange(): void }) {
   const [open, setOpen] = useState(false);
+  const [enterSubmenu, setEnterSubmenu] = useState(false);
+  const self = useRef<HTMLDivElement>(null);
+  const submenu = useRef<HTMLDivElement>(null);
+  useEffect(() => {
+    if (!open || !enterSubmenu || !submenu.current) return;
+    setEnterSubmenu(false);
+    itemsOf(submenu.current)[0]?.focus();
+  }, [open, enterSubmenu]);
   if (item.label === '-') return <div className="menu-separator" role="separator" />;
   const act = () => {
     if (item.disabled || item.submenu || !item.action) return;
@@ -37,13 +83,30 @@ function Item({ item, node, onRange }: { item: MenuItem; node: RegexNode; onRang
     state.closeContextMenu();
   };
   const onKey = (e: KeyboardEvent) => {
-    if (e.key === 'Enter' || e.key === ' ') {
+    // Keys bubble up from a submenu's items through this item: those are theirs.
+    if (e.target !== e.currentTarget) return;
+    if (item.submenu && !item.disabled && (e.key === 'ArrowRight' || e.key === 'Enter' || e.key === ' ')) {
+      e.preventDefault();
+      setOpen(true);
+      setEnterSubmenu(true);
+    } else if (e.key === 'Enter' || e.key === ' ') {
       e.preventDefault();
       act();
     }
   };
+  const onSubmenuKey = (e: KeyboardEvent<HTMLElement>) => {
+    if (e.key === 'ArrowLeft' || e.key === 'Escape') {
+      e.preventDefault();
+      e.stopPropagation();
+      setOpen(false);
+      self.current?.focus();
+      return;
+    }
+    travel(e);
+  };
   return (
     <div
+      ref={self}
       className={`menu-item${item.danger ? ' is-danger' : ''}${item.disabled ? ' is-disabled' : ''}${item.submenu ? ' has-submenu' : ''}`}
       role="menuitem"
       tabIndex={item.disabled ? undefined : -1}
@@ -59,7 +122,7 @@ function Item({ item, node, onRange }: { item: MenuItem; node: RegexNode; onRang
       {item.shortcut && <span className="menu-item-shortcut">{item.shortcut}</span>}
       {item.submenu && <span className="menu-item-arrow">›</span>}
       {item.submenu && open && (
-        <div className="context-menu context-submenu" role="menu">
+        <div ref={submenu} className="context-menu context-submenu" role="menu" onKeyDown={onSubmenuKey}>
           {item.submenu.map((sub, i) => (
             <Item key={`${sub.id}-${i}`} item={sub} node={node} onRange={onRange} />
           ))}
@@ -89,6 +152,30 @@ export function NodeContextMenu() {
     setPos(placeWithin(menu.x, menu.y, r.width, r.height, window.innerWidth, window.innerHeight));
   }, [menu, pos, ranging]);
 
+  // Opened from the keyboard (the block showed its focus ring), the menu's
+  // first item takes the focus; opened with the pointer, the menu itself, so
+  // that its keys work without a ring on an item the pointer is not over.
+  useEffect(() => {
+    if (!menu || !pos || !ref.current || ref.current.contains(document.activeElement)) return;
+    const fromKeys = showsFocusRing(document.activeElement);
+    const first = fromKeys ? itemsOf(ref.current)[0] : undefined;
+    (first ?? ref.current).focus({ preventScroll: true });
+  }, [menu, pos]);
+
+  // Whether the focus is in the menu. Taking the menu away takes the focus
+  // with it without a blur; a press elsewhere blurs it first.
+  const focused = useRef(false);
+  useEffect(() => {
+    if (!menu) return;
+    const nodeId = menu.nodeId;
+    return () => {
+      if (!focused.current) return;
+      focused.current = false;
+      if (document.activeElement && document.activeElement !== document.body) return;
+      canvasBlock(nodeId)?.focus({ preventScroll: true });
+    };
+  }, [menu]);
+
   useEffect(() => {
     if (!menu) return;
     const onKey = (e: globalThis.KeyboardEvent) => {
@@ -114,7 +201,17 @@ export function NodeContextMenu() {
 
   return (
     <div ref={ref} className="context-menu node-context-menu" role="menu" aria-label={nodeTypeName(node)} style={style}
-      data-no-dnd onContextMenu={(e) => e.preventDefault()}>
+      tabIndex={-1} data-no-dnd onContextMenu={(e) => e.preventDefault()}
+      onFocus={() => { focused.current = true; }}
+      onBlur={(e) => { focused.current = ref.current?.contains(e.relatedTarget as Node | null) ?? false; }}
+      onKeyDown={(e) => {
+        if (e.key === 'Tab') {
+          e.preventDefault();
+          useInterfaceStore.getState().closeContextMenu();
+          return;
+        }
+        travel(e);
+      }}>
       <div className="menu-header">
         <span className="menu-header-type">{nodeTypeName(node)}</span>
         <code className="menu-header-text">{nodeText(node)}</code>
