@@ -1,6 +1,7 @@
 // Window-wide keys that act on the selected node: duplicate, copy, paste,
 // the context menu and delete. The node clipboard is the page's own (not
-// the system clipboard), so copying text in a field never touches it.
+// the system clipboard), so copying text in a field, or text selected
+// elsewhere in the page, never touches it.
 import { copyWithFreshIds, findNode } from '../model/tree';
 import type { RegexNode } from '../model/types';
 import type { InterfaceState } from '../state/store';
@@ -17,9 +18,22 @@ export function resetNodeClipboard(): void {
   nodeClipboard = null;
 }
 
-function inField(): boolean {
+/**
+ * Whether the keys belong to something other than the canvas: a text field
+ * with the focus, or an open modal dialog, which holds the keyboard while the
+ * pattern behind it must not change.
+ */
+function keysHeldElsewhere(): boolean {
   const el = document.activeElement;
-  return el instanceof HTMLElement && (el.tagName === 'INPUT' || el.tagName === 'TEXTAREA');
+  if (el instanceof HTMLElement && (el.tagName === 'INPUT' || el.tagName === 'TEXTAREA')) return true;
+  return document.querySelector('[aria-modal="true"]') !== null;
+}
+
+/** Text selected in the page outside the canvas, which mod+C copies as text. */
+function textSelectedOutsideCanvas(): boolean {
+  const selection = window.getSelection();
+  if (!selection || selection.isCollapsed || selection.toString() === '') return false;
+  return !document.activeElement?.closest('.railroad-canvas');
 }
 
 function selectedNode(state: InterfaceState): RegexNode | null {
@@ -30,7 +44,8 @@ function selectedNode(state: InterfaceState): RegexNode | null {
 export function handleNodeModKey(event: KeyboardEvent, state: InterfaceState): boolean {
   const key = event.key.toLowerCase();
   if (key !== 'd' && key !== 'c' && key !== 'v') return false;
-  if (inField()) return true;
+  if (keysHeldElsewhere()) return true;
+  if (key === 'c' && textSelectedOutsideCanvas()) return true;
   if (key === 'd') {
     const node = selectedNode(state);
     if (!node) return true;
@@ -62,7 +77,7 @@ export function handleNodeKey(event: KeyboardEvent, state: InterfaceState): bool
   const menuKey = event.key === 'ContextMenu' || (event.key === 'F10' && event.shiftKey);
   const deleteKey = event.key === 'Delete' || event.key === 'Backspace';
   if ((!menuKey && !deleteKey) || state.selectedId === null) return false;
-  if (inField()) return true;
+  if (keysHeldElsewhere()) return true;
   if (menuKey) {
     const id = state.selectedId;
     const el = nodeElement(id);

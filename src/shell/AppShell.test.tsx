@@ -101,6 +101,36 @@ describe('application frame', () => {
     expect(useInterfaceStore.getState().rightOverlay).toBe('settings');
   });
 
+  it('leaves the pattern alone while a modal dialog is open, and Ctrl+C to text selected outside the canvas', () => {
+    renderShell();
+    const state = () => useInterfaceStore.getState();
+    act(() => state().importRegex('ab', [], 'javascript'));
+    act(() => state().select(state().regex.body[0].id));
+    ctrl('Comma', ',');
+    expect(screen.getByRole('dialog', { name: 'Settings' })).toBeTruthy();
+    const inDialog = document.activeElement!;
+    for (const key of ['Delete', 'Backspace']) fireEvent.keyDown(inDialog, { key });
+    ctrl('KeyD', 'd', inDialog);
+    ctrl('KeyZ', 'z', inDialog);
+    ctrl('Digit3', '3', inDialog);
+    expect(state().regexString).toBe('ab');
+    expect(state().activePanel).not.toBe('breakdown');
+    ctrl('Comma', ',', inDialog);
+    expect(screen.queryByRole('dialog', { name: 'Settings' })).toBeNull();
+
+    // Text selected in a panel is the user's to copy: the key goes on to the
+    // platform's Copy, and the node clipboard stays empty.
+    const status = screen.getByRole('contentinfo', { name: 'Status' });
+    window.getSelection()!.selectAllChildren(status);
+    expect(ctrl('KeyC', 'c')).toBe(true);
+    ctrl('KeyV', 'v');
+    expect(state().regexString).toBe('ab');
+    window.getSelection()!.removeAllRanges();
+    expect(ctrl('KeyC', 'c')).toBe(false);
+    ctrl('KeyV', 'v');
+    expect(state().regexString).toBe('abab');
+  });
+
   it('Ctrl+K puts the focus in the pattern field', () => {
     renderShell();
     ctrl('KeyK', 'k');

@@ -13,15 +13,23 @@ function inField(target: EventTarget | null): boolean {
   return tag === 'INPUT' || tag === 'TEXTAREA';
 }
 
+function modalOpen(): boolean {
+  return document.querySelector('[aria-modal="true"]') !== null;
+}
+
 /** Handles one keydown; true when the key was claimed. */
 export function handleWindowKey(event: KeyboardEvent, shell: InterfaceState): boolean {
   const mod = event.metaKey || event.ctrlKey;
   if (!mod) return handleNodeKey(event, shell);
   const field = inField(event.target) || inField(document.activeElement);
+  // An open modal dialog holds the keyboard: undo, redo and the focus and
+  // panel keys leave the pattern and the panels behind it as they are.
+  const modal = modalOpen();
+  const held = field || modal;
   const key = event.key.toLowerCase();
 
   if ((key === 'z' && !event.shiftKey) || key === 'y' || (key === 'z' && event.shiftKey)) {
-    if (field) return true;
+    if (held) return true;
     event.preventDefault();
     if (key === 'z' && !event.shiftKey) shell.performUndo();
     else shell.performRedo();
@@ -33,6 +41,7 @@ export function handleWindowKey(event: KeyboardEvent, shell: InterfaceState): bo
   }
   if (key === 'k') {
     event.preventDefault();
+    if (modal) return true;
     const input = document.querySelector<HTMLTextAreaElement>('.regex-textarea');
     input?.focus();
     input?.select();
@@ -48,7 +57,7 @@ export function handleWindowKey(event: KeyboardEvent, shell: InterfaceState): bo
     // Claimed in a field too: the key does nothing there, and the menu bar's
     // accelerator must not switch panels under the typing hands.
     event.preventDefault();
-    if (field) return true;
+    if (held) return true;
     if (n === 0) shell.setActivePanel(null);
     else shell.toggleActivePanel(panelIds[n - 1]);
     return true;

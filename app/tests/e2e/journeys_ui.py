@@ -477,6 +477,36 @@ def journey_code(j):
     j.open_panel("Code")
     button = j.wait_js("the copy button", "const b = document.querySelector('.code-copy'); return b && b.getAttribute('title')")
     code = j.js("return document.querySelector('.code-panel pre, pre').innerText")
+
+    # With a block selected, keys pressed in a modal dialog leave the pattern
+    # alone, and Ctrl+C copies text selected in a panel, not the block.
+    j.window.click("[data-railroad-canvas] .pill-block")
+    j.wait_js("the block selected", "return !!document.querySelector('[data-railroad-canvas] .is-selected')")
+    j.x.key("ctrl+comma")
+    j.wait_js("the settings dialog", "return !!document.querySelector('dialog.modal[open]')")
+    # Tab moves the focus from the card to its first control: once it has,
+    # the keys before it have been handled too.
+    j.x.key("Delete", "BackSpace", "ctrl+z", "Tab")
+    j.wait_js("the keys to reach the dialog",
+              "const a = document.activeElement; return !!a.closest('dialog.modal') && !a.matches('.modal-card')")
+    check("keys pressed in the settings dialog leave the pattern behind it alone", j.pattern() == "needle\\d+", j.pattern())
+    j.x.key("Escape")
+    j.wait_js("the settings dialog to close", "return !document.querySelector('dialog.modal')")
+    # The settings took the side panel's place, and a click on a block shows
+    # the inspector: the Code panel comes back after it.
+    j.window.click("[data-railroad-canvas] .pill-block")
+    j.wait_js("the block selected", "return !!document.querySelector('[data-railroad-canvas] .is-selected')")
+    j.open_panel("Code")
+    j.wait_js("the snippet", "return !!document.querySelector('.code-panel pre, pre')")
+    j.x.move(*j.window.element_center(".code-panel pre, pre"))
+    j.x.xdo("click", "--repeat", "3", "--delay", "80", "1")
+    chosen = j.wait_js("text selected in the snippet", "const t = getSelection().toString(); return t.trim().length > 3 && t")
+    j.x.key("ctrl+c")
+    copied = wait_for("the selected text on the clipboard", lambda: (lambda out: out.strip() == chosen.strip() and out)(
+        j.x.run("xclip", "-o", "-selection", "clipboard", check=False)), 60, 0.2)
+    selected = j.js("return !!document.querySelector('[data-railroad-canvas] .is-selected')")
+    check("Ctrl+C copies text selected in a panel while a block is selected", bool(copied) and selected,
+          [copied, chosen, selected])
     j.window.click(".code-copy")
     j.wait_js("the copy to be confirmed", "return document.querySelector('.code-copy').textContent === 'Copied'")
     j.open_panel("Test")
