@@ -266,6 +266,24 @@ describe('saved session', () => {
     expect(s.canUndo).toBe(true);
   });
 
+  it('keeps the newest edit of a pattern whose history does not fit in page storage', () => {
+    const pattern = Array.from({ length: 40 }, (_, i) => `(a${i})`).join('');
+    const store = fresh(pattern);
+    const oneModel = localStorage.getItem(SESSION_KEY)!.length;
+    // Room for the model and about two steps: the session of ten does not fit.
+    const setItem = Storage.prototype.setItem;
+    vi.spyOn(Storage.prototype, 'setItem').mockImplementation(function (this: Storage, key: string, value: string) {
+      if (value.length > oneModel * 3) throw new DOMException('full', 'QuotaExceededError');
+      setItem.call(this, key, value);
+    });
+    for (let i = 0; i < 8; i++) store.getState().toggleFlag('i');
+    store.getState().appendNode(makeAnchor('end'));
+    const reloaded = createInterfaceStore().getState();
+    expect(reloaded.regexString).toBe(`${pattern}$`);
+    expect(reloaded.undoStack.length).toBeGreaterThan(0);
+    expect(reloaded.undoStack.length).toBeLessThan(3);
+  });
+
   it('is written on every edit and never mirrored', () => {
     const store = fresh('a');
     store.getState().toggleFlag('i');

@@ -22,12 +22,24 @@ export interface LoadedSession {
   undoStack: RegexModel[];
 }
 
+/**
+ * Saves the model and its newest undo steps. A long pattern's steps may not
+ * all fit in page storage: the oldest are then left out, half at a time, so
+ * that the current model is kept whenever it fits at all. When not even it
+ * fits, the model in memory stays current and the stored session as it was.
+ */
 export function saveSession(model: RegexModel, undoStack: readonly RegexModel[]): void {
-  try {
-    const session: RegexSession = { schemaVersion: 1, regex: model, undoStack: undoStack.slice(-SESSION_UNDO_LIMIT) };
-    writeRaw(SESSION_KEY, JSON.stringify(session));
-  } catch {
-    /* storage failures leave the model in memory current */
+  let steps = undoStack.slice(-SESSION_UNDO_LIMIT);
+  for (;;) {
+    const session: RegexSession = { schemaVersion: 1, regex: model, undoStack: steps };
+    let text: string;
+    try {
+      text = JSON.stringify(session);
+    } catch {
+      return;
+    }
+    if (writeRaw(SESSION_KEY, text) || steps.length === 0) return;
+    steps = steps.slice(Math.ceil(steps.length / 2));
   }
 }
 

@@ -39,11 +39,15 @@ export function readRaw(key: string): string | null {
   }
 }
 
-export function writeRaw(key: string, text: string): void {
+/** Whether the text was stored; full or unavailable storage drops it. */
+export function writeRaw(key: string, text: string): boolean {
+  const store = storage();
+  if (!store) return false;
   try {
-    storage()?.setItem(key, text);
+    store.setItem(key, text);
+    return true;
   } catch {
-    /* full or unavailable: dropped */
+    return false;
   }
 }
 
