@@ -120,11 +120,35 @@ namespace {
 // The web view keeps out the event WebKit has just handed back.
 const GdkEventKey* handed_back = nullptr;
 
+// An accelerator written with Shift names the key pressed with it
+// ("<Control><Shift>0"), but with Shift held the event carries the key's
+// shifted symbol (parenright on a US keyboard, equal on a German one, where
+// "<Control>equal" is another item), and GTK's lookup never matches it; on a
+// French keyboard, whose digits need Shift, GTK takes "<Control>0" for it.
+// So a key pressed with Shift is first looked up among the accelerators
+// written with Shift: by the symbol the same key gives without Shift,
+// whatever the layout, then by the symbol it gave. Where "?" is Shift+/,
+// Control+Shift+/ thus runs the item written "Shift+/" rather than the one
+// written "?", which keeps its key on layouts where "?" lies elsewhere.
+gboolean activate_shift_accelerator(GtkWindow* window, GdkEventKey* event) {
+  const auto mods = static_cast<GdkModifierType>(event->state & gtk_accelerator_get_default_mod_mask());
+  if (!(mods & GDK_SHIFT_MASK)) return FALSE;
+  GdkKeymap* keymap = gdk_keymap_get_for_display(gtk_widget_get_display(GTK_WIDGET(window)));
+  const auto unshifted = static_cast<GdkModifierType>(event->state & ~(GDK_SHIFT_MASK | GDK_LOCK_MASK));
+  guint base = 0;
+  if (gdk_keymap_translate_keyboard_state(keymap, event->hardware_keycode, unshifted, event->group, &base, nullptr,
+                                          nullptr, nullptr) &&
+      gtk_accel_groups_activate(G_OBJECT(window), gdk_keyval_to_lower(base), mods))
+    return TRUE;
+  return gtk_accel_groups_activate(G_OBJECT(window), gdk_keyval_to_lower(event->keyval), mods);
+}
+
 gboolean page_keys_first(GtkWidget* widget, GdkEventKey* event, gpointer) {
   GtkWindow* window = GTK_WINDOW(widget);
   handed_back = nullptr;
   if (gtk_window_propagate_key_event(window, event)) return TRUE;
   handed_back = event;
+  if (activate_shift_accelerator(window, event)) return TRUE;
   if (gtk_window_activate_key(window, event)) return TRUE;
   return gtk_bindings_activate_event(G_OBJECT(window), event);
 }

@@ -349,6 +349,44 @@ return document.activeElement === f && f.selectionStart === 0 && f.selectionEnd 
     got = j.wait_js("the menu action of Ctrl+Shift+F", "return window.__menu.length ? window.__menu : null", timeout=10)
     check("a menu accelerator the page leaves alone still runs its item", got == ["grep_files"], got)
 
+    # An accelerator written with Shift and a digit or a sign runs on the key
+    # it names, though Shift turns that key into another symbol (")" on a US
+    # keyboard, "=" on a German one, where Ctrl+= is another item) or the
+    # digit is itself shifted (French); where "?" is Shift+/ the Shift+/ item
+    # wins, elsewhere Ctrl+? keeps its item.
+    def action_of(keys):
+        j.window.click(node, index=0)
+        j.js("window.__menu = []")
+        j.x.key(keys)
+        try:
+            return j.wait_js(f"the menu action of {keys}", "return window.__menu.length ? window.__menu : null", timeout=10)
+        except XInputError:
+            return None
+    layouts = {"us": [("ctrl+shift+0", "zoom_canvas_reset"), ("ctrl+equal", "zoom_canvas_in"),
+                      ("ctrl+shift+slash", "help_search")],
+               "de": [("ctrl+shift+0", "zoom_canvas_reset"), ("ctrl+question", "help")],
+               "fr": [("ctrl+shift+0", "zoom_canvas_reset"), ("ctrl+question", "help")]}
+    shift_9 = {"us": "(", "de": ")", "fr": "9"}
+    j.js("window.__keys = []; addEventListener('keydown', e => window.__keys.push(e.key), true);")
+    for layout, cases in layouts.items():
+        if shutil.which("setxkbmap"):
+            j.x.run("setxkbmap", layout)
+
+            # The window reads the new layout from the X server's notice: a
+            # key shows which layout it has.
+            def layout_taken(probe=shift_9[layout]):
+                j.js("window.__keys = []")
+                j.x.key("shift+9")
+                seen = wait_for("the key seen", lambda: j.js("return window.__keys.length ? window.__keys : null"), 10)
+                return seen[-1] == probe
+            wait_for(f"the {layout} layout in the window", layout_taken, 20, 0.2)
+        elif layout != "us":
+            print(f"setxkbmap is not installed: the {layout} layout is not tried")
+            continue
+        for keys, item in cases:
+            got = action_of(keys)
+            check(f"{keys} on a {layout} keyboard runs {item}", got == [item], got)
+
 
 def journey_shortcut(j):
     """Control+Alt+R, pressed while another window has the focus and covers
