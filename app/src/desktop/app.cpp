@@ -158,7 +158,13 @@ void App::on_standard_item(menu::StandardItem which) {
     case S::Copy: edit(WEBKIT_EDITING_COMMAND_COPY); break;
     case S::Paste: edit(WEBKIT_EDITING_COMMAND_PASTE); break;
     case S::SelectAll: edit(WEBKIT_EDITING_COMMAND_SELECT_ALL); break;
-    case S::Quit: g_application_quit(G_APPLICATION(app_)); break;
+    // Quit closes the window the way its close button does, so the plug-ins
+    // still save what they keep (the page's waiting settings writes, the
+    // window's size); the application ends with its last window.
+    case S::Quit:
+      if (win) gtk_window_close(win);
+      else g_application_quit(G_APPLICATION(app_));
+      break;
     case S::CloseWindow: if (win) gtk_window_close(win); break;
     case S::Minimize: if (win) gtk_window_iconify(win); break;
     case S::Zoom:

@@ -900,11 +900,20 @@ def mirrored(j):
         return f"<{e}>"
 
 
+def type_then(j, text, key):
+    """Types `text` at the end of the test text and presses `key` in the same
+    xdotool call, so no pause lets the idle write go first."""
+    focus_test_text(j)
+    j.js("const el = document.querySelector(arguments[0]); el.setSelectionRange(el.value.length, el.value.length)",
+         TEST_TEXT)
+    keys = ["space" if c == " " else c for c in text]
+    j.x.xdo("key", "--delay", "20", *keys, key)
+
+
 def journey_mirror(j):
     """The test text reaches settings.json once typing settles, a text too
     large for page storage is announced, and text typed right before Ctrl+W
-    (one xdotool call, so no pause lets the idle write go first) is in the
-    file after the program has ended."""
+    or Ctrl+Q is in the file after the program has ended."""
     j.open_panel("Test")
     j.wait_js("the test panel", f"return !!document.querySelector('{TEST_TEXT}')")
 
@@ -926,14 +935,22 @@ el.dispatchEvent(new Event('input', {bubbles: true}));""", TEST_TEXT)
     j.wait_js("the notice to go", f"return !document.querySelector('{NOTICE}')", timeout=20)
 
     # Typing and closing in one go: the idle write has no time to run first.
-    focus_test_text(j)
-    j.js("const el = document.querySelector(arguments[0]); el.setSelectionRange(el.value.length, el.value.length)",
-         TEST_TEXT)
-    keys = ["space" if c == " " else c for c in " then closed"]
-    j.x.xdo("key", "--delay", "20", *keys, "ctrl+w")
+    type_then(j, " then closed", "ctrl+w")
     wait_for("the window to close", lambda: not j.x.windows_named("TavelBrook"), 30, 0.1)
     got = wait_for("settings.json after closing", lambda: mirrored(j) == "small then closed" or None, 10, 0.1)
     check("text typed right before Ctrl+W is in settings.json after the program ended", got, mirrored(j))
+
+    # Quitting saves the same way as closing the window.
+    j.session.close()
+    j.session = None
+    j.start()
+    if not j.js(f"return !!document.querySelector('{TEST_TEXT}')"):
+        j.open_panel("Test")
+    j.wait_js("the test text back", f"return document.querySelector('{TEST_TEXT}')?.value === 'small then closed'")
+    type_then(j, " then quit", "ctrl+q")
+    wait_for("the program to end", lambda: not j.x.windows_named("TavelBrook"), 30, 0.1)
+    got = wait_for("settings.json after quitting", lambda: mirrored(j) == "small then closed then quit" or None, 10, 0.1)
+    check("text typed right before Ctrl+Q is in settings.json after the program ended", got, mirrored(j))
 
 
 JOURNEYS = {"bigtext": journey_bigtext, "bigfield": journey_bigfield, "grep": journey_grep, "matches": journey_matches, "code": journey_code, "imports": journey_imports, "library": journey_library, "inspect": journey_inspect, "replace": journey_replace, "canvas": journey_canvas, "settings": journey_settings, "mirror": journey_mirror}
