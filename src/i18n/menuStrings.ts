@@ -17,7 +17,11 @@ export const menuLabelKeys = [
   'menu.help.tips', 'menu.help.reportIssue',
 ] as const;
 
-/** Labels go as written in the catalog; keys without a text keep the native default. */
+/**
+ * Labels go as written in the catalog; keys without a text keep the native
+ * default. The language goes along for the standard items (Copy, Quit, ...),
+ * which carry the platform's own texts in that language.
+ */
 export async function syncMenuStrings(locale: Locale): Promise<void> {
   if (!isDesktop()) return;
   const catalog = currentCatalogs[locale];
@@ -28,7 +32,7 @@ export async function syncMenuStrings(locale: Locale): Promise<void> {
     if (typeof text === 'string' && text !== '') strings[key] = text;
   }
   try {
-    await invoke('set_menu_strings', { strings });
+    await invoke('set_menu_strings', { strings, language: locale });
   } catch {
     // The menu keeps its previous labels.
   }

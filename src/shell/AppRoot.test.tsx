@@ -34,6 +34,8 @@ describe('language switch', () => {
     await waitFor(() => expect(localStorage.getItem('tb-locale')).toBe('"nl"'));
     await waitFor(() => expect(menuStringCalls()).toHaveLength(2));
     expect(menuStringCalls()[1]['menu.file.title']).toBe('Bestand');
+    const languages = fake.calls.filter((c) => c.kind === 'command' && c.name === 'set_menu_strings').map((c) => c.args.language);
+    expect(languages).toEqual(['en', 'nl']);
   });
 });
 

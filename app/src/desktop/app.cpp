@@ -2,6 +2,7 @@
 
 #include <pthread.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -122,15 +123,25 @@ class App final : public PluginHost, public DesktopServices {
 
 void App::set_menu_strings(Json args, ReplyFn reply) {
   menu::LabelMap labels;
+  std::string language;
   try {
-    std::map<std::string, std::string> strings = CommandArgs(args, "set_menu_strings").string_map("strings");
+    const CommandArgs decoded(args, "set_menu_strings");
+    std::map<std::string, std::string> strings = decoded.string_map("strings");
     labels.insert(strings.begin(), strings.end());
+    // The interface's language, for the standard items' texts; without it
+    // they keep the process's language.
+    language = decoded.optional_string("language").value_or("");
+    const bool code = language.size() <= 3 &&
+                      std::all_of(language.begin(), language.end(), [](char c) { return c >= 'a' && c <= 'z'; });
+    if (!code || language.size() == 1)
+      throw ArgError("invalid args `language` for command `set_menu_strings`: expected a language code such as "
+                     "\"de\", got \"" + language + "\"");
   } catch (const ArgError& e) {
     reply(Reply{false, Json(e.what())});
     return;
   }
-  run_on_main_loop([this, labels = std::move(labels), reply] {
-    auto built = build_menu(labels, menu_handlers_);
+  run_on_main_loop([this, labels = std::move(labels), language = std::move(language), reply] {
+    auto built = build_menu(labels, language, menu_handlers_);
     if (auto* error = std::get_if<std::string>(&built)) {
       reply(Reply{false, Json(*error)});  // the old bar stays
       return;
@@ -184,7 +195,7 @@ void App::on_standard_item(menu::StandardItem which) {
 void App::setup() {
   menu_handlers_.on_item = [this](const std::string& id) { emit("menu-action", Json(id)); };
   menu_handlers_.on_standard = [this](menu::StandardItem which) { on_standard_item(which); };
-  auto built = build_menu({}, menu_handlers_);
+  auto built = build_menu({}, "", menu_handlers_);
   if (auto* error = std::get_if<std::string>(&built)) fatal("setup failed: " + *error);
   pending_menu_ = std::get<MenuBar>(built);
 }

@@ -1,5 +1,10 @@
 #include "desktop/menu_bar.h"
 
+#include <locale.h>
+
+#include <cctype>
+#include <string_view>
+
 #include "core/json.h"
 
 namespace tb::desktop {
@@ -9,28 +14,68 @@ using menu::MenuEntry;
 using menu::StandardItem;
 
 constexpr const char* kIdKey = "tb-menu-id";
+// GTK 3's message catalogue, bound by GTK itself when it starts.
+constexpr const char* kGtkDomain = "gtk30";
 
 struct Standard {
-  const char* label;  // GTK's own wording, with mnemonics
+  // GTK's own wording (with its mnemonic) and the context GTK translates it
+  // in: the stock labels where GTK has one, the title bar's buttons for the
+  // window's minimise and maximise.
+  const char* context;
+  const char* label;
   const char* accelerator;
 };
 
-// The platform's texts and shortcuts for the standard items.
 Standard standard_item(StandardItem which) {
+  constexpr const char* kStock = "Stock label";
   switch (which) {
-    case StandardItem::Undo: return {"_Undo", "<Control>z"};
-    case StandardItem::Redo: return {"_Redo", "<Control><Shift>z"};
-    case StandardItem::Cut: return {"Cu_t", "<Control>x"};
-    case StandardItem::Copy: return {"_Copy", "<Control>c"};
-    case StandardItem::Paste: return {"_Paste", "<Control>v"};
-    case StandardItem::SelectAll: return {"Select _All", "<Control>a"};
-    case StandardItem::Quit: return {"_Quit", "<Control>q"};
-    case StandardItem::CloseWindow: return {"_Close Window", "<Control>w"};
-    case StandardItem::Minimize: return {"Mi_nimize", "<Control>m"};
-    case StandardItem::Zoom: return {"_Zoom", nullptr};
-    case StandardItem::FullScreen: return {"_Full Screen", "F11"};
+    case StandardItem::Undo: return {kStock, "_Undo", "<Control>z"};
+    case StandardItem::Redo: return {kStock, "_Redo", "<Control><Shift>z"};
+    case StandardItem::Cut: return {kStock, "Cu_t", "<Control>x"};
+    case StandardItem::Copy: return {kStock, "_Copy", "<Control>c"};
+    case StandardItem::Paste: return {kStock, "_Paste", "<Control>v"};
+    case StandardItem::SelectAll: return {kStock, "Select _All", "<Control>a"};
+    case StandardItem::Quit: return {kStock, "_Quit", "<Control>q"};
+    case StandardItem::CloseWindow: return {kStock, "_Close", "<Control>w"};
+    case StandardItem::Minimize: return {nullptr, "Minimize", "<Control>m"};
+    case StandardItem::Zoom: return {nullptr, "Maximize", nullptr};
+    case StandardItem::FullScreen: return {kStock, "_Fullscreen", "F11"};
   }
-  return {"", nullptr};
+  return {nullptr, "", nullptr};
+}
+
+// A locale whose messages are in `language` ("de"), or null when the system
+// has none: the process's own when it speaks that language, else the
+// language's main country form.
+locale_t messages_locale(const std::string& language) {
+  const char* own = setlocale(LC_MESSAGES, nullptr);
+  if (own && std::string_view(own).substr(0, language.size()) == language &&
+      (own[language.size()] == '_' || own[language.size()] == '.' || own[language.size()] == '\0')) {
+    if (locale_t l = newlocale(LC_MESSAGES_MASK, own, static_cast<locale_t>(nullptr))) return l;
+  }
+  std::string country;
+  for (char c : language) country += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return newlocale(LC_MESSAGES_MASK, (language + "_" + country + ".UTF-8").c_str(), static_cast<locale_t>(nullptr));
+}
+
+// GTK's translation of its text `s` into `language`, looked up under a
+// locale of this thread alone, so the rest of the program keeps its own.
+// An empty language is the process's; English, or a language the system has
+// no locale for, gives GTK's English text. A LANGUAGE list in the
+// environment still comes first, as it does for every GTK text.
+std::string standard_label(const Standard& s, const std::string& language) {
+  auto lookup = [&s] {
+    return std::string(s.context ? g_dpgettext2(kGtkDomain, s.context, s.label) : g_dgettext(kGtkDomain, s.label));
+  };
+  if (language.empty()) return lookup();
+  if (language == "en") return s.label;
+  locale_t messages = messages_locale(language);
+  if (!messages) return s.label;
+  locale_t previous = uselocale(messages);
+  std::string text = lookup();
+  uselocale(previous);
+  freelocale(messages);
+  return text;
 }
 
 bool add_accelerator(GtkWidget* item, GtkAccelGroup* group, const char* accel) {
@@ -49,7 +94,8 @@ struct StandardData {
 
 }  // namespace
 
-std::variant<MenuBar, std::string> build_menu(const menu::LabelMap& labels, const MenuHandlers& handlers) {
+std::variant<MenuBar, std::string> build_menu(const menu::LabelMap& labels, const std::string& language,
+                                              const MenuHandlers& handlers) {
   GtkWidget* bar = gtk_menu_bar_new();
   g_object_ref_sink(bar);
   GtkAccelGroup* accels = gtk_accel_group_new();
@@ -94,7 +140,7 @@ std::variant<MenuBar, std::string> build_menu(const menu::LabelMap& labels, cons
         }
         case MenuEntry::Kind::Standard: {
           const Standard s = standard_item(e.standard);
-          item = gtk_menu_item_new_with_mnemonic(s.label);
+          item = gtk_menu_item_new_with_mnemonic(standard_label(s, language).c_str());
           if (s.accelerator) add_accelerator(item, accels, s.accelerator);
           g_signal_connect_data(item, "activate", G_CALLBACK(+[](GtkMenuItem*, gpointer data) {
                                   const auto* d = static_cast<const StandardData*>(data);

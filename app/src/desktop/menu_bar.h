@@ -24,9 +24,11 @@ struct MenuHandlers {
   std::function<void(menu::StandardItem)> on_standard;
 };
 
-// The whole bar with every label looked up in `labels`; an error text when an
-// item cannot be made. `handlers` must outlive the bar.
-std::variant<MenuBar, std::string> build_menu(const menu::LabelMap& labels, const MenuHandlers& handlers);
+// The whole bar with every label looked up in `labels` and the standard items
+// in GTK's own words in `language` ("de"; empty for the process's language);
+// an error text when an item cannot be made. `handlers` must outlive the bar.
+std::variant<MenuBar, std::string> build_menu(const menu::LabelMap& labels, const std::string& language,
+                                              const MenuHandlers& handlers);
 
 // Reads the installed bar back: [{"title":T,"items":[label or "-" ...]}].
 std::string describe_menu_bar_json(GtkWidget* bar);

@@ -13,6 +13,7 @@ import json
 import os
 import re
 import shutil
+import subprocess
 import sys
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -326,8 +327,35 @@ return {pane: pane.height, canvas: canvas.height, scrolls: overlay.scrollHeight 
           sizes["canvas"] >= sizes["pane"] / 2 and sizes["scrolls"] and sizes["hideShown"], sizes)
 
 
+# GTK's own words for Copy and Quit, which the menus' standard items carry
+# in the interface's language.
+GTK_WORDS = {"nl": ("_Kopiëren", "A_fsluiten"), "fr": ("_Copier", "_Quitter"), "de": ("_Kopieren", "_Beenden"),
+             "en": ("_Copy", "_Quit")}
+
+
+def language_locales(j):
+    """Compiles a locale for each interface language into the journey's
+    folder and points the program at them: a machine has GTK's catalogues
+    for these languages but often no locale to read them in. Returns the
+    languages that have one."""
+    folder = os.path.join(j.root, "locales")
+    os.makedirs(folder)
+    made = {"en"}
+    for language, name in (("nl", "nl_NL"), ("fr", "fr_FR"), ("de", "de_DE")):
+        if shutil.which("localedef") and os.path.exists(f"/usr/share/i18n/locales/{name}"):
+            out = subprocess.run(["localedef", "-i", name, "-f", "UTF-8", os.path.join(folder, f"{name}.UTF-8")],
+                                 capture_output=True, text=True)
+            if out.returncode == 0:
+                made.add(language)
+            else:
+                print(f"localedef {name}: {out.stderr.strip()}")
+    j.env.vars["LOCPATH"] = folder
+    return made
+
+
 def journey_settings(j):
-    """Each of the four languages, in the page and in the native menus."""
+    """Each of the four languages, in the page and in the native menus, the
+    standard items in GTK's own words."""
     expect = {"nl": ("Instellingen", "Handige tips"), "fr": ("Réglages", None), "de": ("Einstellungen", "Tipps"),
               "en": ("Settings", "Tips")}
     j.window.click("button[aria-label='Settings']")
@@ -348,6 +376,12 @@ def journey_settings(j):
             check(f"the Help menu's tips item reads {expect[locale][1]!r} in {locale}", tips == expect[locale][1], tips)
         check(f"the native menus follow the language {locale}", (bar[1]["title"] == "File") == (locale == "en"),
               [m["title"] for m in bar])
+        if locale in j.locales:
+            words = (bar[2]["items"][4]["label"], bar[0]["items"][-1]["label"])
+            check(f"the standard items Copy and Quit read {GTK_WORDS[locale]} in {locale}", words == GTK_WORDS[locale],
+                  words)
+        else:
+            print(f"no locale for {locale} can be made here: its standard items are not read")
         # Element names stay English in every language.
         palette = j.js("return [...document.querySelectorAll('[data-palette-item=digit]')].map(e => e.textContent).join()")
         check(f"the palette's element names stay English in {locale}", "Digit" in palette, palette)
@@ -971,6 +1005,8 @@ def main():
     home = os.path.join(j.root, "home")
     os.makedirs(home)
     j.env.vars["HOME"] = home
+
+    j.locales = language_locales(j) if a.journey == "settings" else set()
 
     def body():
         j.start()

@@ -239,6 +239,18 @@ def suite_menu(s, env, binary):
     check("the previous bar stays after a refused call",
           any(isinstance(i, dict) and i["label"] == "Nieuwe regex" for i in bar[1]["items"]), bar[1])
 
+    # The standard items in GTK's words in the interface's language; with no
+    # locale for it on the system, GTK's English ones.
+    got = command(s, "set_menu_strings", {"strings": {}, "language": "xx"})
+    edit = [i if isinstance(i, str) else i["label"] for i in command(s, "test_hook_menu")["value"][2]["items"]]
+    check("a language the system has no locale for gives the standard items in English",
+          got == {"ok": True, "value": None} and edit[:7] == ["_Undo", "_Redo", "-", "Cu_t", "_Copy", "_Paste",
+                                                              "Select _All"], [got, edit])
+    got = command(s, "set_menu_strings", {"strings": {}, "language": "de_DE.UTF-8"})
+    check("set_menu_strings refuses a language that is not a language code",
+          got.get("ok") is False and str(got.get("error", "")).startswith(
+              "invalid args `language` for command `set_menu_strings`"), got)
+
     s.execute("window.__events = []; window.__TAVELBROOK__ = {dispatch: (e, p) => window.__events.push([e, p])};")
     for item in ("help", "panel_code"):
         check(f"menu item {item} can be chosen",
