@@ -1,5 +1,6 @@
 // The window group of the desktop program: moving the frameless-feeling
-// window by its top strip, and the system-wide key that brings it forward.
+// window by its top strip, its title bar's light or dark look, and the
+// system-wide key that brings it forward.
 // Outside the desktop program these do nothing.
 import { isDesktop, pluginCall } from './native';
 import { register, unregister } from './plugins/globalShortcut';
@@ -7,6 +8,13 @@ import { register, unregister } from './plugins/globalShortcut';
 export function startWindowDrag(): void {
   if (!isDesktop()) return;
   pluginCall('window', 'start_dragging').catch(() => {});
+}
+
+/** Gives the window's own title bar and menus a light or dark look; null
+ * leaves them to the desktop's. */
+export function setWindowTheme(theme: 'light' | 'dark' | null): void {
+  if (!isDesktop()) return;
+  pluginCall('window', 'set_theme', { value: theme }).catch(() => {});
 }
 
 export const BRING_FORWARD_SHORTCUT = 'Control+Alt+R';

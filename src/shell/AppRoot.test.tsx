@@ -39,6 +39,21 @@ describe('language switch', () => {
   });
 });
 
+describe("the window's own look", () => {
+  it('follows the look the page shows, and the desktop while the mode is the system', async () => {
+    fake.on('window|set_theme', () => null);
+    const sent = () => fake.calls.filter((c) => c.kind === 'plugin' && c.command === 'set_theme').map((c) => c.args.value);
+    render(<AppRoot />);
+    await waitFor(() => expect(sent()).toEqual([null]));
+    act(() => useInterfaceStore.getState().setThemeMode('dark'));
+    await waitFor(() => expect(sent()).toEqual([null, 'dark']));
+    act(() => useInterfaceStore.getState().setThemeMode('light'));
+    await waitFor(() => expect(sent()).toEqual([null, 'dark', 'light']));
+    act(() => useInterfaceStore.getState().setThemeMode('system'));
+    await waitFor(() => expect(sent()).toEqual([null, 'dark', 'light', null]));
+  });
+});
+
 describe('window dragging', () => {
   const button = document.createElement('button');
   const tabChild = document.createElement('span');
@@ -63,7 +78,7 @@ describe('window dragging', () => {
     render(<AppRoot />);
     fireEvent.mouseDown(screen.getByRole('banner'), { button: 0, clientY: 20 });
     fireEvent.mouseDown(screen.getByRole('button', { name: 'Paste' }), { button: 0, clientY: 20 });
-    const drags = fake.calls.filter((c) => c.kind === 'plugin' && c.group === 'window');
+    const drags = fake.calls.filter((c) => c.kind === 'plugin' && c.command === 'start_dragging');
     expect(drags).toEqual([{ kind: 'plugin', group: 'window', command: 'start_dragging', args: {} }]);
   });
 });

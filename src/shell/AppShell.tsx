@@ -5,9 +5,10 @@
 import { useEffect, type MouseEvent, type ReactNode } from 'react';
 import { lookupMessage as t } from '../i18n/catalog';
 import { onAppMenu } from '../platform/menuRelay';
-import { registerBringForward, startWindowDrag } from '../platform/window';
+import { registerBringForward, setWindowTheme, startWindowDrag } from '../platform/window';
 import { storeEffects } from '../state/effects';
 import { resolveThemeMode, watchSystemAppearance } from '../theme/themeMode';
+import { useDocumentTheme } from '../theme/useDocumentTheme';
 import { AboutBox } from '../about/AboutBox';
 import { AiSettingsSection } from '../panels/ai/AiSettingsSection';
 import { DictationSettingsSection } from '../dictation/DictationSettingsSection';
@@ -95,6 +96,13 @@ export function AppShell({ slots = {} }: { slots?: ShellSlots }) {
     reapply();
     return watchSystemAppearance(reapply);
   }, [themeMode]);
+
+  // The title bar and the native menus take the look the page shows. While
+  // the mode follows the system they are left to the desktop: the page reads
+  // the system's mode from the same setting, and would otherwise read back
+  // its own choice.
+  const shownTheme = useDocumentTheme();
+  useEffect(() => setWindowTheme(themeMode === 'system' ? null : shownTheme), [themeMode, shownTheme]);
 
   function onMouseDown(event: MouseEvent<HTMLDivElement>) {
     if (startsWindowDrag(event)) startWindowDrag();

@@ -92,7 +92,8 @@ std::vector<Grant> grants() {
   grant_all(g, "webview", {"get_all_webviews", "webview_position", "webview_size",
                            "internal_toggle_devtools"});
   // Read-only queries and the maximise toggle, plus exactly four actions:
-  // focus, show, drag, unminimise. Resizing, moving, closing and hiding the
+  // focus, show, drag, unminimise, and the light or dark look of the
+  // window's title bar and menus. Resizing, moving, closing and hiding the
   // window stay with the user.
   grant_all(g, "window",
             {"get_all_windows", "scale_factor", "inner_position", "outer_position", "inner_size",
@@ -100,7 +101,7 @@ std::vector<Grant> grants() {
              "cursor_position", "theme", "title", "is_fullscreen", "is_minimized", "is_maximized",
              "is_focused", "is_decorated", "is_resizable", "is_maximizable", "is_minimizable",
              "is_closable", "is_visible", "is_enabled", "is_always_on_top",
-             "internal_toggle_maximize", "set_focus", "show", "start_dragging", "unminimize"});
+             "internal_toggle_maximize", "set_focus", "show", "start_dragging", "unminimize", "set_theme"});
   grant_all(g, "autostart", {"enable", "disable", "is_enabled"});
   grant_all(g, "deep-link", {"get_current"});
   grant_all(g, "dialog", {"open", "save", "message"});

@@ -353,9 +353,33 @@ def language_locales(j):
     return made
 
 
+def title_bar_brightness(j):
+    """Mean brightness (0 black, 1 white) of the empty right half of the
+    window's title bar, read from the screen."""
+    wx, wy, ww, _ = j.window.geometry()
+    top = j.window.page_offset()[1]
+    box = f"{ww // 3}x{top - wy - 8}+{wx + ww // 2}+{wy + 4}"
+    shot = subprocess.run(["import", "-window", "root", "png:-"], env=j.display.env(os.environ), capture_output=True,
+                          check=True, timeout=30).stdout
+    out = subprocess.run(["convert", "png:-", "-crop", box, "-colorspace", "Gray", "-format", "%[fx:mean]", "info:"],
+                         input=shot, capture_output=True, check=True, timeout=30).stdout
+    return float(out.decode().strip())
+
+
 def journey_settings(j):
     """Each of the four languages, in the page and in the native menus, the
-    standard items in GTK's own words."""
+    standard items in GTK's own words; the title bar takes the page's look."""
+    for item, mode, dark in (("theme_dark", "dark", True), ("theme_light", "light", False),
+                             ("theme_dark", "dark", True), ("theme_auto", "light", False)):
+        command(j.session, "test_hook_activate_menu", {"id": item})
+        j.wait_js(f"the page in {mode}", "return document.documentElement.dataset.theme === arguments[0]", mode)
+        try:
+            wait_for(f"the title bar to turn {mode}", lambda: (title_bar_brightness(j) < 0.3) == dark, 15, 0.2)
+        except XInputError:
+            pass
+        check(f"{item}: the title bar is {'dark' if dark else 'light'} with the page",
+              (title_bar_brightness(j) < 0.3) == dark, title_bar_brightness(j))
+
     expect = {"nl": ("Instellingen", "Handige tips"), "fr": ("Réglages", None), "de": ("Einstellungen", "Tipps"),
               "en": ("Settings", "Tips")}
     j.window.click("button[aria-label='Settings']")

@@ -125,6 +125,29 @@ TEST(WindowPlugin, QueriesAndGrantedActionsWorkOthersAreRefused) {
   gtk_widget_destroy(GTK_WIDGET(w));
 }
 
+TEST(WindowPlugin, SetThemeGivesTheWindowTheLookAskedAndNullTheDesktops) {
+  NEED_DISPLAY();
+  testing::TempDir dir;
+  testing::FakeHost host(dir.path());
+  auto plugin = make_window_plugin(host);
+  GtkWindow* w = new_window();
+  host.window = w;
+  const Json desktops = testing::call(*plugin, "theme").value;
+  struct Case {
+    Json value;
+    bool ok;
+    Json theme;
+  } cases[] = {
+      {"dark", true, "dark"},   {"light", true, "light"}, {"dark", true, "dark"},
+      {nullptr, true, desktops}, {"blue", false, desktops}, {3, false, desktops},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(testing::call(*plugin, "set_theme", {{"value", c.value}}).ok, c.ok) << c.value.dump();
+    EXPECT_EQ(testing::call(*plugin, "theme").value, c.theme) << c.value.dump();
+  }
+  gtk_widget_destroy(GTK_WIDGET(w));
+}
+
 TEST(DialogPlugin, MessageAnswersWithTheButtonChosen) {
   NEED_DISPLAY();
   testing::TempDir dir;

@@ -117,7 +117,7 @@ TEST(Configuration, WindowGroupGrants) {
     EXPECT_FALSE(find_grant(c, "main", "window", refused)) << refused;
   }
   for (const char* granted : {"set_focus", "show", "unminimize", "start_dragging", "inner_size",
-                              "is_maximized", "internal_toggle_maximize"}) {
+                              "is_maximized", "internal_toggle_maximize", "set_theme"}) {
     EXPECT_TRUE(find_grant(c, "main", "window", granted)) << granted;
   }
 }

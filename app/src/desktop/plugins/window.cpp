@@ -1,6 +1,6 @@
 // The window group: read-only queries about the main window, the maximise
-// toggle, and the four actions the page may take (focus, show, unminimise,
-// start a drag). Sizes and positions are in logical pixels.
+// toggle, the four actions the page may take (focus, show, unminimise,
+// start a drag) and the look of the window's own title bar and menus. Sizes and positions are in logical pixels.
 //
 //   title -> text; scale_factor -> number; inner_size, outer_size -> {width, height}
 //   inner_position, outer_position, cursor_position -> {x, y}
@@ -10,6 +10,7 @@
 //   current_monitor, primary_monitor -> {name, x, y, width, height, scaleFactor} | null
 //   available_monitors -> [monitor]
 //   internal_toggle_maximize, set_focus, show, unminimize, start_dragging -> null
+//   set_theme {value: "light" | "dark" | null} -> null
 #include "desktop/plugins/plugins.h"
 #include "desktop/plugins/support.h"
 
@@ -31,7 +32,24 @@ GdkWindowState state_of(GtkWindow* w) {
   return gdk ? gdk_window_get_state(gdk) : GdkWindowState(0);
 }
 
-Reply run(const std::string& command, GtkWindow* w) {
+// The title bar's and menus' look: "dark" or "light" as the page shows,
+// null for the desktop's own. Adwaita draws its dark variant for an
+// application that prefers it.
+Reply set_theme(const Json& args) {
+  constexpr const char* kPreferDark = "gtk-application-prefer-dark-theme";
+  GtkSettings* settings = gtk_settings_get_default();
+  const auto value = args.find("value");
+  if (value == args.end() || value->is_null()) {
+    gtk_settings_reset_property(settings, kPreferDark);
+    return ok();
+  }
+  if (*value != "dark" && *value != "light")
+    return fail("window.set_theme: expected \"light\", \"dark\" or null, got " + value->dump());
+  g_object_set(settings, kPreferDark, *value == "dark" ? TRUE : FALSE, nullptr);
+  return ok();
+}
+
+Reply run(const std::string& command, const Json& args, GtkWindow* w) {
   GtkWidget* widget = GTK_WIDGET(w);
   GdkDisplay* display = gtk_widget_get_display(widget);
   GdkWindow* gdk = gtk_widget_get_window(widget);
@@ -104,6 +122,7 @@ Reply run(const std::string& command, GtkWindow* w) {
     else gtk_window_maximize(w);
     return ok();
   }
+  if (command == "set_theme") return set_theme(args);
   if (command == "set_focus") {
     gtk_window_present(w);
     return ok();
@@ -133,11 +152,11 @@ class WindowPlugin : public Plugin {
   explicit WindowPlugin(PluginHost& host) : host_(host) {}
   const char* group() const override { return "window"; }
 
-  void handle(const std::string& command, const Json&, ReplyFn reply) override {
-    host_.run_on_main([this, command, reply] {
+  void handle(const std::string& command, const Json& args, ReplyFn reply) override {
+    host_.run_on_main([this, command, args, reply] {
       GtkWindow* w = host_.main_window();
       if (!w) return reply(fail("the window does not exist yet"));
-      reply(run(command, w));
+      reply(run(command, args, w));
     });
   }
 
