@@ -20,6 +20,7 @@
 #include "desktop/main_loop.h"
 #include "desktop/menu_bar.h"
 #include "desktop/plugins/plugin.h"
+#include "desktop/plugins/store_files.h"
 #include "desktop/window.h"
 #include "main/command_args.h"
 #include "main/configuration.h"
@@ -256,6 +257,7 @@ WebKitWebView* App::ensure_window() {
                      return FALSE;
                    }),
                    this);
+  if (auto look = stored_look(data_dir())) show_look_before_page(window_, *look);
   webkit_web_view_load_uri(view, app_url(config_.window.page).c_str());
   gtk_widget_show(GTK_WIDGET(window_.window));
   return view;

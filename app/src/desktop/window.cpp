@@ -5,6 +5,7 @@
 #include <string>
 
 #include "desktop/assets.h"
+#include "desktop/plugins/plugins.h"
 #include "desktop/window_icon.h"
 
 namespace tb::desktop {
@@ -220,6 +221,18 @@ void install_menu_bar(MainWindow& w, MenuBar bar) {
   gtk_box_pack_start(GTK_BOX(w.menu_slot), bar.bar, FALSE, FALSE, 0);
   gtk_window_add_accel_group(w.window, bar.accels);
   gtk_widget_show_all(w.menu_slot);
+}
+
+void show_look_before_page(MainWindow& w, const std::string& look) {
+  const bool dark = look == "dark";
+  set_chrome_look(dark);
+  GdkRGBA background;
+  webkit_web_view_get_background_color(w.view, &background);
+  // A see-through window shows what lies behind it, whatever the look.
+  if (!dark || background.alpha == 0) return;
+  // The dark look's window background (--bg-app).
+  const GdkRGBA page = {0x1c / 255.0, 0x1f / 255.0, 0x20 / 255.0, 1.0};
+  webkit_web_view_set_background_color(w.view, &page);
 }
 
 }  // namespace tb::desktop

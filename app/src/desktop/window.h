@@ -3,6 +3,9 @@
 #pragma once
 
 #include <gtk/gtk.h>
+
+#include <string>
+
 #include <webkit2/webkit2.h>
 
 #include "desktop/menu_bar.h"
@@ -28,5 +31,10 @@ MainWindow create_main_window(GtkApplication* app, const BuiltInConfiguration& c
 
 // Replaces the window's menu bar and accelerators with `bar` (takes it).
 void install_menu_bar(MainWindow& window, MenuBar bar);
+
+// Opens the window in the look the page will show ("light" or "dark")
+// before the page has painted: the title bar, and in the dark look the
+// web view's background, which shows until the page's first paint.
+void show_look_before_page(MainWindow& window, const std::string& look);
 
 }  // namespace tb::desktop

@@ -83,6 +83,30 @@ TEST(StoreFiles, UnreadableFileIsSetAsideNotOverwritten) {
   EXPECT_EQ(read_file(dir.path() / "settings.json.corrupt"), "{not json");
 }
 
+TEST(StoredLook, IsTheMirroredModeWhenItIsLightOrDark) {
+  struct Case {
+    const char* file;  // settings.json's text, or null for no file
+    std::optional<std::string> look;
+  };
+  const Case cases[] = {
+      {nullptr, std::nullopt},
+      {R"({"tb-theme": "dark", "tb-locale": "de"})", "dark"},
+      {R"({"tb-theme": "light"})", "light"},
+      {R"({"tb-theme": "system"})", std::nullopt},  // the desktop's look
+      {R"({"tb-theme": 1})", std::nullopt},
+      {R"({"tb-locale": "de"})", std::nullopt},
+      {R"(["tb-theme", "dark"])", std::nullopt},
+      {"{not json", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    if (c.file) ASSERT_FALSE(write_file_atomically(dir.path() / "settings.json", c.file));
+    EXPECT_EQ(stored_look(dir.path()), c.look) << (c.file ? c.file : "(no file)");
+    // Only read: an unreadable file stays where it is for the store to set aside.
+    EXPECT_EQ(std::filesystem::exists(dir.path() / "settings.json"), c.file != nullptr);
+  }
+}
+
 TEST(AtomicWrite, ReplacesWholeAndLeavesNoTemporaryFiles) {
   TempDir dir;
   auto target = dir.path() / "nested" / "f.json";

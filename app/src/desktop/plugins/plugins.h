@@ -2,6 +2,8 @@
 #pragma once
 
 #include <memory>
+#include <optional>
+#include <string>
 
 #include "desktop/plugins/plugin.h"
 
@@ -21,5 +23,9 @@ std::unique_ptr<Plugin> make_window_plugin(PluginHost& host);
 
 // The absolute path of the running program (for autostart and scheme entries).
 std::string own_executable();
+
+// The look of the window's own title bar and menus: GTK's dark or light
+// variant, or with nothing the desktop's own.
+void set_chrome_look(std::optional<bool> dark);
 
 }  // namespace tb::desktop

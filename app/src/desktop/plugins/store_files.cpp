@@ -11,14 +11,35 @@ bool StoreFiles::valid_name(const std::string& name) {
   return true;
 }
 
+namespace {
+
+// A store file's entries; nothing when the file is not there, and a
+// discarded value when it is not a JSON object.
+std::optional<Json> read_entries(const std::filesystem::path& path) {
+  auto text = read_file(path);
+  if (!text) return std::nullopt;
+  Json parsed = Json::parse(*text, nullptr, false);
+  if (!parsed.is_object()) return Json(Json::value_t::discarded);
+  return parsed;
+}
+
+}  // namespace
+
+std::optional<std::string> stored_look(const std::filesystem::path& folder) {
+  auto entries = read_entries(folder / "settings.json");
+  if (!entries || entries->is_discarded()) return std::nullopt;
+  auto mode = entries->find("tb-theme");
+  if (mode == entries->end() || (*mode != "light" && *mode != "dark")) return std::nullopt;
+  return mode->get<std::string>();
+}
+
 void StoreFiles::read_locked(const std::string& name, File& file) {
   file = File{};
   auto path = folder_ / name;
-  auto text = read_file(path);
-  if (!text) return;  // not there yet: an empty store
-  Json parsed = Json::parse(*text, nullptr, false);
-  if (!parsed.is_discarded() && parsed.is_object()) {
-    file.entries = std::move(parsed);
+  auto parsed = read_entries(path);
+  if (!parsed) return;  // not there yet: an empty store
+  if (!parsed->is_discarded()) {
+    file.entries = std::move(*parsed);
     return;
   }
   // An unreadable file is set aside, not overwritten by the next save, so

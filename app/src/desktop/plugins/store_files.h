@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <string>
 
 #include "core/json.h"
@@ -41,5 +42,11 @@ class StoreFiles {
   std::mutex mutex_;
   std::map<std::string, File> files_;
 };
+
+// The look the page last showed, "light" or "dark", as its settings mirror in
+// `folder` holds it; nothing when the page follows the desktop's look or the
+// mirror has none. Read before the page has painted, so that the window
+// opens in that look instead of turning dark seconds later.
+std::optional<std::string> stored_look(const std::filesystem::path& folder);
 
 }  // namespace tb::desktop

@@ -32,20 +32,32 @@ GdkWindowState state_of(GtkWindow* w) {
   return gdk ? gdk_window_get_state(gdk) : GdkWindowState(0);
 }
 
-// The title bar's and menus' look: "dark" or "light" as the page shows,
-// null for the desktop's own. Adwaita draws its dark variant for an
-// application that prefers it.
-Reply set_theme(const Json& args) {
+}  // namespace
+
+// Adwaita draws its dark variant for an application that prefers it.
+void set_chrome_look(std::optional<bool> dark) {
   constexpr const char* kPreferDark = "gtk-application-prefer-dark-theme";
   GtkSettings* settings = gtk_settings_get_default();
+  if (!dark) {
+    gtk_settings_reset_property(settings, kPreferDark);
+    return;
+  }
+  g_object_set(settings, kPreferDark, *dark ? TRUE : FALSE, nullptr);
+}
+
+namespace {
+
+// The title bar's and menus' look: "dark" or "light" as the page shows,
+// null for the desktop's own.
+Reply set_theme(const Json& args) {
   const auto value = args.find("value");
   if (value == args.end() || value->is_null()) {
-    gtk_settings_reset_property(settings, kPreferDark);
+    set_chrome_look(std::nullopt);
     return ok();
   }
   if (*value != "dark" && *value != "light")
     return fail("window.set_theme: expected \"light\", \"dark\" or null, got " + value->dump());
-  g_object_set(settings, kPreferDark, *value == "dark" ? TRUE : FALSE, nullptr);
+  set_chrome_look(*value == "dark");
   return ok();
 }
 
