@@ -114,6 +114,19 @@ describe('seeding', () => {
     expect(s.folders).toEqual([]);
   });
 
+  it('loads long sample texts and patterns whole, and an action writes them back whole', async () => {
+    const long = { id: 'p_long', name: 'long', pattern: 'p'.repeat(1_200_000), flags: [], flavor: 'javascript', testText: 't'.repeat(1_200_000), createdAt: 1, folderId: null, tags: [] };
+    localStorage.setItem('tb-library-seeded', '1');
+    localStorage.setItem('tb-library-defaults-version', '9');
+    localStorage.setItem('tb-library', JSON.stringify([long, { ...long, id: 'p_other' }]));
+    const store = createInterfaceStore();
+    const lengths = (p: SavedPattern) => [p.pattern.length, p.testText.length];
+    expect(lengths(store.getState().savedPatterns[0])).toEqual([1_200_000, 1_200_000]);
+    store.getState().addPatternTag('p_other', 'web');
+    await flushIdle();
+    expect(lengths(stored<SavedPattern[]>('tb-library')[0])).toEqual([1_200_000, 1_200_000]);
+  });
+
   it('on the desktop waits for the settings restore before writing a first seed', () => {
     installFakeNative({ 'store|get': () => null, 'store|set': () => null, 'store|save': () => null });
     const s = createInterfaceStore().getState();

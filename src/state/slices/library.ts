@@ -41,11 +41,14 @@ export interface LibrarySlice {
   saveCurrentPattern(): void;
 }
 
-const MAX_TEXT = 1_000_000;
 const str = (v: unknown, fallback = ''): string => (typeof v === 'string' ? v : fallback);
 const strList = (v: unknown): string[] => (Array.isArray(v) ? v.filter((x): x is string => typeof x === 'string') : []);
 
-/** A stored entry in its loaded form; records that are not objects are dropped. */
+/**
+ * A stored entry in its loaded form; records that are not objects are dropped.
+ * Texts are taken whole, however long: the next action writes the list back,
+ * so anything cut here would be lost for good.
+ */
 function loadPattern(raw: unknown): SavedPattern | null {
   if (typeof raw !== 'object' || raw === null || Array.isArray(raw)) return null;
   const r = raw as Record<string, unknown>;
@@ -53,10 +56,10 @@ function loadPattern(raw: unknown): SavedPattern | null {
   return {
     id: r.id,
     name: str(r.name),
-    pattern: str(r.pattern).slice(0, MAX_TEXT),
+    pattern: str(r.pattern),
     flags: strList(r.flags),
     flavor: str(r.flavor, 'javascript'),
-    testText: str(r.testText).slice(0, MAX_TEXT),
+    testText: str(r.testText),
     createdAt: typeof r.createdAt === 'number' && Number.isFinite(r.createdAt) ? r.createdAt : 0,
     folderId: typeof r.folderId === 'string' ? r.folderId : null,
     tags: strList(r.tags),
