@@ -35,6 +35,15 @@ describe('SnippetsLab round trip', () => {
     expect(parsed.patterns[0]).toMatchObject({ name: 'n', pattern: 'a', createdAt: at, ...back });
   });
 
+  it('gives back a sample text as long as the test panel takes, line breaks and all', () => {
+    const sample = 'ab\ncd\n'.repeat(1_600_000);
+    const text = exportDocumentText('snippetlab', [entry({ flags: ['m'], flavor: 'python', testText: sample })], []);
+    const back = parseLibraryImport(text).patterns[0];
+    expect(back.testText.length).toBe(sample.trim().length);
+    expect(back.testText === sample.trim()).toBe(true);
+    expect(back).toMatchObject({ flags: ['m'], flavor: 'python' });
+  });
+
   it('carries folders, filing and tags; a user tag "regex" does not survive', () => {
     const folders: LibraryFolder[] = [
       { id: 'f_a', name: 'A', parentId: null }, { id: 'f_b', name: 'B', parentId: 'f_a' }, { id: 'f_c', name: 'C', parentId: null },
@@ -87,7 +96,7 @@ describe('refused and empty files', () => {
   it.each([
     ['not JSON', '{oops', /JSON|Unexpected|Expected/],
     ['a VS Code member that is null', JSON.stringify({ a: { body: 'x' }, b: null }), /not an object/],
-    ['an oversized field', JSON.stringify({ a: { body: 'x'.repeat(300_000) } }), /longer than/],
+    ['an absurdly long field', JSON.stringify({ a: { body: 'x'.repeat(20_000_001) } }), /longer than 20000000/],
   ])('%s fails the import', (_, text, message) => {
     expect(() => parseLibraryImport(text)).toThrow(message);
   });

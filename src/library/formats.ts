@@ -21,13 +21,22 @@ export interface ParsedImport {
   patterns: ImportedPattern[];
 }
 
-/** Files are outside input: bounds on what one import may bring in. */
+// The test panel takes sample texts of up to 10,000,000 bytes, and "Save
+// Current" keeps them whole in the library; an export writes each into its
+// note unchanged (JSON may double its length with escapes).
+const LARGEST_SAMPLE_CHARS = 10_000_000;
+
+/**
+ * Files are outside input: bounds on what one import may bring in. They lie
+ * well above anything the program's own export writes, so every export
+ * imports again; only absurd files are refused.
+ */
 export const IMPORT_LIMITS = {
-  fileChars: 20_000_000,
+  fileChars: 20 * LARGEST_SAMPLE_CHARS,
   entries: 20_000,
   folders: 5_000,
   folderDepth: 64,
-  textChars: 200_000,
+  textChars: 2 * LARGEST_SAMPLE_CHARS,
   tags: 100,
   tagChars: 200,
 } as const;
