@@ -73,6 +73,15 @@ describe('a test text longer than the field holds', () => {
     expect(state().testText).toBe(LONG.slice(0, 5) + 'PASTED\n'.repeat(1000) + LONG.slice(5));
   });
 
+  it('reads the breaks of a paste as the element reads them: CR LF and a lone CR become LF', () => {
+    show(LONG);
+    field().setSelectionRange(5, 5);
+    const { event } = clipboardEvent('paste', 'ab\r\ncd\re\n'.repeat(1000));
+    act(() => void field().dispatchEvent(event));
+    expect(event.defaultPrevented).toBe(true);
+    expect(state().testText).toBe(LONG.slice(0, 5) + 'ab\ncd\ne\n'.repeat(1000) + LONG.slice(5));
+  });
+
   it('Select All reaches the whole text: copy takes it all, typing over it replaces it all', () => {
     show(LONG);
     act(() => void fireEvent.keyDown(field(), { key: 'a', ctrlKey: true }));

@@ -399,7 +399,9 @@ class FieldController {
     // caret and scrolling, line breaks as it reads them).
     if (!this.windowed && this.text.length - (this.sel.end - this.sel.start) + data.length <= WHOLE_TEXT_LIMIT) return;
     event.preventDefault();
-    this.replaceSelection(data);
+    // Read the way the element reads a paste (CR LF and a lone CR become LF),
+    // so that a text matches the same whatever its size.
+    this.replaceSelection(shownText(data));
   }
 
   /** Copy and cut of a selection the element holds only part of. */
