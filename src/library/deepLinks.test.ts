@@ -31,6 +31,7 @@ describe('open links', () => {
     ['tavelbrook://open?pattern=a', 'a', 'javascript', ['g']],
     ['tavelbrook://open?pattern=a&flags=', 'a', 'javascript', []],
     ['tavelbrook://open?pattern=a&flavor=cobol&flags=gg', 'a', 'javascript', ['g', 'g']],
+    ['tavelbrook://open?pattern=a&flavor=Python&flags=gi', 'a', 'python', ['i']],
     ['tavelbrook:open?pattern=x+y', 'x y', 'javascript', ['g']],
     ['tavelbrook:///open?pattern=z', 'z', 'javascript', ['g']],
   ])('%s loads %j in %s with flags %j', async (link, pattern, flavor, flags) => {

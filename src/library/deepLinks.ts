@@ -4,7 +4,7 @@
 // from any program, so every value is treated as outside input: lengths are
 // bounded and anything that does not read is ignored without a message.
 import { lookupMessage as t } from '../i18n/catalog';
-import { isFlavorId } from '../model/flavors';
+import { flavorFromName } from '../model/flavors';
 import { invoke } from '../platform/native';
 import { notifyUser } from '../platform/notifyUser';
 import type { VscodeContext } from '../state/slices/ui';
@@ -74,8 +74,7 @@ export async function handleDeepLink(link: string, target: DeepLinkTarget): Prom
     const pattern = bounded(q.get('pattern'), LINK_LIMITS.pattern);
     if (pattern === null || pattern === '') return;
     const flags = keptFlags(q.get('flags'));
-    const flavorValue = q.get('flavor');
-    const flavor = isFlavorId(flavorValue) ? flavorValue : 'javascript';
+    const flavor = flavorFromName(q.get('flavor'));
     const testText = bounded(q.get('testText'), LINK_LIMITS.testText) ?? '';
 
     if (route === 'open') {

@@ -92,6 +92,27 @@ describe('VS Code round trip', () => {
   });
 });
 
+describe('flavour names in a file', () => {
+  it.each([
+    ['python', 'python'],
+    ['Python', 'python'],
+    ['  PHP  ', 'php'],
+    ['C# (.NET)', 'csharp'],
+    ['cobol', 'javascript'],
+    ['', 'javascript'],
+  ])('SnippetsLab "Flavor: %s" reads as %s', (written, flavor) => {
+    const text = JSON.stringify({ contents: { snippets: [{ title: 't', note: `Flags: gi\nFlavor: ${written}\nTestText: x` }] } });
+    expect(parseLibraryImport(text).patterns[0]).toMatchObject({ flavor, flags: ['g', 'i'], testText: 'x' });
+  });
+
+  it.each([
+    ['Flags: g\nFlavor: Ruby', 'ruby'],
+    ['Flavor: fortran', 'javascript'],
+  ])('VS Code description %j reads as %s', (description, flavor) => {
+    expect(parseLibraryImport(JSON.stringify({ s: { body: 'b', description } })).patterns[0].flavor).toBe(flavor);
+  });
+});
+
 describe('refused and empty files', () => {
   it.each([
     ['not JSON', '{oops', /JSON|Unexpected|Expected/],

@@ -1,6 +1,7 @@
 // The two outside file formats of the library: the SnippetsLab JSON export
 // (with folders) and a VS Code snippets file (without). Building a document
 // and reading one are pure; saving and choosing files live in transfer.ts.
+import { flavorFromName } from '../model/flavors';
 import { uuidV4, type LibraryFolder, type SavedPattern } from './types';
 
 export type ExportKind = 'snippetlab' | 'vscode';
@@ -132,18 +133,21 @@ export function readFlagLine(text: string): string[] {
   return [...line].filter((c) => FLAG_LETTERS.has(c));
 }
 
+// A flavour name in a file is read as the interface knows it (see
+// flavorFromName): "Python" is python, and an entry with a flavour name no
+// flavour has comes in as javascript rather than as one nothing can edit.
 function readFlavorLine(note: string): string {
   const at = note.indexOf('Flavor:');
   if (at < 0) return 'javascript';
   const rest = note.slice(at + 'Flavor:'.length).replace(/^\s+/, '');
-  return rest.split('\n')[0].trim();
+  return flavorFromName(rest.split('\n')[0]);
 }
 
 function readFlavorWord(description: string): string {
   const at = description.indexOf('Flavor:');
   if (at < 0) return 'javascript';
   const m = /^\s*(\S+)/.exec(description.slice(at + 'Flavor:'.length));
-  return m ? m[1] : 'javascript';
+  return flavorFromName(m?.[1]);
 }
 
 function readTestText(note: string): string {

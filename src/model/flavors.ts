@@ -68,6 +68,21 @@ export function isFlavorId(value: unknown): value is FlavorId {
   return typeof value === 'string' && Object.prototype.hasOwnProperty.call(FLAVOR_INFO, value);
 }
 
+// Flavour names as other programs and people write them: the identifier or
+// either label, in any case.
+const FLAVOR_BY_NAME: ReadonlyMap<string, FlavorId> = new Map(
+  ROWS.flatMap(([id, label, fullLabel]) => [label, fullLabel, id].map((name) => [name.toLowerCase(), id] as const)),
+);
+
+/**
+ * The flavour a name from outside (a link, an imported file) means: an
+ * identifier or label in any case; anything else is the default flavour,
+ * javascript, as a flavour the interface does not know cannot be edited.
+ */
+export function flavorFromName(name: string | null | undefined): FlavorId {
+  return FLAVOR_BY_NAME.get((name ?? '').trim().toLowerCase()) ?? 'javascript';
+}
+
 export function flavorInfo(id: string): FlavorInfo | undefined {
   return isFlavorId(id) ? FLAVOR_INFO[id] : undefined;
 }

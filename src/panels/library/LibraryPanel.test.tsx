@@ -131,6 +131,16 @@ describe('library panel', () => {
     expect([s().regexString, s().regex.flavor, s().regex.flags, s().testText]).toEqual(['a+b', 'postgresql', ['i'], 'aab']);
   });
 
+  it.each([
+    ['a flavour name in another case', 'Python', 'python', ['i']],
+    ['a flavour no flavour has', 'cobol', 'javascript', ['g', 'i']],
+  ])('double-clicking a card stored with %s loads it in a flavour the editor knows', (_, stored, flavor, flags) => {
+    act(() => useInterfaceStore.setState({ savedPatterns: [entry(1, { pattern: 'a+b', flags: ['g', 'i'], flavor: stored })] }));
+    renderInLocale(<LibraryPanel />);
+    fireEvent.doubleClick(screen.getByText('a+b'));
+    expect([s().regex.flavor, s().regex.flags]).toEqual([flavor, flags]);
+  });
+
   it('Save Current saves the pattern field into the selected folder', () => {
     act(() => {
       s().importRegex('x+', ['g'], 'javascript');

@@ -4,7 +4,7 @@
 import { useDraggable } from '@dnd-kit/core';
 import { useState, type KeyboardEvent } from 'react';
 import { lookupMessage as t } from '../../i18n/catalog';
-import { flavorInfo } from '../../model/flavors';
+import { flavorFromName, flavorInfo } from '../../model/flavors';
 import type { LibraryFolder, SavedPattern } from '../../library/types';
 import { useInterfaceStore } from '../../state/store';
 import { CloseIcon, PlusIcon, TrashIcon } from './icons';
@@ -34,7 +34,9 @@ const noAuto = { autoCorrect: 'off', autoCapitalize: 'off', spellCheck: false } 
 
 export function loadEntry(entry: SavedPattern): void {
   const s = useInterfaceStore.getState();
-  s.importRegex(entry.pattern, entry.flags, entry.flavor);
+  // An entry stored with a flavour name the editor does not know (an older
+  // import) loads in the flavour that name means, or the default one.
+  s.importRegex(entry.pattern, entry.flags, flavorFromName(entry.flavor));
   if (entry.testText !== '') useInterfaceStore.getState().setTestText(entry.testText);
 }
 
