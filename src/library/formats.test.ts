@@ -83,6 +83,13 @@ describe('VS Code round trip', () => {
     ['@@@', 'regex'],
   ])('slug of %j is %j', (name, slug) => expect(slugOf(name)).toBe(slug));
 
+  it('makes an entry of every member, one that is not an object with an empty pattern', () => {
+    const parsed = parseLibraryImport(JSON.stringify({ a: { body: 'x' }, b: 'text', c: 5, d: [1], e: { description: 'Flags: i' } }), 7);
+    expect(parsed.patterns.map((p) => [p.name, p.pattern, p.flags])).toEqual([
+      ['a', 'x', []], ['b', '', []], ['c', '', []], ['d', '', []], ['e', '', ['i']],
+    ]);
+  });
+
   it('reads a body given as a list of lines, and flags on the line after "Flags:"', () => {
     const parsed = parseLibraryImport(JSON.stringify({
       s: { body: ['a', 'b'], description: 'Flags:\n  gxq\nFlavor: ruby x' }, t: { body: 'text body' },
@@ -116,7 +123,7 @@ describe('flavour names in a file', () => {
 describe('refused and empty files', () => {
   it.each([
     ['not JSON', '{oops', /JSON|Unexpected|Expected/],
-    ['a VS Code member that is null', JSON.stringify({ a: { body: 'x' }, b: null }), /not an object/],
+    ['a VS Code member that is null', JSON.stringify({ a: { body: 'x' }, b: null }), /"b" is null/],
     ['an absurdly long field', JSON.stringify({ a: { body: 'x'.repeat(20_000_001) } }), /longer than 20000000/],
   ])('%s fails the import', (_, text, message) => {
     expect(() => parseLibraryImport(text)).toThrow(message);

@@ -225,10 +225,11 @@ function readSnippetsLab(contents: Record<string, unknown>, now: number): Parsed
 function readVscodeDoc(doc: Record<string, unknown>, now: number): ParsedImport {
   const members = Object.entries(doc);
   if (members.length > IMPORT_LIMITS.entries) throw new LibraryImportError(`More than ${IMPORT_LIMITS.entries} patterns`);
-  const patterns = members.map(([key, value]): ImportedPattern => {
-    if (!isObject(value)) {
-      throw new LibraryImportError(`Snippet "${key.slice(0, 80)}" is not an object`);
-    }
+  const patterns = members.map(([key, raw]): ImportedPattern => {
+    // Every member makes an entry, whatever its value; only null fails the
+    // import, as a file that cannot be what it claims to be.
+    if (raw === null) throw new LibraryImportError(`Snippet "${key.slice(0, 80)}" is null`);
+    const value = isObject(raw) ? raw : {};
     let pattern = '';
     if (typeof value.body === 'string') pattern = value.body;
     else if (Array.isArray(value.body)) pattern = value.body.map((l) => (typeof l === 'string' ? l : String(l))).join('\n');
