@@ -4,6 +4,7 @@ import { installFakeNative, uninstallFakeNative } from '../platform/fakeNative';
 import { useEditorSync } from '../panels/library/useDeepLinks';
 import { createInterfaceStore, useInterfaceStore } from '../state/store';
 import { resetShell } from '../shell/testing';
+import { deepLink } from '../toolbar/clipboardPattern';
 import { handleDeepLink, type DeepLinkTarget } from './deepLinks';
 
 function target() {
@@ -40,6 +41,16 @@ describe('open links', () => {
     await handleDeepLink(link, t);
     const s = store.getState();
     expect([s.regexString, s.regex.flavor, s.regex.flags, s.testText]).toEqual([pattern, flavor, flags, '']);
+  });
+
+  it('opens a link Copy Deep Link made, however long its sample text', async () => {
+    const { store, t } = target();
+    const pattern = '(?P<w>\\w+) é';
+    const testText = 'x'.repeat(1_000_001);
+    await handleDeepLink(deepLink({ pattern, flags: ['g'], flavor: 'python', testText }), t);
+    const s = store.getState();
+    expect([s.regexString.length, s.regex.flavor, s.testText.length]).toEqual([pattern.length, 'python', testText.length]);
+    expect(s.testText === testText).toBe(true);
   });
 
   it('from the editor sets the context; without a file it leaves the context alone', async () => {

@@ -1,8 +1,9 @@
 // Links of the tavelbrook: scheme. open loads a pattern into the editor (and,
 // from the editor extension, remembers the file it came from), add saves one
 // into the library, theme hands the link to the palette import. Links come
-// from any program, so every value is treated as outside input: lengths are
-// bounded and anything that does not read is ignored without a message.
+// from any program: anything that does not read is ignored without a
+// message. Values are taken at any length, since Copy Deep Link writes a
+// sample text of any size the test panel holds into its link.
 import { lookupMessage as t } from '../i18n/catalog';
 import { flavorFromName } from '../model/flavors';
 import { invoke } from '../platform/native';
@@ -10,14 +11,8 @@ import { notifyUser } from '../platform/notifyUser';
 import type { VscodeContext } from '../state/slices/ui';
 import type { NewPattern } from './types';
 
-export const LINK_LIMITS = {
-  link: 2_000_000,
-  pattern: 100_000,
-  testText: 1_000_000,
-  name: 1_000,
-  fileUri: 4_096,
-  range: 10_000,
-} as const;
+/** The longest editor range read: a range is a few numbers, and its text is parsed as JSON. */
+export const RANGE_TEXT_LIMIT = 10_000;
 
 const FLAG_LETTERS = new Set(['g', 'i', 'm', 's', 'u', 'x']);
 
@@ -43,7 +38,7 @@ export function keptFlags(value: string | null): string[] {
 }
 
 function readRange(value: string | null): unknown {
-  if (value === null || value.length > LINK_LIMITS.range) return undefined;
+  if (value === null || value.length > RANGE_TEXT_LIMIT) return undefined;
   try {
     return JSON.parse(value) as unknown;
   } catch {
@@ -51,17 +46,10 @@ function readRange(value: string | null): unknown {
   }
 }
 
-class LinkRefused extends Error {}
-
-function bounded(value: string | null, limit: number): string | null {
-  if (value !== null && value.length > limit) throw new LinkRefused();
-  return value;
-}
-
 /** Parses and carries out one link; every failure is swallowed. */
 export async function handleDeepLink(link: string, target: DeepLinkTarget): Promise<void> {
   try {
-    if (typeof link !== 'string' || link.length > LINK_LIMITS.link) return;
+    if (typeof link !== 'string') return;
     const url = new URL(link);
     if (url.protocol !== 'tavelbrook:') return;
     const route = linkRoute(url);
@@ -71,16 +59,16 @@ export async function handleDeepLink(link: string, target: DeepLinkTarget): Prom
       return;
     }
     if (route !== 'open' && route !== 'add') return;
-    const pattern = bounded(q.get('pattern'), LINK_LIMITS.pattern);
+    const pattern = q.get('pattern');
     if (pattern === null || pattern === '') return;
     const flags = keptFlags(q.get('flags'));
     const flavor = flavorFromName(q.get('flavor'));
-    const testText = bounded(q.get('testText'), LINK_LIMITS.testText) ?? '';
+    const testText = q.get('testText') ?? '';
 
     if (route === 'open') {
       target.importRegex(pattern, flags, flavor);
       if (testText !== '') target.setTestText(testText);
-      const fileUri = bounded(q.get('fileUri'), LINK_LIMITS.fileUri);
+      const fileUri = q.get('fileUri');
       if (q.get('source') === 'vscode' && fileUri !== null && fileUri !== '') {
         const context: VscodeContext = { pattern, flags: flags.join(''), fileUri, range: readRange(q.get('range')) };
         target.setVscodeContext(context);
@@ -88,12 +76,11 @@ export async function handleDeepLink(link: string, target: DeepLinkTarget): Prom
       return;
     }
 
-    const nameValue = bounded(q.get('name'), LINK_LIMITS.name);
-    const name = nameValue ?? 'Imported Pattern';
+    const name = q.get('name') ?? 'Imported Pattern';
     target.savePattern({ name, pattern, flags, flavor, testText, folderId: null, tags: [] });
     await (target.notify ?? notifyUser)(t('ui.notify.deepLinkAdded'), name);
   } catch {
-    // An unreadable or oversized link is ignored.
+    // An unreadable link is ignored.
   }
 }
 
