@@ -147,6 +147,20 @@ describe('file search panel', () => {
     expect(plugin('notification|notify')).toEqual([]);
   });
 
+  it('shows an engine message of several lines as written, its caret line under the pattern', async () => {
+    const message = 'Regex error: regex parse error:\n    [\\w-.]+\n     ^^\nerror: invalid range boundary, must be a literal';
+    fake.on('grep_files', () => {
+      throw new FakeFailure({ kind: 'InvalidPattern', message });
+    });
+    setPattern('[\\w-.]+');
+    renderInLocale(<GrepPanel />);
+    await pickFolder();
+    await pressSearch();
+    const alert = screen.getByRole('alert');
+    expect(alert.textContent).toBe(`Error: ${message}`);
+    expect(alert.classList.contains('grep-notice-lines')).toBe(true);
+  });
+
   it('drops the reply of an older search when a newer one was started', async () => {
     const replies: ReturnType<typeof deferred<unknown>>[] = [];
     fake.on('grep_files', () => {

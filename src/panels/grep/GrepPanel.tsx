@@ -106,7 +106,10 @@ export function GrepPanel() {
       )}
 
       {notice && (
-        <div className={`grep-notice grep-notice-${notice.tone}`} role={notice.tone === 'error' ? 'alert' : 'status'}>
+        <div
+          className={`grep-notice grep-notice-${notice.tone}${notice.text.includes('\n') ? ' grep-notice-lines' : ''}`}
+          role={notice.tone === 'error' ? 'alert' : 'status'}
+        >
           {notice.text}
         </div>
       )}
