@@ -117,17 +117,42 @@ TEST_F(GrepFiles, LinksAndNames) {
   fs::create_symlink(outside() / "secret.txt", home() / "data" / "out-link.txt");
   fs::create_directory_symlink(outside(), home() / "data" / "out-dir");
   write(home() / "data" / "bad-\xff-name.txt", "needle\n");
-  // The folder given is entered even when it is a link; results name it by
-  // its canonical path.
+  // The folder given is entered even when it is a link; results name it as
+  // it was given.
   fs::create_directory_symlink(home() / "data", home() / "data-link");
 
-  Hits found = hits(grep(home() / "data-link", "needle"), home() / "data");
+  Hits found = hits(grep(home() / "data-link", "needle"), home() / "data-link");
   std::sort(found.begin(), found.end());
   // A link to a file in the home folder is searched; links to folders are not
   // entered; a link to a file outside the home folder is not read; a name that
   // is not UTF-8 is shown with a replacement character.
   EXPECT_EQ(found, (Hits{"bad-\xef\xbf\xbd-name.txt:1:needle", "file-link.txt:1:needle inside",
                          "real.txt:1:needle"}));
+}
+
+TEST_F(GrepFiles, HitsAreNamedBelowTheFolderAsGiven) {
+  write(home() / "proj" / "src" / "a.txt", "foo\n");
+  // A home folder reached through a link, as where /home links to /var/home.
+  const fs::path home_link = home().parent_path() / "home-link";
+  fs::create_directory_symlink(home(), home_link);
+  ::setenv("HOME", home_link.c_str(), 1);
+  struct Case {
+    const char* name;
+    std::string directory, file;
+  } cases[] = {
+      {"through the linked home", (home_link / "proj").string(), (home_link / "proj" / "src" / "a.txt").string()},
+      {"with slashes to spare", home_link.string() + "//proj/./", (home_link / "proj" / "src" / "a.txt").string()},
+      {"canonical", (home() / "proj").string(), (home() / "proj" / "src" / "a.txt").string()},
+      // ".." is read by the file system, through links: only the canonical path is sure.
+      {"with ..", (home_link / "proj" / "src" / "..").string(), (home() / "proj" / "src" / "a.txt").string()},
+      {"a file", (home_link / "proj" / "src" / "a.txt").string(), (home_link / "proj" / "src" / "a.txt").string()},
+  };
+  for (const Case& c : cases) {
+    Reply r = testing::TempHome::invoke("grep_files", {{"directory", c.directory}, {"pattern", "foo"}, {"flags", ""}});
+    ASSERT_TRUE(r.ok) << c.name << " " << r.value;
+    ASSERT_EQ(r.value.size(), 1u) << c.name;
+    EXPECT_EQ(r.value[0]["file"].get<std::string>(), c.file) << c.name;
+  }
 }
 
 TEST_F(GrepFiles, AFileGivenAsTheFolderIsSearchedAlone) {

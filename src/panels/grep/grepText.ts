@@ -18,9 +18,9 @@ export function lastComponent(folder: string): string {
 }
 
 /**
- * A hit's path below the chosen folder. The native side answers with the
- * folder's canonical path, which may differ from the chosen one (a trailing
- * slash, a link): then the whole path is shown rather than a wrong cut.
+ * A hit's path below the chosen folder. The native side names hits below the
+ * folder as it was chosen (even when reached through a link); a path that
+ * does not start with it is shown whole rather than cut wrongly.
  */
 export function relativePath(file: string, folder: string): string {
   const base = folder.length > 1 ? folder.replace(/\/+$/, '') : folder;

@@ -185,6 +185,17 @@ Result<std::vector<GrepResult>, RegexError> grep_files(const std::string& direct
   const BacktrackingPattern& regex = compiled.value();
   const bool line_form = backtracking_has_line_form(regex);
 
+  // The walk runs on the canonical path, but hits are named below the folder
+  // as the caller named it, so that a caller can strip that name off: a home
+  // folder reached through a link (/home linking to /var/home) would
+  // otherwise name every hit by a path the caller never chose.
+  const std::string named = plain_absolute_path(directory).value_or(folder.path);
+  auto reported = [&](const std::string& path) {
+    std::string_view below = std::string_view(path).substr(folder.path.size());
+    while (!below.empty() && below.front() == '/') below.remove_prefix(1);
+    return below.empty() ? named : join_path(named, std::string(below));
+  };
+
   std::vector<GrepResult> results;
   std::size_t files_read = 0;
   std::uint64_t bytes_read = 0;
@@ -195,7 +206,7 @@ Result<std::vector<GrepResult>, RegexError> grep_files(const std::string& direct
     ++files_read;
     bytes_read += content->size();
 
-    const std::string file = lossy_utf8(path);
+    const std::string file = lossy_utf8(reported(path));
     if (line_form) {
       search_lines(regex, *content, file, results);
     } else {

@@ -56,6 +56,15 @@ Result<std::string, std::string> canonical_path(const std::string& path) {
   return std::string(resolved.get());
 }
 
+std::optional<std::string> plain_absolute_path(std::string_view path) {
+  const PathText text = read_path(path);
+  if (!text.absolute) return std::nullopt;
+  for (const std::string& component : text.components) {
+    if (component == "..") return std::nullopt;
+  }
+  return write_path(text, text.components.size());
+}
+
 std::optional<std::vector<std::string>> components_below(std::string_view root,
                                                          std::string_view path) {
   const PathText r = read_path(root);

@@ -21,6 +21,11 @@ namespace tb {
 // system's description of why it has none.
 Result<std::string, std::string> canonical_path(const std::string& path);
 
+// An absolute path without ".." components, with its empty and "."
+// components dropped: it names the same entry as its canonical form, perhaps
+// through links. nullopt for a relative path or one with "..".
+std::optional<std::string> plain_absolute_path(std::string_view path);
+
 // The components of `path` below `root` (both canonical), or nullopt when it
 // does not lie below it. The comparison is by whole components, so /home/ann2
 // does not lie below /home/ann; the root lies below itself (no components).
