@@ -130,8 +130,9 @@ const phpRows: Row[] = [
     lines('192.168.0.1', '255.255.255.255', '300.1.1.1', '1.2.3')],
   ['Lookahead conditional: protocol-specific URL branch', r`^(?(?=https)https://[\w.-]+:443|http://[\w.-]+:80)$`, 'gm', ex('conditional', 'lookahead', 'url'),
     lines('https://example.com:443', 'http://example.com:80', 'https://example.com:80', 'http://example.com:443')],
+  // [^/]+ also takes line breaks: a last line without a slash would join the line before it.
   ['\\K keep mark: extract filename from path', r`^.*/\K[^/]+$`, 'gm', ex('keep-mark', 'paths'),
-    lines('/var/www/html/index.php', 'src/lib/util.js', 'file-without-folder')],
+    lines('file-without-folder', '/var/www/html/index.php', 'src/lib/util.js')],
 ];
 
 const perlRows: Row[] = [
@@ -212,21 +213,28 @@ const postgresRows: Row[] = [
     lines('2024-01-15', 'born 1999-12-31', '15/01/2024')],
   ['\\y word boundary (ARE shortcut)', r`\yselect\y`, 'gi', ex('word-boundary', 'sql'),
     lines('SELECT * FROM t', 'selection', 'preselect', 'select 1')],
+  // PostgreSQL has no m flag (loading drops it): ^ and $ anchor the whole
+  // text, as for one column value, so the sample is one value.
   ['UUID v4 validation (for WHERE col ~ ...)', r`^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$`, 'im', ex('uuid', 'validation'),
-    lines('f47ac10b-58cc-4372-a567-0e02b2c3d479', '123e4567-e89b-12d3-a456-426614174000', 'not-a-uuid')],
+    'F47AC10B-58CC-4372-A567-0E02B2C3D479'],
   ["regexp_matches 'g' flag: extract all tags", r`#(\w+)`, 'g', ex('regexp-matches', 'social'),
     lines('Loving #postgres and #sql today', 'no tags here', '#one#two')],
   ['Spencer \\A / \\Z anchors: exact-length hex color', r`\A#[0-9a-fA-F]{6}\Z`, '', ex('anchors', 'css'),
     lines('#1e90ff')],
-  ['POSIX class [[:alnum:]]: sanitise identifier', r`[^[:alnum:]_]+`, 'g', ex('posix', 'sanitise'),
+  // n: the negated class stops at line ends, so each line is sanitised alone.
+  ['POSIX class [[:alnum:]]: sanitise identifier', r`[^[:alnum:]_]+`, 'gn', ex('posix', 'sanitise'),
     lines('user name!', 'order-id#42', 'already_clean')],
 ];
 
 // The shell flavour is evaluated with ERE-style syntax (PCRE2 in process),
-// so the examples are written that way; names say how BRE spells the same.
+// so the examples are written that way; names say how BRE spells the same
+// (a BRE spelling such as \(…\), \| or \< would not match there). The
+// flavour has no m flag either: the whole sample is one subject, so ^ and $
+// anchor its start and end, and a pattern that must not run across lines
+// gets a sample whose matching line comes last or stands alone.
 const shellRows: Row[] = [
-  ['Grouping (…): extract filename (BRE writes \\(…\\))', r`.*/([^/]*)$`, 'Em', ex('bre', 'paths'),
-    lines('/usr/local/bin/script.sh', 'relative/dir/file.txt', 'nofolder')],
+  ['Grouping (…): extract filename (BRE writes \\(…\\))', r`.*/([^/]*)$`, 'E', ex('bre', 'paths'),
+    lines('nofolder', '/usr/local/bin/script.sh')],
   ['POSIX [[:alpha:]]: letters only, locale-aware', r`[[:alpha:]]+`, 'g', ex('posix', 'letters'),
     lines('hello world', 'abc123def', 'café', '12345')],
   ['Alternation |: cat vs dog match (BRE writes \\|)', r`cat|dog`, 'gE', ex('bre', 'alternation'),
@@ -234,13 +242,13 @@ const shellRows: Row[] = [
   ['Word boundaries \\b: whole word (GNU grep also has \\< and \\>)', r`\bthe\b`, 'gE', ex('gnu', 'word-boundary'),
     lines('the end', 'other', 'breathe', 'in the middle')],
   ['Apache / nginx common-log line split', r`^(\S+) \S+ \S+ \[([^]]+)\] "([A-Z]+) ([^ "]+)[^"]*" ([0-9]{3}) ([0-9]+|-)`, 'Em', ex('log', 'ere'),
-    lines('127.0.0.1 - - [15/Jan/2024:10:30:00 +0000] "GET /index.html HTTP/1.1" 200 1043', '10.1.1.1 - bob [15/Jan/2024:10:31:00 +0000] "POST /login HTTP/1.1" 302 -', 'not a log line')],
+    lines('10.1.1.1 - bob [15/Jan/2024:10:31:00 +0000] "POST /login HTTP/1.1" 302 -', 'not a log line')],
   ["Quoted-string sed replace: swap single → double quotes", r`'([^']*)'`, 'g', ex('sed', 'quotes'),
     lines("echo 'hello'", "name='world' greeting='hi'", 'no quotes')],
   ['awk field separator: CSV field (no embedded commas)', r`[^,]+`, 'gE', ex('awk', 'csv'),
-    lines('alice,30,london', 'bob,,paris')],
-  ['find-compatible hidden-file filter (ERE)', r`(^|/)\.[^/]+$`, 'gEm', ex('find', 'paths'),
-    lines('./.bashrc', 'home/user/.config', 'src/main.c', '.gitignore')],
+    'bob,,paris,30'],
+  ['find-compatible hidden-file filter (ERE)', r`(^|/)\.[^/]+$`, 'gE', ex('find', 'paths'),
+    lines('src/main.c', 'home/user/.config')],
 ];
 
 export const builtinLibrary: readonly TopFolder[] = [
