@@ -70,9 +70,17 @@ const OUTPUT_LIMIT_BYTES = 10000000;
 // Every match with its numbered and named groups (unmatched ones as null),
 // but no more than the limit: preg_replace_callback walks the text as
 // preg_match_all does and, unlike it, can be told where to stop.
+//
+// preg_* compile and match in one call, so the pattern is compiled first on
+// its own (PCRE keeps it cached): a failure after that, such as the
+// backtracking limit, is the engine's failure at run time, which the desktop
+// program reads from the "RuntimeError" prefix, not a fault of the pattern.
 function all_matches(string $regex, string $text): array {
+    checked('compile', function () use ($regex) {
+        return preg_match($regex, '');
+    });
     $matches = [];
-    checked('compile', function () use ($regex, $text, &$matches) {
+    checked('RuntimeError', function () use ($regex, $text, &$matches) {
         return preg_replace_callback($regex, function (array $set) use (&$matches) {
             $matches[] = $set;
             return '';

@@ -224,12 +224,18 @@ SidecarResponse decode_array(JsonValue& root) {
 }
 
 // An engine program that stops at one of the shared limits says which in one
-// of these exact messages; every other error message is the engine's own
-// word on the pattern.
+// of these exact messages. One whose engine failed while matching a pattern
+// it had compiled (a backtracking limit reached) puts "RuntimeError: " before
+// the engine's text, which then becomes the run-time failure an in-process
+// engine gives, not a word on the pattern. Every other error message is the
+// engine's own word on the pattern.
 RegexError map_error_message(std::string message) {
+  constexpr std::string_view kRunTime = "RuntimeError: ";
   if (message == "SafetyLimitExceeded: Match 10000") return regex_error_safety_limit("Match");
   if (message == "SafetyLimitExceeded: Replacement 10000") return regex_error_safety_limit("Replacement");
   if (message == "OutputTooLarge: 10000000") return regex_error_output_too_large();
+  if (message.size() > kRunTime.size() && message.compare(0, kRunTime.size(), kRunTime) == 0)
+    return regex_error_other(message.substr(kRunTime.size()));
   return regex_error_invalid_pattern(std::move(message));
 }
 

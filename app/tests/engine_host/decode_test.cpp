@@ -174,8 +174,9 @@ TEST(ReplyMapping, ReplaceReplies) {
   EXPECT_EQ(wrong.error(), regex_error_other("sidecar returned ok (matches) for a replace_regex call"));
 }
 
-// The engine programs' limit messages become the same typed errors the
-// in-process loops give; anything near them stays the engine's own text.
+// The engine programs' limit and run-time messages become the same typed
+// errors the in-process loops give; anything near them stays the engine's
+// own text.
 TEST(ReplyMapping, LimitMessagesBecomeTypedErrors) {
   const struct {
     std::string message;
@@ -187,6 +188,9 @@ TEST(ReplyMapping, LimitMessagesBecomeTypedErrors) {
       {"SafetyLimitExceeded: Match 10000 ", regex_error_invalid_pattern("SafetyLimitExceeded: Match 10000 ")},
       {"SafetyLimitExceeded: Match 9999", regex_error_invalid_pattern("SafetyLimitExceeded: Match 9999")},
       {"OutputTooLarge", regex_error_invalid_pattern("OutputTooLarge")},
+      {"RuntimeError: Backtrack limit exhausted", regex_error_other("Backtrack limit exhausted")},
+      {"RuntimeError: ", regex_error_invalid_pattern("RuntimeError: ")},
+      {"compile: RuntimeError: x", regex_error_invalid_pattern("compile: RuntimeError: x")},
   };
   for (const auto& c : cases) {
     const std::string line = R"({"status":"error","message":")" + c.message + R"("})";
