@@ -848,6 +848,29 @@ def journey_grep(j):
     check("the linked file outside the home folder is not searched",
           not any("999" in c or r == "outside-link.txt" for r, _, c in shown), shown)
 
+    # A folder reached through a link (as a home folder under /var/home is
+    # reached from /home): hits are listed below it all the same.
+    linked = os.path.join(home, "project-link")
+    os.symlink(folder, linked)
+    j.window.click(".grep-folder")
+    choose_folder_through_dialog(j, linked)
+    j.wait_js("the linked folder on the button",
+              "const b = document.querySelector('.grep-folder'); return b.title.replace(/\\/+$/, '') === arguments[0]", linked)
+    j.commit_pattern("needle (12|345)")
+    j.window.click(".grep-search")
+    j.wait_js("the two hits", "return document.querySelector('.grep-count')?.textContent === '2 matches found'", timeout=30)
+    places = j.js("return [...document.querySelectorAll('.grep-hit-place')].map(p => p.textContent)")
+    check("hits below a linked folder are listed relative to it", sorted(places) == ["notes.txt:2", "src/main.c:2"], places)
+
+    # An error of several lines keeps its caret line under the pattern.
+    j.commit_pattern("[\\w-.]+")
+    j.window.click(".grep-search")
+    lines = j.wait_js("the engine's error", "const n = document.querySelector('.grep-notice-error');"
+                      "return n && n.innerText.split('\\n')", timeout=30)
+    caret = next((l for l in lines if l.strip().startswith("^")), None)
+    check("a search error of several lines is shown with its line breaks, the caret line on its own",
+          len(lines) >= 3 and caret is not None, lines)
+
 
 IN_VIEW = """
 const el = arguments[0];
