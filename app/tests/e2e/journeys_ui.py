@@ -967,6 +967,21 @@ const m = document.querySelector('[data-testid=highlights] mark[data-match-index
 return m && (function () {""" + IN_VIEW + """}).call(null, m) && m.textContent;""", timeout=30)
     check("the highlights reach the last match", mark == words[-1], mark)
 
+    # Windows line ends: a paste reads CR LF as LF whichever road it takes,
+    # the text area's (short) or the field's own (too long for the element),
+    # so the same lines match the same. Each count differs from the one
+    # before it, so a settled badge is the pasted text's.
+    j.commit_pattern("\\r|\\w+")
+    focus_test_text(j)
+    shown = badge_settled(j, "the count with the new pattern", 60)
+    for what, text, words_in in (("a short paste", "ab\r\ncd\r\n", 2), ("a long paste", "word\r\n" * 8000, 8000)):
+        j.x.key("ctrl+a")
+        j.x.paste(text)
+        shown = j.wait_js(f"the count after {what}", f"const b = document.querySelector('{BADGE}'); "
+                          "return b && !b.textContent.startsWith('…') && b.textContent !== arguments[0] && b.textContent",
+                          shown, timeout=120)
+        check(f"{what} of CR LF lines is matched without its CRs", shown.replace(",", "") == f"{words_in} Matches", shown)
+
 
 NOTICE = ".test-text-notice"
 
