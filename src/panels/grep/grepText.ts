@@ -34,8 +34,8 @@ export function countPlus(count: number): string {
 }
 
 /**
- * The failure as one line: the message a RegexError or a plain message
- * carries, never an object's default text.
+ * The failure's text: the message a RegexError or a plain message carries
+ * (an engine's may run over several lines), never an object's default text.
  */
 export function failureMessage(err: unknown): string {
   const value = err instanceof NativeCallError ? err.failure : err;
