@@ -209,6 +209,31 @@ describe('window node keys', () => {
     fireEvent.keyDown(window, { key: 'Delete' });
     expect(text()).toBe('abc');
   });
+
+  it('Backspace and Delete in a control that takes keys leave the selected node alone', () => {
+    load('x\\d{12,15}y');
+    renderShell();
+    const d = state().regex.body[1];
+    fireEvent.click(block(d.id));
+    const controls = [
+      screen.getByRole('spinbutton', { name: 'Minimum repetitions' }),
+      screen.getByLabelText('Element type'),
+    ];
+    fireEvent.contextMenu(block(d.id), { clientX: 10, clientY: 10 });
+    const menu = screen.getByRole('menu', { name: 'Digit' });
+    fireEvent.pointerEnter(within(menu).getByText('Quantifier').closest('[role="menuitem"]')!);
+    fireEvent.click(screen.getByText('Range {n,m}…'));
+    const min = screen.getByRole('spinbutton', { name: 'Min' });
+    controls.push(min, within(min).getByRole('button', { name: 'Min +' }));
+    for (const control of controls) {
+      for (const key of ['Backspace', 'Delete']) {
+        control.focus();
+        fireEvent.keyDown(control, { key });
+        expect([control.getAttribute('aria-label'), key, text(), state().selectedId])
+          .toEqual([control.getAttribute('aria-label'), key, 'x\\d{12,15}y', d.id]);
+      }
+    }
+  });
 });
 
 describe('context menu', () => {

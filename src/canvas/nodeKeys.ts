@@ -19,13 +19,20 @@ export function resetNodeClipboard(): void {
 }
 
 /**
- * Whether the keys belong to something other than the canvas: a text field
- * with the focus, or an open modal dialog, which holds the keyboard while the
- * pattern behind it must not change.
+ * Controls that take keys themselves: fields, selects, editable text, and the
+ * spin buttons and sliders made of plain elements, where Backspace is how one
+ * retypes a number, not a wish to delete the selected node.
+ */
+const OWN_KEYS = 'input, textarea, select, [contenteditable]:not([contenteditable="false"]), [role="spinbutton"], [role="slider"]';
+
+/**
+ * Whether the keys belong to something other than the canvas: a control with
+ * the focus that takes keys itself, or an open modal dialog, which holds the
+ * keyboard while the pattern behind it must not change.
  */
 function keysHeldElsewhere(): boolean {
   const el = document.activeElement;
-  if (el instanceof HTMLElement && (el.tagName === 'INPUT' || el.tagName === 'TEXTAREA')) return true;
+  if (el instanceof Element && el.closest(OWN_KEYS)) return true;
   return document.querySelector('[aria-modal="true"]') !== null;
 }
 
