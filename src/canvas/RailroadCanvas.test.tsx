@@ -387,6 +387,18 @@ describe('inline editor', () => {
     expect(screen.getByRole('dialog').getAttribute('aria-label')).toMatch(/^Edit /);
   });
 
+  it('opened with Enter takes the focus into its first control, and Escape gives it back to the block', () => {
+    load('ab\\d');
+    renderShell();
+    const id = state().regex.body[0].id;
+    block(id).focus();
+    fireEvent.keyDown(block(id), { key: 'Enter' });
+    expect(document.activeElement).toBe(screen.getByRole('combobox', { name: 'Element type' }));
+    fireEvent.keyDown(document.activeElement!, { key: 'Escape' });
+    expect(state().inlineEditNodeId).toBeNull();
+    expect(document.activeElement).toBe(block(id));
+  });
+
   it('offers the inspector\'s editors: a class can change its members\' negation and a back-reference its mode', () => {
     load('(a)[ab]\\1', [], );
     act(() => state().setFlavor('pcre'));

@@ -2,12 +2,16 @@
 // editor, so a node edited on the canvas can be changed in every way the
 // inspector allows. Placed under the node, flipped above it when it would
 // leave the window, and kept 8 px inside; invisible until measured.
+//
+// Opened with Enter or a double-click, it takes the focus into its first
+// control, so the keys reach it; focus that was in it when it closes goes
+// back to the node's block.
 import { useEffect, useLayoutEffect, useRef, useState, type KeyboardEvent as ReactKeyboardEvent } from 'react';
 import { findNode } from '../../model/tree';
 import { NodeTypePicker } from '../../panels/inspector/InspectorPanel';
 import { NodeValueEditor } from '../../panels/inspector/editors';
 import { useInterfaceStore } from '../../state/store';
-import { nodeElement } from '../nodeElements';
+import { canvasBlock, nodeElement } from '../nodeElements';
 import { nodeTypeName } from '../nodeInfo';
 
 export interface Placement {
@@ -27,6 +31,8 @@ export function placeUnder(anchor: { left: number; top: number; bottom: number }
   }
   return { left: Math.max(8, left), top: Math.max(8, top), above };
 }
+
+const CONTROLS = 'select, input, textarea, button, [tabindex]:not([tabindex="-1"])';
 
 function anchorRect(id: string): DOMRect | null {
   return nodeElement(id)?.getBoundingClientRect() ?? null;
@@ -57,6 +63,30 @@ export function InlineEditor() {
       window.removeEventListener('resize', measure);
     };
   }, [editable, id]);
+
+  // Once measured (a hidden element takes no focus), and again when a new
+  // type made a new node, unless the focus is in the editor already.
+  const placed = place !== null;
+  useEffect(() => {
+    const popover = ref.current;
+    if (!editable || !placed || !popover || popover.contains(document.activeElement)) return;
+    popover.querySelector<HTMLElement>(`:is(${CONTROLS}):not(:disabled)`)?.focus({ preventScroll: true });
+  }, [editable, id, placed]);
+
+  // Whether the focus is in the editor; taking the editor away takes the
+  // focus with it without a blur, a press elsewhere blurs it first.
+  const focused = useRef(false);
+  const lastId = useRef(id);
+  lastId.current = id ?? lastId.current;
+  useEffect(() => {
+    if (!editable) return;
+    return () => {
+      if (!focused.current) return;
+      focused.current = false;
+      if (document.activeElement && document.activeElement !== document.body) return;
+      if (lastId.current) canvasBlock(lastId.current)?.focus({ preventScroll: true });
+    };
+  }, [editable]);
 
   useEffect(() => {
     if (!editable) return;
@@ -95,6 +125,8 @@ export function InlineEditor() {
       data-no-dnd
       style={place ? { left: place.left, top: place.top } : { left: 0, top: 0, visibility: 'hidden' }}
       onKeyDown={onKeyDown}
+      onFocus={() => { focused.current = true; }}
+      onBlur={(e) => { focused.current = ref.current?.contains(e.relatedTarget as Node | null) ?? false; }}
     >
       <div className="inline-editor-heading">{name.toUpperCase()}</div>
       {/* A new type makes a new node: the editor follows it. */}
