@@ -77,6 +77,47 @@ describe('literals with quantifiers', () => {
   });
 });
 
+describe('neighbours that would run together', () => {
+  // A node edited after the fact: the pattern is read, one node is changed
+  // as the editors change it, and the tree is written again. What the written
+  // text matches in JavaScript shows whether it kept the tree's meaning.
+  const cases: [string, number, string, string, string, string][] = [
+    // pattern, node, new value, written, a text it must match, one it must not
+    ['(a)\\1x', 2, '0', '(a)(?:\\1)0', 'aa0', 'a'],
+    ['(a)\\1x', 2, '05', '(a)(?:\\1)05', 'aa05', 'a'],
+    ['(a)\\1+x', 2, '0', '(a)\\1+0', 'aaa0', 'a'],
+    ['(a)\\1\\dx', 3, '0', '(a)\\1\\d0', 'aa70', 'aa0'],
+    ['\\x4g', 1, '1', '(?:\\x4)1', '', ''],
+    ['\\0g', 1, '7', '(?:\\0)7', '\u00007', '\u0007'],
+    ['(a)\\1x', 2, 'y', '(a)\\1y', 'aay', 'ay'],
+  ];
+  it.each(cases)('%s with node %i set to %s is written %s', (pattern, at, value, written, yes, no) => {
+    const m = parsePattern(pattern, [], 'pcre');
+    normaliseTree(m.body);
+    (m.body[at] as { value: string }).value = value;
+    const text = gen(m.body, 'pcre');
+    expect(text).toBe(written);
+    const back = parsePattern(text, [], 'pcre').body;
+    expect(back.some((n) => n.type === 'backReference' && n.ref !== 1)).toBe(false);
+    if (yes) expect(new RegExp(text).test(yes)).toBe(true);
+    if (no) expect(new RegExp(`^${text}$`).test(no)).toBe(false);
+  });
+});
+
+describe('an emptied literal', () => {
+  it('keeps its quantifier to itself instead of handing it to the node before', () => {
+    const m = parsePattern('a*b+');
+    (m.body[1] as { value: string }).value = '';
+    const text = gen(m.body);
+    expect(text).toBe('a*(?:)+');
+    expect(() => new RegExp(text)).not.toThrow();
+    expect(new RegExp(`^${text}$`).test('aaa')).toBe(true);
+    expect(gen(m.body, 'php')).not.toMatch(/\*\+/);
+    (m.body[1] as { quantifier: null }).quantifier = null;
+    expect(gen(m.body)).toBe('a*');
+  });
+});
+
 describe('choices', () => {
   it('bare alone, grouped among siblings or with a quantifier', () => {
     const choice = () => makeChoice([[makeCharacter('literal', 'a')], [makeCharacter('literal', 'b')]]);

@@ -2,7 +2,7 @@
 // parser reads the union of all spellings, so the only per-flavour choices
 // here are named groups and references, \Q…\E quoting and script names.
 import { flavorInfo } from './flavors';
-import type { CharacterNode, Condition, ChoiceNode, Quantifier, RegexModel, RegexNode, UnicodePropertyNode } from './types';
+import type { CharacterNode, Condition, ChoiceNode, GroupNode, Quantifier, RegexModel, RegexNode, UnicodePropertyNode } from './types';
 
 export type GenResult = { kind: 'native' | 'emulate'; source: string } | { kind: 'unsupported'; error: string };
 
@@ -99,6 +99,15 @@ function isMultiUnit(value: string): boolean {
   return false;
 }
 
+/**
+ * Whether a literal is written in a group of its own: a quantifier after a run
+ * of several characters binds to its last one only, and after no character at
+ * all it would bind to whatever stands before.
+ */
+export function literalGrouped(node: CharacterNode): boolean {
+  return node.kind === 'literal' && !!node.quantifier && (node.value === '' || isMultiUnit(node.value));
+}
+
 function characterText(node: CharacterNode, flavor: string): string {
   const q = quantifierText(node.quantifier);
   if (node.kind === 'dot') return '.' + q;
@@ -107,13 +116,10 @@ function characterText(node: CharacterNode, flavor: string): string {
     if (v === 'd' || v === 'w' || v === 's') return '\\' + (node.negated ? v.toUpperCase() : v) + q;
     return '\\' + v + q;
   }
-  const multi = isMultiUnit(node.value);
   const text = node.quoted && QUOTING_FLAVORS.has(flavor)
     ? '\\Q' + node.value.replace(QUOTED_META, '$1') + '\\E'
     : node.value;
-  // A quantifier after a run of several characters binds to its last one
-  // only, so such a literal keeps its meaning only inside a group.
-  if (q && multi) return `(?:${text})${q}`;
+  if (literalGrouped(node)) return `(?:${text})${q}`;
   return text + q;
 }
 
@@ -158,21 +164,65 @@ function classMemberText(node: RegexNode, flavor: string): string {
 }
 
 /**
- * `fenced`: the list is one where a bare alternation would leak past its end
- * (a conditional's branch), so a choice there is always grouped.
+ * The number of siblings a node of `list` counts for grouping: in a list where
+ * a bare alternation would leak past its end (`fenced`, a conditional's
+ * branch) a choice is always grouped.
  */
+export function siblingCount(list: readonly RegexNode[], fenced = false): number {
+  return fenced ? Math.max(list.length, 2) : list.length;
+}
+
+/**
+ * Whether `node`, written bare, would read on into the text of the node after
+ * it: a numbered reference takes a following digit into its number (\1 then 0
+ * reads as \10), a short hex escape a following hex digit (\x4 then 1 reads as
+ * \x41) and \0 a following digit (an octal escape). Such a node is written in
+ * a group of its own, which every flavour with these escapes reads.
+ */
+export function runsOnInto(node: RegexNode, next: RegexNode | undefined, flavor: string): boolean {
+  if (!next || node.quantifier) return false;
+  let follows: RegExp;
+  if (node.type === 'backReference' && node.mode !== 'pattern' && typeof node.ref === 'number') follows = /^\d/;
+  else if (node.type === 'character' && node.kind === 'escape' && /^(?:x[0-9a-fA-F]|u[0-9a-fA-F]{1,3})$/.test(node.value)) follows = /^[0-9a-fA-F]/;
+  else if (node.type === 'character' && node.kind === 'escape' && node.value === '0') follows = /^\d/;
+  else return false;
+  return follows.test(nodeText(next, flavor, 1));
+}
+
 function listText(list: RegexNode[], flavor: string, fenced = false): string {
   let out = '';
-  const len = fenced ? Math.max(list.length, 2) : list.length;
-  for (const node of list) out += nodeText(node, flavor, len);
+  const siblings = siblingCount(list, fenced);
+  list.forEach((node, i) => {
+    const text = nodeText(node, flavor, siblings);
+    out += runsOnInto(node, list[i + 1], flavor) ? `(?:${text})` : text;
+  });
   return out;
+}
+
+/** Whether a choice is written in a group: quantified, or with siblings its branches would swallow. */
+export function choiceGrouped(node: ChoiceNode, siblings: number): boolean {
+  return !!node.quantifier || siblings > 1;
 }
 
 function choiceText(node: ChoiceNode, flavor: string, siblings: number): string {
   const inner = node.branches.map((b) => listText(b, flavor)).join('|');
-  const q = quantifierText(node.quantifier);
-  if (q || siblings > 1) return `(?:${inner})${q}`;
+  if (choiceGrouped(node, siblings)) return `(?:${inner})${quantifierText(node.quantifier)}`;
   return inner;
+}
+
+/** The opening of a group, up to its first child. */
+export function groupOpening(node: GroupNode, flavor: string): string {
+  switch (node.kind) {
+    case 'capturing': return '(';
+    case 'nonCapturing':
+      return node.flagsOn || node.flagsOff ? `(?${node.flagsOn ?? ''}${node.flagsOff ? '-' + node.flagsOff : ''}:` : '(?:';
+    case 'named': return NAMED_P_FLAVORS.has(flavor) ? `(?P<${node.name}>` : `(?<${node.name}>`;
+    case 'atomic': return '(?>';
+    case 'branchReset': return '(?|';
+    case 'balancing': return `(?<-${node.name}>`;
+    case 'absent': return '(?~';
+    default: return '(';
+  }
 }
 
 function nodeText(node: RegexNode, flavor: string, siblings: number): string {
@@ -185,22 +235,8 @@ function nodeText(node: RegexNode, flavor: string, siblings: number): string {
   switch (node.type) {
     case 'character':
       return characterText(node, flavor);
-    case 'group': {
-      let open: string;
-      switch (node.kind) {
-        case 'capturing': open = '('; break;
-        case 'nonCapturing':
-          open = node.flagsOn || node.flagsOff ? `(?${node.flagsOn ?? ''}${node.flagsOff ? '-' + node.flagsOff : ''}:` : '(?:';
-          break;
-        case 'named': open = NAMED_P_FLAVORS.has(flavor) ? `(?P<${node.name}>` : `(?<${node.name}>`; break;
-        case 'atomic': open = '(?>'; break;
-        case 'branchReset': open = '(?|'; break;
-        case 'balancing': open = `(?<-${node.name}>`; break;
-        case 'absent': open = '(?~'; break;
-        default: open = '(';
-      }
-      return open + listText(node.children, flavor) + ')' + quantifierText(node.quantifier);
-    }
+    case 'group':
+      return groupOpening(node, flavor) + listText(node.children, flavor) + ')' + quantifierText(node.quantifier);
     case 'choice':
       return choiceText(node, flavor, siblings);
     case 'anchor':
