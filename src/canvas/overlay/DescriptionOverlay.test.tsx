@@ -1,6 +1,8 @@
 import { act, fireEvent, screen } from '@testing-library/react';
 import { beforeEach, describe, expect, it } from 'vitest';
+import { generateBody } from '../../model/generator';
 import { parsePattern } from '../../model/parser';
+import type { RegexNode } from '../../model/types';
 import { renderInLocale, resetShell } from '../../shell/testing';
 import { useInterfaceStore } from '../../state/store';
 import { RailroadCanvas } from '../RailroadCanvas';
@@ -34,6 +36,30 @@ describe('pattern tokens', () => {
     if (body[0].type === 'character') body[0].quoted = true;
     expect(patternTokens(body, 'java').map((x) => x.text)).toEqual(['\\Q', 'a', '\\E']);
     expect(patternTokens(body, 'javascript').map((x) => x.text)).toEqual(['a']);
+  });
+
+  it('reads as the written pattern, with the groups the writer adds', () => {
+    const edited = (pattern: string, flavor: string, edit: (body: RegexNode[]) => void) => {
+      const body = parsePattern(pattern, [], flavor).body;
+      edit(body);
+      return [flavor, body] as const;
+    };
+    const cases = [
+      ...([
+        ['javascript', 'a(b|c)d'], ['javascript', '(?<y>a)\\k<y>[^a-c\\d]'], ['ruby', '(?~abc)'], ['pcre', '\\Qa.b\\E'],
+        ['java', '\\Qa.b\\E+'], ['php', '(?(1)a|)'], ['php', '(?(1)a|b|c)'], ['python', '(?P<n>x)(?P=n)'],
+      ] as const).map(([flavor, pattern]) => [flavor, parsePattern(pattern, [], flavor).body] as const),
+      edited('abc', 'javascript', (b) => { b[0].quantifier = { kind: '+', lazy: false }; }),
+      edited('a*b+', 'php', (b) => { (b[1] as { value: string }).value = ''; }),
+      edited('(a)\\1x', 'pcre', (b) => { (b[2] as { value: string }).value = '0'; }),
+      edited('a|b', 'javascript', (b) => { b.push(...parsePattern('c').body); }),
+    ];
+    for (const [flavor, body] of cases) {
+      const written = generateBody({ body, flavor });
+      expect(patternTokens(body, flavor).map((x) => x.text).join(''), written).toBe(written);
+    }
+    const [, grouped] = cases[8];
+    expect(patternTokens(grouped, 'javascript').map((x) => x.text)).toEqual(['(?:', 'abc', ')', '+']);
   });
 
   it('colours \\D as digitNeg, titled Non-digit; class members sit on the class background', () => {

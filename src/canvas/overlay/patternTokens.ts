@@ -1,7 +1,9 @@
 // The pattern written out as coloured tokens, each knowing the node it
 // belongs to and what it means. Colours are colour keys here; the view turns
 // them into theme variables, so a theme switch re-colours at once.
-import { generateNode, quantifierText } from '../../model/generator';
+import {
+  QUOTING_FLAVORS, choiceGrouped, generateNode, groupOpening, literalGrouped, quantifierText, runsOnInto, siblingCount,
+} from '../../model/generator';
 import { quantifierId } from '../../model/tree';
 import type {
   AnchorNode, CharacterNode, ConditionalNode, GroupNode, Quantifier, RegexNode,
@@ -18,8 +20,6 @@ export interface PatternToken {
   nodeId?: string;
 }
 
-const QUOTING = new Set(['java', 'csharp', 'perl', 'php', 'ruby', 'pcre', 'scala', 'kotlin', 'groovy', 'clojure']);
-const NAMED_P = new Set(['python', 'go', 'rust']);
 
 const ESCAPES: Record<string, [string, string]> = {
   d: ['Digit', 'Accepts any numeric character from 0 through 9.'],
@@ -82,7 +82,7 @@ function quantToken(node: RegexNode, out: PatternToken[]): void {
 
 function literalTokens(node: CharacterNode, flavor: string, bg: BlockKind | undefined, out: PatternToken[]): void {
   const plain = plainLiteral(node.value);
-  if (node.quoted && QUOTING.has(flavor)) {
+  if (node.quoted && QUOTING_FLAVORS.has(flavor)) {
     const inner = node.value.replace(/\\([.[\]{}()*+?|^$\\])/g, '$1');
     const desc = `Matches "${plain}" literally (\\Q…\\E quoted block).`;
     for (const text of ['\\Q', inner, '\\E']) out.push({ text, color: 'escape', bg, title: 'Quoted block', desc, nodeId: node.id });
@@ -113,25 +113,37 @@ function escapeTokens(node: CharacterNode, bg: BlockKind | undefined, out: Patte
   out.push({ text: '\\' + upper, color, bg, title, desc, nodeId: node.id });
 }
 
-function groupOpening(node: GroupNode, flavor: string): [string, string, string] {
+/** The title and tip of a group's brackets. */
+function groupTip(node: GroupNode): [string, string] {
   switch (node.kind) {
     case 'nonCapturing':
       if (node.flagsOn || node.flagsOff) {
         const scope = `${node.flagsOn ?? ''}${node.flagsOff ? '-' + node.flagsOff : ''}`;
-        return [`(?${scope}:`, 'Scoped inline flags', `Applies the inline flag scope ${scope} to the group body.`];
+        return ['Scoped inline flags', `Applies the inline flag scope ${scope} to the group body.`];
       }
-      return ['(?:', 'Group', 'Groups tokens without capturing.'];
+      return ['Group', 'Groups tokens without capturing.'];
     case 'named':
-      return [NAMED_P.has(flavor) ? `(?P<${node.name}>` : `(?<${node.name}>`, `Group "${node.name}"`, `Captures matched text as "${node.name}".`];
+      return [`Group "${node.name}"`, `Captures matched text as "${node.name}".`];
     case 'atomic':
-      return ['(?>', 'Atomic group', 'Atomic group — once matched, the engine will not backtrack into it. PCRE/Java/Ruby/Perl/.NET/Rust only.'];
+      return ['Atomic group', 'Atomic group — once matched, the engine will not backtrack into it. PCRE/Java/Ruby/Perl/.NET/Rust only.'];
     case 'branchReset':
-      return ['(?|', 'Branch reset', 'Branch reset — alternation branches share capturing-group numbers. PCRE/Perl only.'];
+      return ['Branch reset', 'Branch reset — alternation branches share capturing-group numbers. PCRE/Perl only.'];
     case 'balancing':
-      return [`(?<-${node.name}>`, `Balancing group (pop ${node.name})`, `.NET balancing group — pops the most recent capture of "${node.name}" off its stack. .NET only.`];
+      return [`Balancing group (pop ${node.name})`, `.NET balancing group — pops the most recent capture of "${node.name}" off its stack. .NET only.`];
+    case 'absent':
+      return ['Absent operator', 'Matches any text that does not contain the group body. Ruby only.'];
     default:
-      return ['(', `Group #${node.index}`, `Captures matched text as group #${node.index}.`];
+      return [`Group #${node.index}`, `Captures matched text as group #${node.index}.`];
   }
+}
+
+/**
+ * The brackets of a group the written pattern adds around a node (a quantified
+ * run of characters, a choice among siblings, a reference before a digit), so
+ * the tokens read as the pattern does.
+ */
+function fenceToken(text: string, node: RegexNode, bg: BlockKind | undefined): PatternToken {
+  return { text, color: 'group', bg, title: 'Group', desc: 'Groups tokens without capturing.', nodeId: node.id };
 }
 
 function conditionText(node: ConditionalNode): string {
@@ -161,40 +173,55 @@ function anchorToken(node: AnchorNode, bg: BlockKind | undefined, out: PatternTo
   out.push({ text: ANCHOR_TEXT[node.kind] ?? '^', color, bg, title: 'Anchor', desc: ANCHOR_TIPS[node.kind], nodeId: node.id });
 }
 
-function listTokens(list: RegexNode[], flavor: string, bg: BlockKind | undefined, out: PatternToken[]): void {
-  for (const node of list) nodeTokens(node, flavor, bg, out);
+function listTokens(list: RegexNode[], flavor: string, bg: BlockKind | undefined, out: PatternToken[], fenced = false): void {
+  const siblings = siblingCount(list, fenced);
+  list.forEach((node, i) => {
+    const runsOn = runsOnInto(node, list[i + 1], flavor);
+    if (runsOn) out.push(fenceToken('(?:', node, bg));
+    nodeTokens(node, flavor, bg, siblings, out);
+    if (runsOn) out.push(fenceToken(')', node, bg));
+  });
 }
 
-function nodeTokens(node: RegexNode, flavor: string, bg: BlockKind | undefined, out: PatternToken[]): void {
+function nodeTokens(node: RegexNode, flavor: string, bg: BlockKind | undefined, siblings: number, out: PatternToken[]): void {
   const id = node.id;
   switch (node.type) {
-    case 'character':
+    case 'character': {
+      const grouped = literalGrouped(node);
+      if (grouped) out.push(fenceToken('(?:', node, bg));
       if (node.kind === 'literal') literalTokens(node, flavor, bg, out);
       else if (node.kind === 'dot') out.push({ text: '.', color: 'dot', bg, title: 'Dot', desc: 'Matches any character except line breaks.', nodeId: id });
       else escapeTokens(node, bg, out);
+      if (grouped) out.push(fenceToken(')', node, bg));
       quantToken(node, out);
       return;
+    }
     case 'group': {
-      const [open, title, desc] = groupOpening(node, flavor);
+      const open = groupOpening(node, flavor);
+      const [title, desc] = groupTip(node);
       out.push({ text: open, color: 'group', bg: 'group', title, desc, nodeId: id });
       listTokens(node.children, flavor, 'group', out);
       out.push({ text: ')', color: 'group', bg: 'group', title, desc, nodeId: id });
       quantToken(node, out);
       return;
     }
-    case 'choice':
+    case 'choice': {
+      const grouped = choiceGrouped(node, siblings);
+      if (grouped) out.push(fenceToken('(?:', node, bg));
       node.branches.forEach((branch, i) => {
         if (i > 0) out.push({ text: '|', color: 'choice', bg, title: 'Alternation', nodeId: id });
         listTokens(branch, flavor, bg, out);
       });
+      if (grouped) out.push(fenceToken(')', node, bg));
       quantToken(node, out);
       return;
+    }
     case 'conditional':
       out.push({ text: '(?' + conditionText(node), color: 'choice', bg: 'choice', title: 'Conditional', desc: CONDITIONAL_TIP, nodeId: id });
-      listTokens(node.yesBranch, flavor, 'choice', out);
-      if (node.noBranch && node.noBranch.length > 0) {
+      listTokens(node.yesBranch, flavor, 'choice', out, true);
+      if (node.noBranch) {
         out.push({ text: '|', color: 'choice', bg: 'choice', title: 'Conditional', desc: CONDITIONAL_TIP, nodeId: id });
-        listTokens(node.noBranch, flavor, 'choice', out);
+        listTokens(node.noBranch, flavor, 'choice', out, true);
       }
       out.push({ text: ')', color: 'choice', bg: 'choice', title: 'Conditional', desc: CONDITIONAL_TIP, nodeId: id });
       quantToken(node, out);
@@ -224,7 +251,8 @@ function nodeTokens(node: RegexNode, flavor: string, bg: BlockKind | undefined, 
       const title = node.negated ? 'Negated class' : 'Character class';
       const desc = node.negated ? 'Accepts any character NOT listed in the brackets.' : 'Accepts one character from the list in the brackets.';
       out.push({ text: node.negated ? '[^' : '[', color: 'class', bg: 'class', title, desc, nodeId: id });
-      listTokens(node.children, flavor, 'class', out);
+      // Members stand side by side as the class writes them, never grouped.
+      for (const member of node.children) nodeTokens(member, flavor, 'class', 1, out);
       out.push({ text: ']', color: 'class', bg: 'class', title, desc, nodeId: id });
       quantToken(node, out);
       return;
