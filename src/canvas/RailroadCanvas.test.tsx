@@ -316,6 +316,27 @@ describe('context menu', () => {
     expect(text()).toBe('(?!text\\d\\d)');
   });
 
+  it('on a class member offers only what a class holds, and no wrapping', () => {
+    load('[a]');
+    renderShell();
+    const cls = state().regex.body[0];
+    const member = cls.type === 'class' ? cls.children[0] : cls;
+    const item = (menu: HTMLElement, label: string) => within(menu).getByText(label).closest('[role="menuitem"]')!;
+    fireEvent.contextMenu(block(member.id), { clientX: 10, clientY: 10 });
+    const menu = screen.getByRole('menu', { name: 'Literal' });
+    expect(item(menu, 'Wrap in').getAttribute('aria-disabled')).toBe('true');
+    fireEvent.pointerEnter(item(menu, 'Wrap in'));
+    expect(within(menu).queryByText('Lookahead')).toBeNull();
+    fireEvent.pointerEnter(item(menu, 'Insert after'));
+    const disabled = ['Literal text', 'Any character', 'Digit (\\d)', 'Character class', 'Group']
+      .map((label) => item(menu, label).getAttribute('aria-disabled') === 'true');
+    expect(disabled).toEqual([false, true, false, true, true]);
+    fireEvent.click(within(menu).getByText('Any character'));
+    expect(text()).toBe('[a]');
+    fireEvent.click(within(menu).getByText('Digit (\\d)'));
+    expect(text()).toBe('[a\\d]');
+  });
+
   it('is worked with the keys: travel, a submenu in and out, an action, the focus back on the block', () => {
     load('\\d');
     renderShell();

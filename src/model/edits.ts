@@ -5,7 +5,7 @@
 // so an action that changes nothing leaves the copy equal to the model and
 // records no undo step.
 import { filterFlags } from './flavors';
-import { makeCharacter, makeChoice, makeClass, makeGroup, makeLookaround } from './nodes';
+import { classHolds, makeCharacter, makeChoice, makeClass, makeGroup, makeLookaround } from './nodes';
 import { findNode, forEachAncestor } from './tree';
 import { classifyUnicodeProperty } from './unicodeProperty';
 import type {
@@ -65,6 +65,11 @@ function locateAll(body: RegexNode[], ids: readonly string[]): NodeLocation[] | 
   locs.sort((a, b) => a.index - b.index);
   for (let i = 1; i < locs.length; i++) if (locs[i].index !== locs[i - 1].index + 1) return null;
   return locs;
+}
+
+/** Whether `node` may stand in the list of `loc`: among a class's members, only what a class holds. */
+function fitsBeside(loc: NodeLocation, node: RegexNode): boolean {
+  return loc.parent?.type !== 'class' || classHolds(node);
 }
 
 function clamp(n: number, lo: number, hi: number): number {
@@ -131,7 +136,7 @@ export const edits = {
 
   insertNodeBefore(model: RegexModel, id: string, node: RegexNode): void {
     const loc = findNode(model.body, id);
-    if (!loc) return;
+    if (!loc || !fitsBeside(loc, node)) return;
     const copy = copyNode(node);
     loc.list.splice(loc.index, 0, copy);
     clearAncestors(model.body, copy.id);
@@ -139,7 +144,7 @@ export const edits = {
 
   insertNodeAfter(model: RegexModel, id: string, node: RegexNode): void {
     const loc = findNode(model.body, id);
-    if (!loc) return;
+    if (!loc || !fitsBeside(loc, node)) return;
     const copy = copyNode(node);
     loc.list.splice(loc.index + 1, 0, copy);
     clearAncestors(model.body, copy.id);
@@ -205,6 +210,7 @@ export const edits = {
     if (!locs) return;
     const list = locs[0].list;
     const group = makeGroup(kind, locs.map((l) => l.node), name);
+    if (!fitsBeside(locs[0], group)) return;
     list.splice(locs[0].index, locs.length, group);
     clearAncestors(model.body, group.id);
   },
@@ -214,6 +220,7 @@ export const edits = {
     if (!locs) return;
     const list = locs[0].list;
     const look = makeLookaround(kind, negated, locs.map((l) => l.node));
+    if (!fitsBeside(locs[0], look)) return;
     list.splice(locs[0].index, locs.length, look);
     clearAncestors(model.body, look.id);
   },
@@ -229,6 +236,7 @@ export const edits = {
       return;
     }
     const choice = makeChoice([[n], []]);
+    if (!fitsBeside(loc, choice)) return;
     loc.list.splice(loc.index, 1, choice);
     clearAncestors(model.body, choice.id);
   },
@@ -247,6 +255,7 @@ export const edits = {
     } else {
       cls = makeClass([n], negated);
     }
+    if (!fitsBeside(loc, cls)) return;
     loc.list.splice(loc.index, 1, cls);
     clearAncestors(model.body, cls.id);
   },

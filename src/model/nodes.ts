@@ -87,6 +87,30 @@ export function makeUnicodeProperty(
 /** What can be put before or after a node from its menu or the inspector. */
 export const INSERTABLE_KINDS = ['literal', 'dot', 'digit', 'word', 'space', 'class', 'group'] as const;
 
+/**
+ * Whether a class can hold the node as a member: a range, a POSIX class, a
+ * Unicode property or a character, but not the dot, which a class writes as
+ * a plain dot. Groups, classes, lookarounds and the rest would be written
+ * into the brackets as the characters they are made of.
+ */
+export function classHolds(node: RegexNode): boolean {
+  switch (node.type) {
+    case 'range':
+    case 'posix':
+    case 'unicodeProperty':
+      return true;
+    case 'character':
+      return node.kind !== 'dot';
+    default:
+      return false;
+  }
+}
+
+/** The kinds of `INSERTABLE_KINDS` that may stand beside a node in a class (`inClass`), or all. */
+export function insertableKinds(inClass: boolean): readonly string[] {
+  return inClass ? INSERTABLE_KINDS.filter((kind) => classHolds(makeInsertable(kind)!)) : INSERTABLE_KINDS;
+}
+
 /** A new node of one of `INSERTABLE_KINDS`: text to edit, a common escape, an empty class or group. */
 export function makeInsertable(kind: string): RegexNode | null {
   switch (kind) {

@@ -180,6 +180,15 @@ describe('node actions', () => {
     ['a class member given an escaped dot holds the dot alone', '[xz]', (s) => s.getState().updateCharNode(idOf(s, lit('x')), { value: '\\.' }), '[.z]'],
     ['a class member given a backslash, a bracket and a caret', '[z]', (s) => s.getState().updateCharNode(idOf(s, lit('z')), { value: '^\\\\\\]' }), '[\\^\\\\\\]]'],
     ['range cannot go into a class', '[a-z]', (s) => s.getState().wrapInClass(idOf(s, ofType('range'))), '[a-z]'],
+    // A class holds characters, ranges, POSIX classes and properties; other nodes would be written as characters.
+    ['a dot beside a class member is refused', '[a]', (s) => s.getState().insertNodeAfter(idOf(s, lit('a')), makeCharacter('dot', '.')), '[a]'],
+    ['a group beside a class member is refused', '[a]', (s) => s.getState().insertNodeBefore(idOf(s, lit('a')), makeGroup('capturing')), '[a]'],
+    ['a digit beside a class member is taken', '[a]', (s) => s.getState().insertNodeAfter(idOf(s, lit('a')), makeCharacter('escape', 'd')), '[a\\d]'],
+    ...(([
+      ['group', (s, id) => s.getState().wrapInGroup([id])], ['lookahead', (s, id) => s.getState().wrapInLookaround([id], 'lookahead', false)],
+      ['choice', (s, id) => s.getState().wrapInChoice(id)], ['class', (s, id) => s.getState().wrapInClass(id)],
+    ] as [string, (s: Store, id: string) => void][]).map(([kind, wrap]): [string, string, (s: Store) => void, string] => (
+      [`a class member is not wrapped in a ${kind}`, '[ab]', (s) => wrap(s, idOf(s, lit('a'))), '[ab]']))),
     ['named without a name is refused', '(a)', (s) => s.getState().updateGroupNode(idOf(s, ofType('group')), { kind: 'named', name: ' ' }), '(a)'],
     ['empty flagsOn removes it', '(?i:a)', (s) => s.getState().updateGroupNode(idOf(s, ofType('group')), { flagsOn: '' }), '(?:a)'],
     ['wrapInChoice adds a branch to a choice', 'a|b', (s) => s.getState().wrapInChoice(idOf(s, ofType('choice'))), 'a|b|'],

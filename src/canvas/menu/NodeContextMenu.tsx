@@ -114,7 +114,7 @@ function Item({ item, node, onRange }: { item: MenuItem; node: RegexNode; onRang
       aria-haspopup={item.submenu ? 'menu' : undefined}
       onClick={act}
       onKeyDown={onKey}
-      onPointerEnter={() => item.submenu && setOpen(true)}
+      onPointerEnter={() => item.submenu && !item.disabled && setOpen(true)}
       onPointerLeave={() => item.submenu && setOpen(false)}
     >
       <span className="menu-item-label">{item.label}</span>
@@ -136,7 +136,8 @@ export function NodeContextMenu() {
   const menu = useInterfaceStore((s) => s.contextMenu);
   const body = useInterfaceStore((s) => s.regex.body);
   const flavor = useInterfaceStore((s) => s.regex.flavor);
-  const node = menu ? findNode(body, menu.nodeId)?.node ?? null : null;
+  const found = menu ? findNode(body, menu.nodeId) : null;
+  const node = found?.node ?? null;
   const ref = useRef<HTMLDivElement>(null);
   const [pos, setPos] = useState<{ left: number; top: number } | null>(null);
   const [ranging, setRanging] = useState(false);
@@ -194,7 +195,7 @@ export function NodeContextMenu() {
   }, [menu]);
 
   if (!menu || !node) return null;
-  const sections = buildNodeMenu(node, flavor);
+  const sections = buildNodeMenu(node, flavor, found?.parent?.type === 'class');
   const style = pos
     ? { left: pos.left, top: pos.top }
     : { left: menu.x, top: menu.y, visibility: 'hidden' as const };

@@ -1,6 +1,6 @@
 // The context menu of a node as data: sections of items, each naming the
 // action it runs. Built fresh for every opening from the node and flavour.
-import { makeInsertable } from '../../model/nodes';
+import { insertableKinds, makeInsertable } from '../../model/nodes';
 import { copyWithFreshIds } from '../../model/tree';
 import type { Quantifier, RegexNode } from '../../model/types';
 import type { InterfaceState } from '../../state/store';
@@ -49,20 +49,28 @@ function isNegated(node: RegexNode): boolean {
   return 'negated' in node ? Boolean(node.negated) : false;
 }
 
-function insertSubmenu(prefix: string): MenuItem[] {
+const NOT_IN_CLASS = 'not inside a class';
+
+/** Beside a class member (`inClass`), the kinds a class cannot hold are shown disabled. */
+function insertSubmenu(prefix: string, inClass: boolean): MenuItem[] {
+  const offered = insertableKinds(inClass);
+  const item = (kind: string, label: string): MenuItem => offered.includes(kind)
+    ? { id: `${prefix}-${kind}`, label, action: `${prefix}:${kind}` }
+    : { id: `${prefix}-${kind}`, label, action: `${prefix}:${kind}`, disabled: true, hint: NOT_IN_CLASS };
   return [
-    { id: `${prefix}-literal`, label: 'Literal text', action: `${prefix}:literal` },
-    { id: `${prefix}-dot`, label: 'Any character', action: `${prefix}:dot` },
-    { id: `${prefix}-digit`, label: 'Digit (\\d)', action: `${prefix}:digit` },
-    { id: `${prefix}-word`, label: 'Word (\\w)', action: `${prefix}:word` },
-    { id: `${prefix}-space`, label: 'Whitespace (\\s)', action: `${prefix}:space` },
+    item('literal', 'Literal text'),
+    item('dot', 'Any character'),
+    item('digit', 'Digit (\\d)'),
+    item('word', 'Word (\\w)'),
+    item('space', 'Whitespace (\\s)'),
     SEP,
-    { id: `${prefix}-class`, label: 'Character class', action: `${prefix}:class` },
-    { id: `${prefix}-group`, label: 'Group', action: `${prefix}:group` },
+    item('class', 'Character class'),
+    item('group', 'Group'),
   ];
 }
 
-export function buildNodeMenu(node: RegexNode, flavor: string): MenuSection[] {
+/** `inClass`: the node is a member of a class, which holds no groups, classes, lookarounds or choices. */
+export function buildNodeMenu(node: RegexNode, flavor: string, inClass = false): MenuSection[] {
   const sections: MenuSection[] = [];
   if (negatable(node)) {
     sections.push({
@@ -80,7 +88,7 @@ export function buildNodeMenu(node: RegexNode, flavor: string): MenuSection[] {
     key: 'wrap',
     separator: true,
     items: [{
-      id: 'wrap', label: 'Wrap in', submenu: [
+      id: 'wrap', label: 'Wrap in', disabled: inClass || undefined, hint: inClass ? NOT_IN_CLASS : undefined, submenu: [
         { id: 'wrap-group', label: 'Group', action: 'wrap:group', shortcut: '⌘G' },
         { id: 'wrap-noncap', label: 'Non-capturing', action: 'wrap:nonCapturing' },
         { id: 'wrap-named', label: 'Named group…', action: 'wrap:named' },
@@ -98,8 +106,8 @@ export function buildNodeMenu(node: RegexNode, flavor: string): MenuSection[] {
       ],
     }],
   });
-  sections.push({ key: 'insertBefore', items: [{ id: 'insert-before', label: 'Insert before', submenu: insertSubmenu('before') }] });
-  sections.push({ key: 'insertAfter', items: [{ id: 'insert-after', label: 'Insert after', submenu: insertSubmenu('after') }] });
+  sections.push({ key: 'insertBefore', items: [{ id: 'insert-before', label: 'Insert before', submenu: insertSubmenu('before', inClass) }] });
+  sections.push({ key: 'insertAfter', items: [{ id: 'insert-after', label: 'Insert after', submenu: insertSubmenu('after', inClass) }] });
   if (node.type !== 'anchor' && node.type !== 'lookaround') {
     const q = node.quantifier;
     const mark = (on: boolean, label: string) => (on ? `✓ ${label}` : label);

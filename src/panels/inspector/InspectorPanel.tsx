@@ -6,7 +6,7 @@ import { lookupMessage as t } from '../../i18n/catalog';
 import { flavorInfo } from '../../model/flavors';
 import { generateNode } from '../../model/generator';
 import { helpTopicOf } from '../../model/nodeHelpTopic';
-import { INSERTABLE_KINDS, makeInsertable } from '../../model/nodes';
+import { insertableKinds, makeInsertable } from '../../model/nodes';
 import { copyWithFreshIds, findNode, listNodeIds } from '../../model/tree';
 import type { Quantifier, RegexNode } from '../../model/types';
 import { useInterfaceStore } from '../../state/store';
@@ -247,7 +247,9 @@ function wrap(id: string, kind: string) {
   }
 }
 
-export function NodeActionsPanel({ nodeId }: { nodeId: string }) {
+/** `inClass`: the node is a class member, beside which only what a class holds may go, and which nothing may wrap. */
+export function NodeActionsPanel({ nodeId, inClass }: { nodeId: string; inClass: boolean }) {
+  const inserts = insertableKinds(inClass);
   const [, reset] = useState(0);
   const select = (labelKey: string, placeholderKey: string, options: readonly string[], optionKey: (o: string) => string, run: (o: string) => void) => (
     <label className="ins-row">
@@ -267,9 +269,9 @@ export function NodeActionsPanel({ nodeId }: { nodeId: string }) {
   );
   return (
     <div className="ins-actions">
-      {select('ui.inspector.actions.wrap', 'ui.inspector.actions.wrapPlaceholder', WRAPS, (o) => `ui.inspector.actions.wrap.${o}`, (o) => wrap(nodeId, o))}
-      {select('ui.inspector.actions.insertBefore', 'ui.inspector.actions.insertPlaceholder', INSERTABLE_KINDS, (o) => `ui.inspector.actions.insert.${o}`, (o) => insertNew(o, (made) => store().insertNodeBefore(nodeId, made)))}
-      {select('ui.inspector.actions.insertAfter', 'ui.inspector.actions.insertPlaceholder', INSERTABLE_KINDS, (o) => `ui.inspector.actions.insert.${o}`, (o) => insertNew(o, (made) => store().insertNodeAfter(nodeId, made)))}
+      {!inClass && select('ui.inspector.actions.wrap', 'ui.inspector.actions.wrapPlaceholder', WRAPS, (o) => `ui.inspector.actions.wrap.${o}`, (o) => wrap(nodeId, o))}
+      {select('ui.inspector.actions.insertBefore', 'ui.inspector.actions.insertPlaceholder', inserts, (o) => `ui.inspector.actions.insert.${o}`, (o) => insertNew(o, (made) => store().insertNodeBefore(nodeId, made)))}
+      {select('ui.inspector.actions.insertAfter', 'ui.inspector.actions.insertPlaceholder', inserts, (o) => `ui.inspector.actions.insert.${o}`, (o) => insertNew(o, (made) => store().insertNodeAfter(nodeId, made)))}
     </div>
   );
 }
@@ -327,7 +329,7 @@ export function InspectorPanel() {
         </>
       )}
       <hr className="ins-divider" />
-      <NodeActionsPanel nodeId={node.id} />
+      <NodeActionsPanel nodeId={node.id} inClass={found.parent?.type === 'class'} />
     </div>
   );
 }
