@@ -4,7 +4,9 @@ import type { GroupNode, RegexNode } from '../../model/types';
 import { useInterfaceStore } from '../../state/store';
 import { renderInLocale, resetShell } from '../../shell/testing';
 import { InspectorPanel } from './InspectorPanel';
-import { choicesFor } from './nodeChoices';
+import { choicesFor, currentChoice } from './nodeChoices';
+
+const currentChoiceOf = (node: RegexNode) => currentChoice(node) ?? '';
 
 beforeEach(() => resetShell());
 afterEach(() => cleanup());
@@ -102,6 +104,35 @@ describe('inspector', () => {
     expect(screen.getByLabelText('Possessive quantifier')).toBeTruthy();
     act(() => state().setFlavor('python'));
     expect(screen.queryByLabelText('Possessive quantifier')).toBeNull();
+  });
+
+  it('the type picker walked with the keys only shows a choice until Enter or leaving takes it, and keeps the focus', () => {
+    load('ab');
+    const picker = () => screen.getByLabelText('Element type') as HTMLSelectElement;
+    // WebKit fires a change for each arrow key on a closed select.
+    const arrowTo = (value: string) => {
+      fireEvent.keyDown(picker(), { key: 'ArrowDown' });
+      fireEvent.change(picker(), { target: { value } });
+      fireEvent.keyUp(picker(), { key: 'ArrowDown' });
+    };
+    picker().focus();
+    arrowTo('dot');
+    arrowTo('digit');
+    expect([state().regexString, picker().value]).toEqual(['ab', 'digit']);
+    fireEvent.keyDown(picker(), { key: 'Escape' });
+    expect([state().regexString, picker().value]).toEqual(['ab', currentChoiceOf(body()[0])]);
+    arrowTo('digit');
+    fireEvent.keyDown(picker(), { key: 'Enter' });
+    expect(state().regexString).toBe('\\d');
+    expect(document.activeElement).toBe(picker());
+    arrowTo('word');
+    fireEvent.blur(picker());
+    expect(state().regexString).toBe('\\w');
+    // A choice picked from the open list (no key before it) is taken at once.
+    picker().focus();
+    fireEvent.change(picker(), { target: { value: 'digit' } });
+    expect(state().regexString).toBe('\\d');
+    expect(document.activeElement).toBe(picker());
   });
 
   it('the number stepper keys clamp and report changes', () => {

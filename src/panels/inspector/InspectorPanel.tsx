@@ -1,7 +1,7 @@
 // The inspector: the selected node of the pattern, with its type, value,
 // quantifier and a few structural actions. It keeps no state of its own;
 // every edit goes through the store's edit path and so can be undone.
-import { useState } from 'react';
+import { useEffect, useRef, useState } from 'react';
 import { lookupMessage as t } from '../../i18n/catalog';
 import { flavorInfo } from '../../model/flavors';
 import { generateNode } from '../../model/generator';
@@ -117,26 +117,74 @@ export function InspectorHeader({ node, index, total, onPrevious, onNext, onDele
   );
 }
 
+/** The node whose type picker takes the focus when it mounts: the node a keyed or picked choice made. */
+let pickerToFocus: string | null = null;
+
+/** Keys that move a closed select's choice, each firing a change in WebKit. */
+function walksChoices(event: React.KeyboardEvent): boolean {
+  if (event.altKey || event.ctrlKey || event.metaKey) return false;
+  return ['ArrowUp', 'ArrowDown', 'ArrowLeft', 'ArrowRight', 'Home', 'End', 'PageUp', 'PageDown'].includes(event.key)
+    || event.key.length === 1;
+}
+
+/**
+ * Picking another type replaces the node. WebKit fires a change for every
+ * arrow key on a closed select, so a choice walked to with the keys is only
+ * shown until Enter, or leaving the picker, takes it (Escape goes back);
+ * otherwise each step would replace the node and lose its content. The new
+ * node's picker, in a panel drawn afresh for it, takes the focus back.
+ */
 export function NodeTypePicker({ node, onReplaced }: { node: RegexNode; onReplaced?: (id: string) => void }) {
   const flavor = useInterfaceStore((s) => s.regex.flavor);
+  const [pending, setPending] = useState<{ id: string; key: string } | null>(null);
+  const keyed = useRef(false);
+  const field = useRef<HTMLSelectElement>(null);
+  useEffect(() => {
+    if (pickerToFocus !== node.id) return;
+    pickerToFocus = null;
+    field.current?.focus();
+  }, [node.id]);
   if (node.type === 'range' || node.type === 'posix' || node.type === 'conditional') return null;
   const current = currentChoice(node) ?? '';
+  const shown = pending?.id === node.id ? pending.key : null;
   const offered = choicesFor(flavor);
+  const choose = (key: string, keepFocus: boolean) => {
+    setPending(null);
+    if (key === current) return;
+    const next = convertNode(node, key);
+    if (!next) return;
+    if (keepFocus) pickerToFocus = next.id;
+    store().replaceNodeById(node.id, next);
+    store().select(next.id);
+    onReplaced?.(next.id);
+  };
   return (
     <label className="ins-row">
       <span className="ins-row-label">{t('ui.inspector.type.label')}</span>
       <select
+        ref={field}
         className="ins-select"
         aria-label={t('ui.inspector.type.aria')}
-        value={current}
+        value={shown ?? current}
+        onKeyDown={(e) => {
+          if (shown !== null && (e.key === 'Enter' || e.key === 'Escape')) {
+            e.preventDefault();
+            e.stopPropagation();
+            if (e.key === 'Enter') choose(shown, true);
+            else setPending(null);
+            return;
+          }
+          keyed.current = walksChoices(e);
+        }}
+        onKeyUp={() => { keyed.current = false; }}
+        onBlur={() => {
+          if (shown !== null) choose(shown, false);
+        }}
         onChange={(e) => {
           const key = e.target.value;
-          if (key === current) return;
-          const next = convertNode(node, key);
-          if (!next) return;
-          store().replaceNodeById(node.id, next);
-          store().select(next.id);
-          onReplaced?.(next.id);
+          if (keyed.current) setPending({ id: node.id, key });
+          else choose(key, true);
+          keyed.current = false;
         }}
       >
         {CHOICE_GROUPS.map((group) => {
