@@ -2,7 +2,7 @@
 // between a start and an end marker, with a drop slot between every two
 // blocks and the flags after the end. It owns zoom, the SVG view, the canvas
 // keys and clear all; every change goes through the store's edit path.
-import { useEffect, useMemo, useRef, useState, type KeyboardEvent, type MouseEvent, type RefObject } from 'react';
+import { useEffect, useLayoutEffect, useMemo, useRef, useState, type CSSProperties, type KeyboardEvent, type MouseEvent, type RefObject } from 'react';
 import { useInterfaceStore } from '../state/store';
 import { Block } from './blocks/Blocks';
 import { CanvasLookContext } from './blocks/blockMarks';
@@ -59,6 +59,7 @@ export function RailroadCanvas() {
   const [svgText, setSvgText] = useState<string | null>(null);
   const [exportOpen, setExportOpen] = useState(false);
   const canvasRef = useRef<HTMLDivElement>(null);
+  const zoomRef = useRef<HTMLDivElement>(null);
 
   const zoomBy = (op: ZoomOp) => setZoom((z) => nextZoom(z, op));
 
@@ -140,6 +141,7 @@ export function RailroadCanvas() {
   }
 
   const factor = ZOOM_STEPS[zoom];
+  const zoomed = useZoomBox(canvasRef, zoomRef, factor);
   const showSvg = svgText !== null && svgText !== '';
 
   return (
@@ -167,36 +169,69 @@ export function RailroadCanvas() {
         <span id="canvas-keyboard-hint" className="visually-hidden">
           Use left and right arrow keys to move between nodes. Home and End jump to the first or last node. Delete removes the selected node. Escape clears the selection. Plus, minus, and zero control zoom.
         </span>
-        <div className="railroad-zoom" data-railroad-zoom style={{ transform: `scale(${factor})` }}>
-          {showSvg ? (
-            <div className="railroad-svg" data-svg-view dangerouslySetInnerHTML={{ __html: svgText ?? '' }} />
-          ) : body.length === 0 ? (
-            <EmptyDropArea />
-          ) : (
-            <CanvasLookContext.Provider value={look}>
-              <div className="railroad-row" data-railroad-row>
-                <span className="rail-start" aria-hidden="true" />
-                <DropSlot id={slotId({ scope: 'root', index: 0 })} />
-                {body.map((node, i) => (
-                  <RowItem key={node.id} index={i}>
-                    <Block node={node} />
-                  </RowItem>
-                ))}
-                <span className="rail-end" aria-hidden="true" />
-                {flags.length > 0 && (
-                  <span className="rail-flags">
-                    <span className="rail-flags-slash">/</span>
-                    {flags.join('')}
-                  </span>
-                )}
-              </div>
-            </CanvasLookContext.Provider>
-          )}
+        <div className="railroad-zoom-box" style={zoomed.box}>
+          <div ref={zoomRef} className="railroad-zoom" data-railroad-zoom style={zoomed.content}>
+            {showSvg ? (
+              <div className="railroad-svg" data-svg-view dangerouslySetInnerHTML={{ __html: svgText ?? '' }} />
+            ) : body.length === 0 ? (
+              <EmptyDropArea />
+            ) : (
+              <CanvasLookContext.Provider value={look}>
+                <div className="railroad-row" data-railroad-row>
+                  <span className="rail-start" aria-hidden="true" />
+                  <DropSlot id={slotId({ scope: 'root', index: 0 })} />
+                  {body.map((node, i) => (
+                    <RowItem key={node.id} index={i}>
+                      <Block node={node} />
+                    </RowItem>
+                  ))}
+                  <span className="rail-end" aria-hidden="true" />
+                  {flags.length > 0 && (
+                    <span className="rail-flags">
+                      <span className="rail-flags-slash">/</span>
+                      {flags.join('')}
+                    </span>
+                  )}
+                </div>
+              </CanvasLookContext.Provider>
+            )}
+          </div>
         </div>
       </div>
       <DescriptionOverlay />
     </div>
   );
+}
+
+/**
+ * A scale transform leaves an element's layout box as it was, so the canvas
+ * would scroll over the unscaled size and a wrapped row would wrap at the
+ * unscaled width. The zoomed content is therefore laid out for the view's
+ * width divided by the factor (`--zoom-width`: what it may fill, and where a
+ * wrapped row wraps) and sits in a box of its scaled size, which is what the
+ * canvas scrolls over.
+ */
+function useZoomBox(canvasRef: RefObject<HTMLDivElement>, zoomRef: RefObject<HTMLDivElement>, factor: number) {
+  const [view, setView] = useState(0);
+  const [size, setSize] = useState<{ width: number; height: number } | null>(null);
+  useLayoutEffect(() => {
+    const canvas = canvasRef.current;
+    const content = zoomRef.current;
+    if (!canvas || !content || typeof ResizeObserver === 'undefined') return;
+    const measure = () => {
+      setView(canvas.clientWidth);
+      setSize({ width: content.offsetWidth, height: content.offsetHeight });
+    };
+    measure();
+    const observer = new ResizeObserver(measure);
+    observer.observe(canvas);
+    observer.observe(content);
+    return () => observer.disconnect();
+  }, [canvasRef, zoomRef]);
+  const content = { transform: `scale(${factor})` } as CSSProperties & Record<string, string>;
+  if (view > 0) content['--zoom-width'] = `${view / factor}px`;
+  const box: CSSProperties = size ? { width: size.width * factor, height: size.height * factor } : {};
+  return { box, content };
 }
 
 function RowItem({ index, children }: { index: number; children: React.ReactNode }) {

@@ -67,13 +67,16 @@ export async function exportPng(): Promise<void> {
   if (!row || !wrapper || !canvas) return;
   const saved = {
     transform: wrapper.style.transform,
+    width: wrapper.style.getPropertyValue('--zoom-width'),
     canvasOverflow: canvas.style.overflow,
     padding: row.style.padding,
     rowOverflow: row.style.overflow,
   };
   try {
     const { toPng } = await import('html-to-image');
+    // Drawn at 100 %: unscaled, and laid out for the view's own width.
     wrapper.style.transform = 'none';
+    wrapper.style.setProperty('--zoom-width', `${canvas.clientWidth}px`);
     canvas.style.overflow = 'visible';
     state.clearSelection();
     row.style.padding = '30px 40px 40px 20px';
@@ -94,6 +97,7 @@ export async function exportPng(): Promise<void> {
     row.style.overflow = saved.rowOverflow;
     row.classList.remove('is-exporting');
     wrapper.style.transform = saved.transform;
+    wrapper.style.setProperty('--zoom-width', saved.width);
     canvas.style.overflow = saved.canvasOverflow;
   }
 }
