@@ -179,7 +179,8 @@ def journey_replace(j):
 
 def journey_canvas(j):
     """Palette block onto the canvas, context menu, inline editor with the type
-    picker, and SVG and PNG export through the real save dialog."""
+    picker and from the keys, SVG and PNG export through the real save dialog,
+    and zoom."""
     home = j.env.vars["HOME"]
     j.wait_js("the palette", "return !!document.querySelector('[data-palette-item=digit]')")
     drag(j, j.window.element_center("[data-palette-item=digit]"), j.window.element_center("[data-railroad-canvas]"))
@@ -196,7 +197,9 @@ def journey_canvas(j):
     click_text(j, "[role=menuitem] .menu-item-label", "Edit value…")
     j.wait_js("the inline editor", "return !!document.querySelector('.inline-editor select[aria-label=\"Element type\"]')")
     check("the inline editor offers the type picker", True)
+    # The arrows only show a choice; Return takes it.
     select_option(j, ".inline-editor select[aria-label='Element type']", "word")
+    j.x.key("Return")
     j.wait_js("the new type in the pattern", f"return document.querySelector('{PATTERN_FIELD}').value === '\\\\w'")
     check("choosing a type in the inline editor changes the node", j.pattern() == "\\w", j.pattern())
     # A press outside the popover closes it.
@@ -211,6 +214,21 @@ def journey_canvas(j):
         data = wait_file(path, magic, f"the {kind} file")
         check(f"the {kind} export wrote a whole {kind} file where the dialog said", bool(data), path)
 
+    # Zoomed out, the canvas scrolls over the drawing's scaled size, not over
+    # its size at 100 %; and a block dragged at that zoom lands where dropped.
+    j.commit_pattern("".join(f"(?:x{i}|y{i})" for i in range(12)))
+    extent = """const c = document.querySelector('[data-railroad-canvas]');
+const row = document.querySelector('[data-railroad-row]').getBoundingClientRect();
+return {scroll: c.scrollWidth, row: Math.round(row.width), zoom: document.querySelector('[data-zoom-label]').textContent};"""
+    full = j.wait_js("the long row and its scroll extent", f"const m = (() => {{ {extent} }})(); "
+                     "return m.row > 1000 && m.scroll >= m.row && m")
+    for _ in range(4):
+        j.window.click("button[aria-label='Zoom out']")
+    half = j.wait_js("the row drawn at 50 %", f"const m = (() => {{ {extent} }})(); "
+                     "return m.zoom === '50%' && m.row <= arguments[0] / 2 + 2 && m", full["row"])
+    check("at 50 % the canvas scrolls over the drawing's scaled width, not its width at 100 %",
+          half["scroll"] <= half["row"] + 100, [full, half])
+
     # A block dragged into the empty group beside it lands there. The slots
     # join the drag only once it has started; without them the nearest target
     # would be the group's own block, and the drop would change nothing.
@@ -218,7 +236,10 @@ def journey_canvas(j):
     j.wait_js("the empty group", "return !!document.querySelector(\"[data-slot-id^='insert-children-']\")")
     moved = drag_block(j, j.window.element_center(".railroad-row > .pill-block", 0),
                        j.window.element_center("[data-slot-id^='insert-children-']"))
-    check("a block dragged onto the empty slot of a group moves into the group", moved == "(\\d)", moved)
+    check("a block dragged onto the empty slot of a group at 50 % moves into the group", moved == "(\\d)", moved)
+    for _ in range(4):
+        j.window.click("button[aria-label='Zoom in']")
+    j.wait_js("the canvas back at 100 %", "return document.querySelector('[data-zoom-label]').textContent === '100%'")
 
     # A block inside a group is the one a press on it drags, not the group.
     j.commit_pattern("(ab)c")
@@ -285,6 +306,28 @@ def journey_canvas(j):
                      "&& !document.querySelector('.node-context-menu') && a.dataset.nodeKind")
     check("Return on a submenu item acts, closes the menu and gives the focus back to the block",
           j.pattern() == "(?!\\d)" and back == "digit", [j.pattern(), back])
+
+    # Enter on a block opens the inline editor with the keys in it: Tab goes on
+    # from the type picker to the text field, and Escape gives the focus back
+    # to the block.
+    j.commit_pattern("ab\\d")
+    j.window.click("[data-railroad-canvas] .pill-block")
+    j.wait_js("the block selected", "return !!document.querySelector('[data-railroad-canvas] .pill-block.is-selected')")
+    j.x.key("Return")
+    first = j.wait_js("the inline editor with the focus", "const e = document.querySelector('.inline-editor'); "
+                      "return e && e.contains(document.activeElement) && document.activeElement.getAttribute('aria-label')")
+    check("Enter on a block opens the inline editor with the focus on its type picker", first == "Element type", first)
+    j.x.key("Tab")
+    j.wait_js("the editor's text field focused", "return document.activeElement.matches('.inline-editor input.ins-input')")
+    j.x.key("ctrl+a")
+    j.x.type("Z")
+    j.wait_js("the typed text in the pattern", f"return document.querySelector('{PATTERN_FIELD}').value !== 'ab\\\\d'")
+    check("keys typed into the inline editor's text field edit the node", j.pattern() == "Z\\d", j.pattern())
+    j.x.key("Escape")
+    back = j.wait_js("the focus back on the block", "const a = document.activeElement; "
+                     "return !document.querySelector('.inline-editor') && a.matches('[data-railroad-canvas] [data-node-id]') "
+                     "&& a.textContent")
+    check("Escape closes the inline editor and gives the focus back to the block", "Z" in back, back)
 
     # Typing into a class member's text in the inline editor: every key lands,
     # and a dash stays a character of the class.
@@ -413,13 +456,15 @@ def journey_settings(j):
 
 def journey_inspect(j):
     """A node selected on the canvas: the Inspector tab's dot, the inspector,
-    the breakdown and help panels all speak of it."""
+    the breakdown and help panels all speak of it; the inspector's stepper and
+    type picker are worked with the keys."""
     j.commit_pattern("a\\d+")
     j.window.click("[data-railroad-canvas] [data-node-id]", 1)
     j.wait_js("the inspector", "return [...document.querySelectorAll('.ins-type-name')].some(e => e.textContent === 'Digit')")
     check("a click on a block opens the inspector on that node", True)
     dot = j.js("return !!document.querySelector('[role=tab][aria-label=Inspector] [data-node-selected]')")
     check("the Inspector tab shows its node-selected dot", dot)
+
     j.open_panel("Breakdown")
     text = j.wait_js("the breakdown", "const p = document.querySelector('#side-panel[data-panel=breakdown]'); "
                      "return p && p.innerText")
@@ -428,6 +473,39 @@ def journey_inspect(j):
     help_text = j.wait_js("the help panel", "const p = document.querySelector('#side-panel[data-panel=help]'); "
                           "return p && p.innerText")
     check("the help panel shows", len(help_text) > 20, help_text[:200])
+
+    # Keys in the repetition stepper stay with it: Backspace there does not
+    # delete the node, and the Up after it steps the count.
+    j.commit_pattern("x\\d{12,15}y")
+    j.open_panel("Inspector")
+    j.window.click("[data-railroad-canvas] [data-node-id]", 1)
+    stepper = "#side-panel [role=spinbutton][aria-label='Minimum repetitions']"
+    j.wait_js("the repetition stepper", "return !!document.querySelector(arguments[0])", stepper)
+    j.click_field(stepper, "the repetition stepper")
+    j.x.key("BackSpace")
+    j.x.key("Up")
+    j.wait_js("the pattern to change", f"return document.querySelector('{PATTERN_FIELD}').value !== 'x\\\\d{{12,15}}y'")
+    check("Backspace in the repetition stepper leaves the node, and the stepper takes the next key",
+          j.pattern() == "x\\d{13,15}y", j.pattern())
+
+    # The type picker is worked with the keys: an arrow only shows the next
+    # choice, Return takes it, and the new node's picker keeps the focus.
+    j.commit_pattern("ab")
+    j.window.click("[data-railroad-canvas] [data-node-id]")
+    picker = "#side-panel select[aria-label='Element type']"
+    j.wait_js("the type picker", "return !!document.querySelector(arguments[0])", picker)
+    j.window.click("#side-panel label.ins-row:has(select[aria-label='Element type']) .ins-row-label")
+    j.wait_js("the type picker focused", "return document.activeElement === document.querySelector(arguments[0])", picker)
+    for step in (1, 2):
+        before, shown = j.pattern(), j.js("return document.querySelector(arguments[0]).value", picker)
+        j.x.key("Down")
+        j.wait_js("the next choice shown", "return document.querySelector(arguments[0]).value !== arguments[1]", picker, shown)
+        check(f"an arrow on the type picker only shows a choice ({step})", j.pattern() == before, j.pattern())
+        j.x.key("Return")
+        j.wait_js("the choice taken", f"return document.querySelector('{PATTERN_FIELD}').value !== arguments[0]", before)
+        kept = j.wait_js("the new node's picker focused",
+                         "return document.activeElement === document.querySelector(arguments[0])", picker)
+        check(f"Return takes the choice and the new node's picker keeps the focus ({step})", kept, j.pattern())
 
 
 def hand_file(j, css, path):
