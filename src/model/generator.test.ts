@@ -91,6 +91,18 @@ describe('neighbours that would run together', () => {
     ['\\0g', 1, '7', '(?:\\0)7', '\u00007', '\u0007'],
     ['(a)\\1x', 2, 'y', '(a)\\1y', 'aay', 'ay'],
   ];
+  // pattern, member, new value, written
+  const members: [string, number, string, string][] = [
+    ['[\\0g]', 1, '7', '[\\x007]'],
+    ['[\\0g]', 1, 'z', '[\\0z]'],
+  ];
+  it.each(members)('in a class, %s with member %i set to %s is written %s', (pattern, at, value, written) => {
+    const m = parsePattern(pattern, [], 'pcre');
+    const cls = m.body[0];
+    if (cls.type !== 'class') throw new Error('not a class');
+    (cls.children[at] as { value: string }).value = value;
+    expect(gen(m.body, 'pcre')).toBe(written);
+  });
   it.each(cases)('%s with node %i set to %s is written %s', (pattern, at, value, written, yes, no) => {
     const m = parsePattern(pattern, [], 'pcre');
     normaliseTree(m.body);

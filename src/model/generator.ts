@@ -151,12 +151,23 @@ function conditionText(c: Condition, flavor: string): string {
   }
 }
 
-function classMemberText(node: RegexNode, flavor: string): string {
+/**
+ * An escape written at its full length, which ends by itself: \x4 as \x04,
+ * \u12 as \u0012 and \0 as \x00. A class cannot group a member, so this is
+ * how a member that would run on into the next one is written there.
+ */
+export function fullLengthEscape(value: string): string {
+  if (value === '0') return 'x00';
+  const hex = /^([xu])([0-9a-fA-F]+)$/.exec(value);
+  return hex ? hex[1] + hex[2].padStart(hex[1] === 'x' ? 2 : 4, '0') : value;
+}
+
+function classMemberText(node: RegexNode, flavor: string, runsOn: boolean): string {
   if (node.type === 'character') {
     if (node.kind === 'escape') {
       const v = node.value;
       if (v.length === 1 && 'dwshv'.includes(v)) return '\\' + (node.negated ? v.toUpperCase() : v);
-      return '\\' + v;
+      return '\\' + (runsOn ? fullLengthEscape(v) : v);
     }
     return node.value;
   }
@@ -258,7 +269,7 @@ function nodeText(node: RegexNode, flavor: string, siblings: number): string {
       return text + ')' + quantifierText(node.quantifier);
     }
     case 'class':
-      return '[' + (node.negated ? '^' : '') + node.children.map((m) => classMemberText(m, flavor)).join('') + ']'
+      return '[' + (node.negated ? '^' : '') + node.children.map((m, i) => classMemberText(m, flavor, runsOnInto(m, node.children[i + 1], flavor))).join('') + ']'
         + quantifierText(node.quantifier);
     case 'range':
       return `${node.from}-${node.to}`;

@@ -2,7 +2,7 @@
 // belongs to and what it means. Colours are colour keys here; the view turns
 // them into theme variables, so a theme switch re-colours at once.
 import {
-  QUOTING_FLAVORS, choiceGrouped, generateNode, groupOpening, literalGrouped, quantifierText, runsOnInto, siblingCount,
+  QUOTING_FLAVORS, choiceGrouped, fullLengthEscape, generateNode, groupOpening, literalGrouped, quantifierText, runsOnInto, siblingCount,
 } from '../../model/generator';
 import { quantifierId } from '../../model/tree';
 import type {
@@ -252,7 +252,10 @@ function nodeTokens(node: RegexNode, flavor: string, bg: BlockKind | undefined, 
       const desc = node.negated ? 'Accepts any character NOT listed in the brackets.' : 'Accepts one character from the list in the brackets.';
       out.push({ text: node.negated ? '[^' : '[', color: 'class', bg: 'class', title, desc, nodeId: id });
       // Members stand side by side as the class writes them, never grouped.
-      for (const member of node.children) nodeTokens(member, flavor, 'class', 1, out);
+      node.children.forEach((member, i) => {
+        const apart = member.type === 'character' && runsOnInto(member, node.children[i + 1], flavor);
+        nodeTokens(apart ? { ...member, value: fullLengthEscape(member.value) } : member, flavor, 'class', 1, out);
+      });
       out.push({ text: ']', color: 'class', bg: 'class', title, desc, nodeId: id });
       quantToken(node, out);
       return;
