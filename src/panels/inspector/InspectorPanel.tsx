@@ -117,8 +117,13 @@ export function InspectorHeader({ node, index, total, onPrevious, onNext, onDele
   );
 }
 
-/** The node whose type picker takes the focus when it mounts: the node a keyed or picked choice made. */
-let pickerToFocus: string | null = null;
+/**
+ * The picker that takes the focus when it mounts: that of the node a choice
+ * made, in the place (the inline editor or the panel) where it was made.
+ */
+let pickerToFocus: { id: string; inline: boolean } | null = null;
+
+const inInlineEditor = (el: Element | null) => el?.closest('.inline-editor') != null;
 
 /** Keys that move a closed select's choice, each firing a change in WebKit. */
 function walksChoices(event: React.KeyboardEvent): boolean {
@@ -140,7 +145,7 @@ export function NodeTypePicker({ node, onReplaced }: { node: RegexNode; onReplac
   const keyed = useRef(false);
   const field = useRef<HTMLSelectElement>(null);
   useEffect(() => {
-    if (pickerToFocus !== node.id) return;
+    if (pickerToFocus?.id !== node.id || pickerToFocus.inline !== inInlineEditor(field.current)) return;
     pickerToFocus = null;
     field.current?.focus();
   }, [node.id]);
@@ -153,7 +158,7 @@ export function NodeTypePicker({ node, onReplaced }: { node: RegexNode; onReplac
     if (key === current) return;
     const next = convertNode(node, key);
     if (!next) return;
-    if (keepFocus) pickerToFocus = next.id;
+    if (keepFocus) pickerToFocus = { id: next.id, inline: inInlineEditor(field.current) };
     store().replaceNodeById(node.id, next);
     store().select(next.id);
     onReplaced?.(next.id);
