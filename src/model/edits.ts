@@ -373,7 +373,7 @@ export const edits = {
 
   replaceNodeById(model: RegexModel, id: string, node: RegexNode): void {
     const loc = findNode(model.body, id);
-    if (!loc) return;
+    if (!loc || !fitsBeside(loc, node)) return;
     if (sameValue(loc.node, node)) return;
     const copy = copyNode(node);
     copy.originalText = null;

@@ -90,8 +90,9 @@ export const INSERTABLE_KINDS = ['literal', 'dot', 'digit', 'word', 'space', 'cl
 /**
  * Whether a class can hold the node as a member: a range, a POSIX class, a
  * Unicode property or a character, but not the dot, which a class writes as
- * a plain dot. Groups, classes, lookarounds and the rest would be written
- * into the brackets as the characters they are made of.
+ * a plain dot, nor \X and \R, which match sequences. Groups, classes,
+ * lookarounds and the rest would be written into the brackets as the
+ * characters they are made of.
  */
 export function classHolds(node: RegexNode): boolean {
   switch (node.type) {
@@ -100,7 +101,7 @@ export function classHolds(node: RegexNode): boolean {
     case 'unicodeProperty':
       return true;
     case 'character':
-      return node.kind !== 'dot';
+      return node.kind === 'literal' || (node.kind === 'escape' && node.value !== 'X' && node.value !== 'R');
     default:
       return false;
   }

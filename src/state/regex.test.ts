@@ -183,6 +183,7 @@ describe('node actions', () => {
     // A class holds characters, ranges, POSIX classes and properties; other nodes would be written as characters.
     ['a dot beside a class member is refused', '[a]', (s) => s.getState().insertNodeAfter(idOf(s, lit('a')), makeCharacter('dot', '.')), '[a]'],
     ['a group beside a class member is refused', '[a]', (s) => s.getState().insertNodeBefore(idOf(s, lit('a')), makeGroup('capturing')), '[a]'],
+    ['a class member is not replaced by a group', '[a]', (s) => s.getState().replaceNodeById(idOf(s, lit('a')), makeGroup('capturing')), '[a]'],
     ['a digit beside a class member is taken', '[a]', (s) => s.getState().insertNodeAfter(idOf(s, lit('a')), makeCharacter('escape', 'd')), '[a\\d]'],
     ...(([
       ['group', (s, id) => s.getState().wrapInGroup([id])], ['lookahead', (s, id) => s.getState().wrapInLookaround([id], 'lookahead', false)],

@@ -135,6 +135,13 @@ describe('inspector', () => {
     expect(document.activeElement).toBe(picker());
   });
 
+  it('the type picker of a class member offers only what a class holds', () => {
+    load('[a]', 'javascript', (b) => (b[0] as { children: RegexNode[] }).children[0]);
+    const offered = [...(screen.getByLabelText('Element type') as HTMLSelectElement).options].map((o) => o.value);
+    expect(offered).toEqual(expect.arrayContaining(['literal', 'digit', 'word']));
+    expect(offered.filter((key) => ['dot', 'grapheme', 'linebreak', 'group', 'class', 'lookahead', 'anchorStart', 'choice', 'backref'].includes(key))).toEqual([]);
+  });
+
   it('the number stepper keys clamp and report changes', () => {
     load('a{2,5}');
     const max = screen.getByRole('spinbutton', { name: 'Maximum repetitions' });

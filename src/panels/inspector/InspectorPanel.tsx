@@ -6,7 +6,7 @@ import { lookupMessage as t } from '../../i18n/catalog';
 import { flavorInfo } from '../../model/flavors';
 import { generateNode } from '../../model/generator';
 import { helpTopicOf } from '../../model/nodeHelpTopic';
-import { insertableKinds, makeInsertable } from '../../model/nodes';
+import { classHolds, insertableKinds, makeInsertable } from '../../model/nodes';
 import { copyWithFreshIds, findNode, listNodeIds } from '../../model/tree';
 import type { Quantifier, RegexNode } from '../../model/types';
 import { useInterfaceStore } from '../../state/store';
@@ -141,6 +141,8 @@ function walksChoices(event: React.KeyboardEvent): boolean {
  */
 export function NodeTypePicker({ node, onReplaced }: { node: RegexNode; onReplaced?: (id: string) => void }) {
   const flavor = useInterfaceStore((s) => s.regex.flavor);
+  // A class member can only become something a class holds.
+  const inClass = useInterfaceStore((s) => findNode(s.regex.body, node.id)?.parent?.type === 'class');
   const [pending, setPending] = useState<{ id: string; key: string } | null>(null);
   const keyed = useRef(false);
   const field = useRef<HTMLSelectElement>(null);
@@ -152,7 +154,7 @@ export function NodeTypePicker({ node, onReplaced }: { node: RegexNode; onReplac
   if (node.type === 'range' || node.type === 'posix' || node.type === 'conditional') return null;
   const current = currentChoice(node) ?? '';
   const shown = pending?.id === node.id ? pending.key : null;
-  const offered = choicesFor(flavor);
+  const offered = choicesFor(flavor).filter((c) => !inClass || c.key === current || classHolds(c.make()));
   const choose = (key: string, keepFocus: boolean) => {
     setPending(null);
     if (key === current) return;
