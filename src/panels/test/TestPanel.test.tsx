@@ -97,6 +97,20 @@ describe('match mode on the native side', () => {
     expect(screen.queryByText('authentic-python')).toBeNull();
   });
 
+  it.each([
+    // .NET numbers the unnamed groups first: y is group 3.
+    ['csharp', '(\\d)(?<y>\\w)(\\d)', ['1', '2', 'a'], ['Group 1', 'Group 2', 'y']],
+    // Onigmo does not capture plain groups beside a named one.
+    ['ruby', '(\\d)(?<y>\\w)(\\d)', ['a'], ['y']],
+  ])('labels each %s capture with the group the engine numbers so', async (flavor, pattern, captures, labels) => {
+    fake.on('test_regex', () => [{ match: '1a2', index: 0, groups: { y: 'a' }, captures }]);
+    setUp(pattern, [], flavor, '1a2');
+    renderInLocale(<TestPanel />);
+    expect(await screen.findByText('1 Match')).toBeTruthy();
+    const rows = [...document.querySelectorAll('.capture-row')].map((r) => [r.querySelector('.group-pill')!.textContent, r.querySelector('.capture-value')!.textContent]);
+    expect(rows).toEqual(labels.map((label, i) => [label, captures[i]]));
+  });
+
   it('sends nothing and shows no error while the test text is empty', () => {
     setUp('a', [], 'python', '');
     renderInLocale(<TestPanel />);
@@ -249,6 +263,22 @@ describe('replace mode', () => {
     expect(state().replaceBlocks).toEqual([
       { type: 'group', index: 2, name: 'host' }, { type: 'literal', text: ': ' }, { type: 'group', index: 1, name: '' },
     ]);
+  });
+
+  it.each([
+    ['csharp', ['Group 1', 'Group 2', 'y'], '$2-${y}'],
+    ['ruby', ['y'], '\\k<y>-\\k<y>'],
+  ])('offers the %s groups by the engine’s numbers and writes the reference it reads as that group', (flavor, pills, written) => {
+    fake.on('replace_regex', () => ({ result: '1a2', count: 0, replacements: [] }));
+    setUp('(\\d)(?<y>\\w)(\\d)', [], flavor, '1a2');
+    renderInLocale(<TestPanel />);
+    toReplace();
+    const bar = document.querySelectorAll('.replace-bar')[0];
+    expect([...bar.querySelectorAll('.bar-pill')].map((b) => b.textContent).filter((l) => l !== 'match' && l !== 'before' && l !== 'after')).toEqual(pills);
+    fireEvent.click(within(bar as HTMLElement).getByRole('button', { name: pills.length > 1 ? 'Group 2' : 'y' }));
+    fireEvent.click(screen.getByRole('button', { name: '-' }));
+    fireEvent.click(within(bar as HTMLElement).getByRole('button', { name: 'y' }));
+    expect(document.querySelector('.replace-field')!.textContent).toBe(written);
   });
 
   it('a marked pill is replaced by the next inserted block', () => {

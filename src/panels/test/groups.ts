@@ -11,19 +11,62 @@ export interface GroupEntry {
   label: string;
 }
 
-/** Capturing and named groups in document order, numbered from 1 in that order. */
-export function groupList(model: RegexModel): GroupEntry[] {
-  const groups: GroupEntry[] = [];
-  walkNodes(model.body, (node) => {
-    if (node.type !== 'group' || (node.kind !== 'capturing' && node.kind !== 'named')) return;
-    const index = groups.length + 1;
-    const name = node.kind === 'named' ? node.name : '';
-    groups.push({ index, name, label: name !== '' ? name : t('ui.test.captureLabel', { n: index }) });
-  });
-  return groups;
+/** A group that captures, as the pattern writes it: its name, or empty. */
+interface Capture {
+  name: string;
 }
 
-/** The label of the group at a position (from 1) of the list. */
+function capturesInOrder(model: RegexModel): Capture[] {
+  const found: Capture[] = [];
+  walkNodes(model.body, (node) => {
+    if (node.type !== 'group' || (node.kind !== 'capturing' && node.kind !== 'named')) return;
+    found.push({ name: node.kind === 'named' ? node.name : '' });
+  });
+  return found;
+}
+
+/**
+ * .NET numbers the unnamed groups first, then each name in the order it is
+ * first met (a name used twice is one group), skipping the numbers that
+ * groups named with a number, (?<2>...), take for themselves. The name of
+ * a balancing group (?<a-b>...) is the part before the dash.
+ */
+function dotNetNumbers(captures: readonly Capture[]): { index: number; name: string }[] {
+  const byNumber = new Map<number, string>();
+  let unnamed = 0;
+  const names: string[] = [];
+  for (const { name: written } of captures) {
+    const name = written.includes('-') ? written.slice(0, written.indexOf('-')) : written;
+    if (name === '') byNumber.set(++unnamed, '');
+    else if (/^\d+$/.test(name)) byNumber.set(Number(name), '');
+    else if (!names.includes(name)) names.push(name);
+  }
+  let next = unnamed + 1;
+  for (const name of names) {
+    while (byNumber.has(next)) next++;
+    byNumber.set(next, name);
+  }
+  return [...byNumber].sort(([a], [b]) => a - b).map(([index, name]) => ({ index, name }));
+}
+
+/**
+ * The pattern's groups numbered as the flavour's engine numbers them, in the
+ * order of those numbers, which is the order of a match's captures. Most
+ * engines count every capturing and named group in document order. .NET
+ * counts its own way (above); Onigmo, once a pattern has a named group, no
+ * longer captures plain groups, and a name used twice is two groups.
+ */
+export function groupList(model: RegexModel): GroupEntry[] {
+  const captures = capturesInOrder(model);
+  let numbered = captures.map(({ name }, i) => ({ index: i + 1, name }));
+  if (model.flavor === 'csharp') numbered = dotNetNumbers(captures);
+  else if (model.flavor === 'ruby' && captures.some((c) => c.name !== '')) {
+    numbered = captures.filter((c) => c.name !== '').map(({ name }, i) => ({ index: i + 1, name }));
+  }
+  return numbered.map(({ index, name }) => ({ index, name, label: name !== '' ? name : t('ui.test.captureLabel', { n: index }) }));
+}
+
+/** The label of the group at a position (from 1) of the list: of the capture at that position of a match. */
 export function groupLabelAt(groups: readonly GroupEntry[], position: number): string {
   const g = groups[position - 1];
   return g?.name || g?.label || t('ui.test.captureLabel', { n: position });
