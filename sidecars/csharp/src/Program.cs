@@ -101,16 +101,19 @@ namespace TavelBrook.CSharpEngine
         static string Test(Regex regex, string text)
         {
             var response = new OkResponse();
+            int[] numbers = regex.GetGroupNumbers();
             for (Match m = regex.Match(text); m.Success; m = m.NextMatch())
             {
                 if (PastLimit(response.Matches.Count + 1, m, text))
                     return LimitReply("SafetyLimitExceeded: Match 10000");
                 var dto = new MatchDto { Match = m.Value, Index = m.Index };
-                for (int k = 1; k < m.Groups.Count; k++)
+                // Group numbers may leave gaps, (?<5>a) being group 5 of two:
+                // the captures follow the numbers the pattern has, in order.
+                for (int k = 1; k < numbers.Length; k++)
                 {
-                    Group g = m.Groups[k];
+                    Group g = m.Groups[numbers[k]];
                     dto.Captures.Add(g.Success ? g.Value : null);
-                    string name = regex.GroupNameFromNumber(k);
+                    string name = regex.GroupNameFromNumber(numbers[k]);
                     if (name.Length > 0 && !IsInt32(name) && g.Success)
                         SetGroup(dto.Groups, name, g.Value);
                 }
@@ -183,7 +186,6 @@ namespace TavelBrook.CSharpEngine
         {
             var sb = new StringBuilder();
             int n = template.Length;
-            int groupCount = m.Groups.Count;
             int i = 0;
             while (i < n)
             {
@@ -237,7 +239,7 @@ namespace TavelBrook.CSharpEngine
                     int close = template.IndexOf('}', i + 2);
                     if (close > i + 2)
                     {
-                        AppendBraced(sb, template.Substring(i + 2, close - i - 2), m, groupCount);
+                        AppendBraced(sb, template.Substring(i + 2, close - i - 2), m);
                         i = close + 1;
                     }
                     else
@@ -256,7 +258,8 @@ namespace TavelBrook.CSharpEngine
                             number = number * 10 + (template[j] - '0');
                         j++;
                     }
-                    if (number < groupCount && m.Groups[(int)number].Success)
+                    // By number, not by position: (?<5>x) is group 5 of two.
+                    if (number <= int.MaxValue && m.Groups[(int)number].Success)
                         sb.Append(m.Groups[(int)number].Value);
                     i = j;
                 }
@@ -269,12 +272,12 @@ namespace TavelBrook.CSharpEngine
             return sb.ToString();
         }
 
-        static void AppendBraced(StringBuilder sb, string name, Match m, int groupCount)
+        static void AppendBraced(StringBuilder sb, string name, Match m)
         {
             int number;
             Group g;
             if (int.TryParse(name, NumberStyles.Integer, CultureInfo.InvariantCulture, out number) &&
-                number >= 0 && number < groupCount)
+                number >= 0 && m.Groups[number].Success)
                 g = m.Groups[number];
             else
                 g = m.Groups[name];

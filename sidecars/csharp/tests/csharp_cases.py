@@ -106,7 +106,7 @@ OPERATIONS = [
      test(r"^(?:[^()]|(?<o>\()|(?<-o>\)))*(?(o)(?!))$", "(a(b)c)"), one_match("(a(b)c)", 0, "null")),
     ("balancing group refuses an unclosed one",
      test(r"^(?:[^()]|(?<o>\()|(?<-o>\)))*(?(o)(?!))$", "(a(b c)"), NO_MATCH),
-    ("explicit group number", test("(?<5>x)(y)", "xy"), one_match("xy", 0, '"y",null')),
+    ("explicit group number: captures follow the numbers 1 and 5", test("(?<5>x)(y)", "xy"), one_match("xy", 0, '"y","x"')),
 ]
 
 REPLACE = [
@@ -134,6 +134,7 @@ REPLACE = [
     ("braced name", replace("(?<name>a)b", "ab", "[${name}]"), replaced("[a]", (0, 2, "[a]"))),
     ("braced 0 and spaced 1", replace("(a)b", "ab", "${0}|${ 1 }|${-1}|${nope}"),
      replaced("ab|a||", (0, 2, "ab|a||"))),
+    ("explicit group numbers with a gap", replace("(?<5>x)(y)", "xy", "$5|${5}|$1|$2"), replaced("x|x|y|", (0, 2, "x|x|y|"))),
     ("twenty-digit group number", replace("(a)", "a", "$12345678901234567890."), replaced(".", (0, 1, "."))),
     ("empty matches", replace("", "ab", "-"), replaced("-a-b-", (0, 0, "-"), (1, 1, "-"), (2, 2, "-"))),
     ("offsets in UTF-16 units", replace("a", "😀a", "b"), replaced("😀b", (2, 3, "b"))),
