@@ -43,6 +43,37 @@ describe('writing blocks in each flavour’s replacement syntax', () => {
   });
 });
 
+describe('a reference followed by text that could extend it', () => {
+  const upperThen = (child: ReplaceBlock): ReplaceBlock => ({ type: 'transform', kind: 'upper', child });
+  const capThen = (child: ReplaceBlock): ReplaceBlock => ({ type: 'transform', kind: 'capitalize', child });
+  const cases: [string, ReplaceBlock[], string, string][] = [
+    ['python', [g(1), lit('0')], 'python', '\\g<1>0'],
+    ['php', [g(1), lit('0')], 'php', '${1}0'],
+    ['php whole match', [{ type: 'wholeMatch' }, lit('5')], 'php', '${0}5'],
+    ['perl', [g(1), lit('0')], 'perl', '${1}0'],
+    ['csharp', [g(1), lit('0')], 'csharp', '${1}0'],
+    ['javascript takes two digits at most', [g(1), lit('0')], 'javascript', '$010'],
+    ['javascript group 12', [g(12), lit('0')], 'javascript', '$120'],
+    ['rust whole match before a letter', [{ type: 'wholeMatch' }, lit('x')], 'rust', '${0}x'],
+    ['the next written text counts, not the next block', [g(1), { type: 'preMatch' }, lit('7')], 'python', '\\g<1>7'],
+    ['a capitalised group meets the digit', [capThen(g(1)), lit('0')], 'perl', '\\u${1}0'],
+    ['an upper-cased group is closed by \\E', [upperThen(g(1)), lit('0')], 'perl', '\\U$1\\E0'],
+    ['a group before a group', [g(1), g(2)], 'perl', '$1$2'],
+    ['no digit after: the usual form', [g(1), lit('a'), g(2)], 'php', '$1a$2'],
+    ['java reads $10 as group 1 and 0 without a group 10', [g(1), lit('0')], 'java', '$10'],
+    ['ruby reads one digit', [g(1), lit('0')], 'ruby', '\\10'],
+  ];
+  it.each(cases)('%s', (_name, blocks, flavor, expected) => {
+    expect(renderReplacement(blocks, flavor)).toBe(expected);
+  });
+
+  it('reads back into the same blocks', () => {
+    for (const flavor of ['python', 'php', 'perl', 'csharp', 'javascript']) {
+      expect(parseReplacement(renderReplacement([g(1), lit('0')], flavor), flavor)).toEqual([g(1), lit('0')]);
+    }
+  });
+});
+
 describe('reading a typed template back into blocks', () => {
   const cases: [string, string, string, ReplaceBlock[]][] = [
     ['every dollar form', '$&-$1${name}$<n>$$\\n', 'javascript', [
@@ -50,7 +81,8 @@ describe('reading a typed template back into blocks', () => {
     ]],
     ['pre-match under javascript', '$`x', 'javascript', [{ type: 'preMatch' }, lit('x')]],
     ['pre-match is literal under python', '$`x', 'python', [lit('$`x')]],
-    ['\\g<0> is a group named 0', '\\g<0>', 'python', [g(0, '0')]],
+    ['\\g<1> is group 1', 'a\\g<1>0', 'python', [lit('a'), g(1), lit('0')]],
+    ['\\g<0> is group 0', '\\g<0>', 'python', [g(0)]],
     ['\\0 is group 0', '\\0', 'ruby', [g(0)]],
     ['${12} by number', '${12}', 'java', [g(12)]],
     ['\\k<y> by name', 'a\\k<y>', 'ruby', [lit('a'), g(0, 'y')]],

@@ -27,6 +27,14 @@ export interface ReplacementSyntax {
   caseLower(text: string): string;
   caseCapitalize(text: string): string;
   escapeLiteral(text: string): string;
+  /**
+   * For a syntax whose numbered reference reads on into the text after it
+   * ("$1" then "0" is read as group 10): the characters that would run on,
+   * and the reference, to a group or (wholeMatch) to the whole match, in a
+   * form that ends by itself. Written only where such a character follows,
+   * so the usual "$1" stays as it is.
+   */
+  delimited?: { runsOnInto: RegExp; group(n: number): string; wholeMatch?: string };
 }
 
 const same = (text: string): string => text;
@@ -37,6 +45,8 @@ const dollarGroup = (n: number): string => `$${n}`;
 const bracedGroup = (n: number): string => `\${${n}}`;
 const slashGroup = (n: number): string => `\\${n}`;
 const noName = (): string => '';
+const DIGIT = /^[0-9]/;
+const bracedDelimited = { runsOnInto: DIGIT, group: bracedGroup };
 
 const noCase = { supportsCase: false, caseUpper: same, caseLower: same, caseCapitalize: same };
 const perlCase = {
@@ -47,9 +57,12 @@ const perlCase = {
 };
 const noAround = { preMatch: null, postMatch: null };
 
+// "$1" then "0" is group 10 when there is one; "$01" takes two digits and
+// no more, so "$010" is group 1 and a 0 whatever the count of groups.
 const JAVASCRIPT: ReplacementSyntax = {
   group: dollarGroup, namedGroup: (n) => `$<${n}>`, wholeMatch: '$&', preMatch: '$`', postMatch: "$'",
   ...noCase, escapeLiteral: doubledDollar,
+  delimited: { runsOnInto: DIGIT, group: (n) => (n < 10 ? `$0${n}` : `$${n}`) },
 };
 
 const JAVA: ReplacementSyntax = {
@@ -70,17 +83,19 @@ export const IN_PROCESS_SYNTAX: ReplacementSyntax = {
 // one its engine program reads, so the snippets and the engine programs are
 // sent the same template. A syntax without named references falls back to the
 // group's number; one without an escape for its markers (dart) writes
-// literals as they are.
+// literals as they are. java.util.regex and ICU read "$10" as group 1 and a 0
+// when there is no group 10, and have no braced number; ruby, postgresql, r
+// and sed read one digit after the backslash.
 const SYNTAXES = {
   javascript: JAVASCRIPT,
   python: {
     group: slashGroup, namedGroup: (n) => `\\g<${n}>`, wholeMatch: '\\g<0>', ...noAround,
-    ...noCase, escapeLiteral: backslashEscape,
+    ...noCase, escapeLiteral: backslashEscape, delimited: { runsOnInto: DIGIT, group: (n) => `\\g<${n}>` },
   },
   java: JAVA,
   csharp: {
     group: dollarGroup, namedGroup: (n) => `\${${n}}`, wholeMatch: '$&', preMatch: '$`', postMatch: "$'",
-    ...noCase, escapeLiteral: (text) => doubledDollar(backslashEscape(text)),
+    ...noCase, escapeLiteral: (text) => doubledDollar(backslashEscape(text)), delimited: bracedDelimited,
   },
   ruby: {
     group: slashGroup, namedGroup: (n) => `\\k<${n}>`, wholeMatch: '\\0', preMatch: '\\`', postMatch: "\\'",
@@ -88,12 +103,14 @@ const SYNTAXES = {
   },
   perl: {
     group: dollarGroup, namedGroup: (n) => `$+{${n}}`, wholeMatch: '$&', preMatch: '$`', postMatch: "$'",
-    ...perlCase, escapeLiteral: dollarEscape,
+    ...perlCase, escapeLiteral: dollarEscape, delimited: bracedDelimited,
   },
-  php: { ...JAVA, namedGroup: noName },
+  php: { ...JAVA, namedGroup: noName, delimited: { ...bracedDelimited, wholeMatch: '${0}' } },
   rust: {
     group: bracedGroup, namedGroup: (n) => `\${${n}}`, wholeMatch: '$0', preMatch: '$`', postMatch: "$'",
     ...noCase, escapeLiteral: doubledDollar,
+    // The regex crate reads a name after "$" ("$0x" is the group named 0x).
+    delimited: { runsOnInto: /^[0-9A-Za-z_]/, group: bracedGroup, wholeMatch: '${0}' },
   },
   go: {
     group: bracedGroup, namedGroup: (n) => `\${${n}}`, wholeMatch: '${0}', ...noAround,
@@ -151,27 +168,31 @@ export function hasPrePostMatch(flavor: string): boolean {
   return syntaxFor(flavor).preMatch !== null;
 }
 
-function renderBlock(block: ReplaceBlock, syntax: ReplacementSyntax): string {
+/** A block's text in the syntax; `next` is the text written after it. */
+function renderBlock(block: ReplaceBlock, syntax: ReplacementSyntax, next: string): string {
+  const delimited = syntax.delimited?.runsOnInto.test(next) ? syntax.delimited : undefined;
   switch (block.type) {
     case 'literal':
       return syntax.escapeLiteral(block.text);
     case 'wholeMatch':
-      return syntax.wholeMatch;
+      return delimited?.wholeMatch ?? syntax.wholeMatch;
     case 'preMatch':
       return syntax.preMatch ?? '';
     case 'postMatch':
       return syntax.postMatch ?? '';
     case 'group': {
       // Group 0 is the whole match; several syntaxes (javascript's "$0") have no number for it.
-      if (block.index === 0 && block.name === '') return syntax.wholeMatch;
+      if (block.index === 0 && block.name === '') return renderBlock({ type: 'wholeMatch' }, syntax, next);
       const named = block.name !== '' ? syntax.namedGroup(block.name) : '';
-      return named !== '' ? named : syntax.group(block.index);
+      return named !== '' ? named : (delimited ?? syntax).group(block.index);
     }
     case 'transform': {
-      const inner = renderBlock(block.child, syntax);
-      if (block.kind === 'upper') return syntax.caseUpper(inner);
-      if (block.kind === 'lower') return syntax.caseLower(inner);
-      return syntax.caseCapitalize(inner);
+      const wrap = (inner: string): string =>
+        block.kind === 'upper' ? syntax.caseUpper(inner) : block.kind === 'lower' ? syntax.caseLower(inner) : syntax.caseCapitalize(inner);
+      // Only a reference the case form leaves at its end ("\u$1") meets the next text.
+      const inner = renderBlock(block.child, syntax, '');
+      const text = wrap(inner);
+      return inner !== '' && text.endsWith(inner) ? wrap(renderBlock(block.child, syntax, next)) : text;
     }
   }
 }
@@ -181,7 +202,13 @@ export function renderReplacement(blocks: readonly ReplaceBlock[], flavor: strin
 }
 
 export function renderWithSyntax(blocks: readonly ReplaceBlock[], syntax: ReplacementSyntax): string {
-  return blocks.map((b) => renderBlock(b, syntax)).join('');
+  const texts: string[] = new Array(blocks.length);
+  let next = '';
+  for (let i = blocks.length - 1; i >= 0; i--) {
+    texts[i] = renderBlock(blocks[i], syntax, next);
+    if (texts[i] !== '') next = texts[i];
+  }
+  return texts.join('');
 }
 
 const isDigit = (c: string | undefined): boolean => c !== undefined && c >= '0' && c <= '9';
@@ -238,7 +265,9 @@ export function parseReplacement(text: string, flavor: string): ReplaceBlock[] {
           continue;
         }
       }
-      const digits = digitsAt(text, i + 1);
+      // A number written with a leading zero is javascript's two-digit form: "$010" is group 1 and a 0.
+      const run = digitsAt(text, i + 1);
+      const digits = run.startsWith('0') ? run.slice(0, 2) : run;
       if (digits !== '') {
         push(byIndex(digits));
         i += 1 + digits.length;
@@ -258,7 +287,9 @@ export function parseReplacement(text: string, flavor: string): ReplaceBlock[] {
       if ((next === 'k' || next === 'g') && text[i + 2] === '<') {
         const close = text.indexOf('>', i + 3);
         if (close > i + 3) {
-          push(byName(text.slice(i + 3, close)));
+          // Python's \g<1> is group 1, as the writer puts it before a digit.
+          const content = text.slice(i + 3, close);
+          push(next === 'g' && /^\d+$/.test(content) ? byIndex(content) : byName(content));
           i = close + 1;
           continue;
         }
