@@ -1,4 +1,6 @@
-import { IN_PROCESS_SYNTAX, parseReplacement, renderReplacement, renderWithSyntax, type ReplaceBlock } from './replacement';
+import {
+  IN_PROCESS_SYNTAX, canWrite, hasWholeMatch, parseReplacement, renderReplacement, renderWithSyntax, syntaxFor, type ReplaceBlock,
+} from './replacement';
 
 const g = (index: number, name = ''): ReplaceBlock => ({ type: 'group', index, name });
 const lit = (text: string): ReplaceBlock => ({ type: 'literal', text });
@@ -71,6 +73,16 @@ describe('a reference followed by text that could extend it', () => {
     for (const flavor of ['python', 'php', 'perl', 'csharp', 'javascript']) {
       expect(parseReplacement(renderReplacement([g(1), lit('0')], flavor), flavor)).toEqual([g(1), lit('0')]);
     }
+  });
+});
+
+describe('a syntax without the whole match (r)', () => {
+  it('writes nothing for it and says it cannot', () => {
+    const blocks: ReplaceBlock[] = [{ type: 'wholeMatch' }, lit('-'), g(0), g(1)];
+    expect(renderReplacement(blocks, 'r')).toBe('-\\1');
+    expect(hasWholeMatch('r')).toBe(false);
+    expect(hasWholeMatch('python')).toBe(true);
+    expect(blocks.map((b) => canWrite(b, syntaxFor('r')))).toEqual([false, true, false, true]);
   });
 });
 

@@ -19,7 +19,8 @@ export type ReplaceBlock =
 export interface ReplacementSyntax {
   group(n: number): string;
   namedGroup(name: string): string;
-  wholeMatch: string;
+  /** Null where the syntax has no reference to the whole match (r's gsub knows \1 to \9 only). */
+  wholeMatch: string | null;
   preMatch: string | null;
   postMatch: string | null;
   supportsCase: boolean;
@@ -126,7 +127,7 @@ const SYNTAXES = {
     ...noCase, escapeLiteral: backslashEscape,
   },
   r: {
-    group: slashGroup, namedGroup: noName, wholeMatch: '\\0', ...noAround, ...noCase, escapeLiteral: backslashEscape,
+    group: slashGroup, namedGroup: noName, wholeMatch: null, ...noAround, ...noCase, escapeLiteral: backslashEscape,
   },
   dart: {
     group: dollarGroup, namedGroup: noName, wholeMatch: '$&', ...noAround, ...noCase, escapeLiteral: same,
@@ -168,6 +169,28 @@ export function hasPrePostMatch(flavor: string): boolean {
   return syntaxFor(flavor).preMatch !== null;
 }
 
+export function hasWholeMatch(flavor: string): boolean {
+  return syntaxFor(flavor).wholeMatch !== null;
+}
+
+/** Whether the syntax has a form for the block; one it has none for is written as nothing. */
+export function canWrite(block: ReplaceBlock, syntax: ReplacementSyntax): boolean {
+  switch (block.type) {
+    case 'wholeMatch':
+      return syntax.wholeMatch !== null;
+    case 'preMatch':
+      return syntax.preMatch !== null;
+    case 'postMatch':
+      return syntax.postMatch !== null;
+    case 'group':
+      return block.index !== 0 || block.name !== '' || syntax.wholeMatch !== null;
+    case 'transform':
+      return canWrite(block.child, syntax);
+    case 'literal':
+      return true;
+  }
+}
+
 /** A block's text in the syntax; `next` is the text written after it. */
 function renderBlock(block: ReplaceBlock, syntax: ReplacementSyntax, next: string): string {
   const delimited = syntax.delimited?.runsOnInto.test(next) ? syntax.delimited : undefined;
@@ -175,7 +198,7 @@ function renderBlock(block: ReplaceBlock, syntax: ReplacementSyntax, next: strin
     case 'literal':
       return syntax.escapeLiteral(block.text);
     case 'wholeMatch':
-      return delimited?.wholeMatch ?? syntax.wholeMatch;
+      return delimited?.wholeMatch ?? syntax.wholeMatch ?? '';
     case 'preMatch':
       return syntax.preMatch ?? '';
     case 'postMatch':

@@ -5,7 +5,7 @@
 import { useDraggable, useDroppable } from '@dnd-kit/core';
 import { useEffect, useState, type KeyboardEvent, type ReactNode } from 'react';
 import { lookupMessage as t } from '../../i18n/catalog';
-import { hasPrePostMatch, supportsCaseFor, type CaseKind, type ReplaceBlock } from '../../model/replacement';
+import { canWrite, hasPrePostMatch, hasWholeMatch, supportsCaseFor, syntaxFor, type CaseKind, type ReplaceBlock } from '../../model/replacement';
 import { useInterfaceStore } from '../../state/store';
 import { blockColour, blockLabel, unescapeLiteral, type GroupEntry } from './groups';
 
@@ -44,8 +44,8 @@ function InsertZone({ index }: { index: number }) {
 }
 
 /** A pill of the block row, draggable within the window's one drag-and-drop context. */
-function BlockPill({ index, label, className, target, onToggle, onKey, children }: {
-  index: number; label: string; className: string; target: boolean;
+function BlockPill({ index, label, className, title, target, onToggle, onKey, children }: {
+  index: number; label: string; className: string; title: string; target: boolean;
   onToggle(): void; onKey(e: KeyboardEvent<HTMLSpanElement>): void; children: ReactNode;
 }) {
   const { setNodeRef, attributes, listeners, isDragging } = useDraggable({
@@ -62,7 +62,7 @@ function BlockPill({ index, label, className, target, onToggle, onKey, children 
       role="button"
       tabIndex={0}
       aria-pressed={target}
-      title={t('ui.replace.pillTitle')}
+      title={title}
       onDoubleClick={onToggle}
       onKeyDown={onKey}
     >
@@ -75,6 +75,8 @@ export function ReplaceBuilder({ blocks, flavor, groups }: Props) {
   const [target, setTarget] = useState<number | null>(null);
   const [custom, setCustom] = useState('');
   const caseButtons = supportsCaseFor(flavor);
+  const syntax = syntaxFor(flavor);
+  const wholeMatch = hasWholeMatch(flavor);
   const activeTarget = target !== null && target < blocks.length ? target : null;
 
   useEffect(() => {
@@ -140,12 +142,15 @@ export function ReplaceBuilder({ blocks, flavor, groups }: Props) {
           const colour = blockColour(block);
           const transform = block.type === 'transform' ? block.kind : null;
           const label = blockLabel(block, groups);
+          // A block left from another flavour that this one cannot write is kept, and marked.
+          const written = canWrite(block, syntax);
           return (
             <span key={i} className="block-pill-wrap">
               <BlockPill
                 index={i}
                 label={label}
-                className={`block-pill${colour === null ? ' block-pill-plain' : ` group-colour-${colour}`}${activeTarget === i ? ' block-pill-target' : ''}`}
+                className={`block-pill${colour === null ? ' block-pill-plain' : ` group-colour-${colour}`}${activeTarget === i ? ' block-pill-target' : ''}${written ? '' : ' block-pill-unwritten'}`}
+                title={written ? t('ui.replace.pillTitle') : `${t('ui.replace.pillUnwritten')}. ${t('ui.replace.pillTitle')}`}
                 target={activeTarget === i}
                 onToggle={() => toggleTarget(i)}
                 onKey={(e) => onPillKey(e, i)}
@@ -198,7 +203,13 @@ export function ReplaceBuilder({ blocks, flavor, groups }: Props) {
 
       <div className="replace-bar">
         <span className="replace-bar-label">{t('ui.replace.groupsLabel')}</span>
-        <button type="button" className="bar-pill group-colour-0" title={t('ui.replace.matchTitle')} onClick={() => insert({ type: 'wholeMatch' })}>
+        <button
+          type="button"
+          className="bar-pill group-colour-0"
+          title={t(wholeMatch ? 'ui.replace.matchTitle' : 'ui.replace.matchMissing')}
+          disabled={!wholeMatch}
+          onClick={() => insert({ type: 'wholeMatch' })}
+        >
           {t('ui.replace.match')}
         </button>
         {hasPrePostMatch(flavor) && (

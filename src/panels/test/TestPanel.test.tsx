@@ -281,6 +281,21 @@ describe('replace mode', () => {
     expect(document.querySelector('.replace-field')!.textContent).toBe(written);
   });
 
+  it('offers no whole match where the flavour’s replacement has none (r), and marks one left from another flavour', () => {
+    fake.on('replace_regex', () => ({ result: 'a', count: 0, replacements: [] }));
+    setUp('(a)', [], 'r', 'a');
+    act(() => state().setReplaceBlocks([{ type: 'wholeMatch' }, { type: 'literal', text: '-' }, { type: 'group', index: 1, name: '' }]));
+    renderInLocale(<TestPanel />);
+    toReplace();
+    const match = screen.getByRole('button', { name: 'match' }) as HTMLButtonElement;
+    expect(match.disabled).toBe(true);
+    expect(match.title).toMatch(/cannot insert the whole match/);
+    expect(document.querySelector('.replace-field')!.textContent).toBe('-\\1');
+    const pills = [...document.querySelectorAll('.block-pill')];
+    expect(pills.map((p) => p.classList.contains('block-pill-unwritten'))).toEqual([true, false, false]);
+    expect(pills[0].getAttribute('title')).toMatch(/inserts nothing/);
+  });
+
   it('a marked pill is replaced by the next inserted block', () => {
     setUp('(a)', ['g'], 'javascript', 'a');
     act(() => state().setReplaceBlocks([{ type: 'literal', text: 'x' }, { type: 'literal', text: 'y' }, { type: 'literal', text: 'z' }]));
