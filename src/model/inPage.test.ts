@@ -30,6 +30,36 @@ describe('matching in the page', () => {
   });
 });
 
+describe('capture positions when the d flag finds less', () => {
+  // This WebKit's JavaScriptCore misses some u-mode matches after a
+  // back-reference, more of them with d than without; a RegExp that finds
+  // nothing with d, or something else, stands in for it.
+  function withIndicesGiving(answer: (found: RegExpExecArray | null) => RegExpExecArray | null) {
+    class Partial extends RegExp {
+      exec(text: string): RegExpExecArray | null {
+        const found = super.exec(text);
+        return this.hasIndices ? answer(found) : found;
+      }
+    }
+    vi.stubGlobal('RegExp', Partial);
+  }
+  afterEach(() => vi.unstubAllGlobals());
+
+  it('lists the matches the pattern has, with their groups’ texts, when d finds none', () => {
+    withIndicesGiving(() => null);
+    expect(matchInPage('<(\\w+)>.*?</\\1>|(?<e>é)', ['g', 'u'], '<b>fête</b> é')).toEqual([
+      { match: '<b>fête</b>', index: 0, groups: { e: '' }, captures: ['b', ''] },
+      { match: 'é', index: 12, groups: { e: 'é' }, captures: ['', 'é'] },
+    ]);
+  });
+
+  it('takes no spans from a d run that found another match', () => {
+    // A record one place further on, whose spans are all empty.
+    withIndicesGiving((found) => found && Object.assign(found, { index: found.index + 1, indices: found.indices!.map(() => [0, 0]) }));
+    expect(matchInPage('(x)|(z)', ['g'], 'x z').map((m) => m.captures)).toEqual([['x', ''], ['', 'z']]);
+  });
+});
+
 describe('replacing in the page', () => {
   it('replaces every match and records the difference', () => {
     expect(replaceInPage('a*', [], 'baa', '-')).toEqual({

@@ -32,11 +32,15 @@ export interface InPageReplaceResult {
   diff: DiffSpan[];
 }
 
-/** The pattern with g always on; `withIndices` also turns d on, for capture positions. */
+/**
+ * The pattern with g always on; `withIndices` also turns d on, for capture
+ * positions, and y, so that it is tried at one place only.
+ */
 function compile(pattern: string, flags: readonly string[], withIndices = false): RegExp | null {
   let letters = flags.join('');
   if (!letters.includes('g')) letters += 'g';
   if (withIndices && !letters.includes('d')) letters += 'd';
+  if (withIndices && !letters.includes('y')) letters += 'y';
   try {
     return new RegExp(pattern, letters);
   } catch {
@@ -138,7 +142,8 @@ export function expandTemplate(template: string, match: TemplateMatch, text: str
  * sliced from the test text on the receiving side (`compactRows`).
  * Per match `stride` numbers: start and end of the match, then start and end
  * of every numbered capture, then of every named group in `names` order;
- * -1 where a group took no part.
+ * -1 where a group took no part. A group's span may be another place of the
+ * same text (see `writeGroupSpans`).
  */
 export interface CompactMatches {
   count: number;
@@ -162,39 +167,63 @@ export function matchCompact(pattern: string, flags: readonly string[], text: st
     if (first === null) return noMatches();
     const names = first.groups ? Object.keys(first.groups) : [];
     const groupCount = first.length - 1;
-    const re = groupCount > 0 ? compile(pattern, flags, true)! : plain;
+    const withIndices = groupCount > 0 ? compile(pattern, flags, true) : null;
     const stride = 2 + 2 * groupCount + 2 * names.length;
     let o = new Int32Array(stride * 64);
     let used = 0;
     let count = 0;
-    for (const m of execAll(re, text)) {
+    for (const m of execAll(plain, text)) {
       if (used + stride > o.length) {
         const grown = new Int32Array(o.length * 2);
         grown.set(o);
         o = grown;
       }
-      if (groupCount === 0) {
-        o[used++] = m.index;
-        o[used++] = m.index + m[0].length;
-      } else {
-        const indices = m.indices!;
-        for (let g = 0; g <= groupCount; g++) {
-          const span = indices[g];
-          o[used++] = span ? span[0] : -1;
-          o[used++] = span ? span[1] : -1;
-        }
-        for (const name of names) {
-          const span = indices.groups?.[name];
-          o[used++] = span ? span[0] : -1;
-          o[used++] = span ? span[1] : -1;
-        }
-      }
+      o[used++] = m.index;
+      o[used++] = m.index + m[0].length;
+      if (withIndices) used = writeGroupSpans(o, used, m, withIndices, names, text);
       count++;
     }
     return { count, stride, groupCount, names, offsets: o.slice(0, used) };
   } catch {
     return noMatches();
   }
+}
+
+/** Whether the two records are one match: same place, same text, same captures. */
+function sameMatch(a: RegExpExecArray, b: RegExpExecArray): boolean {
+  return a.index === b.index && a.length === b.length && a.every((text, g) => text === b[g]);
+}
+
+/**
+ * Writes the spans of a match's numbered and named groups from `at` on and
+ * gives the next free place. They come from the pattern compiled with d, run
+ * at the match's start. Whether there is a match is the plain pattern's
+ * answer alone: this WebKit's JavaScriptCore, in u mode, misses some matches
+ * after a back-reference once the text has a character beyond Latin-1, and
+ * misses more with d than without. Where the d run does not give the same
+ * match, a group that took part is put where its text is found in the test
+ * text; the spans only ever serve to cut that text out again.
+ */
+function writeGroupSpans(o: Int32Array, at: number, m: RegExpExecArray, withIndices: RegExp, names: readonly string[], text: string): number {
+  withIndices.lastIndex = m.index;
+  const d = withIndices.exec(text);
+  const indices = d !== null && sameMatch(d, m) ? d.indices : undefined;
+  const put = (span: [number, number] | undefined, piece: string | undefined): void => {
+    let start = -1;
+    let end = -1;
+    if (indices) {
+      [start, end] = span ?? [-1, -1];
+    } else if (piece !== undefined) {
+      start = text.indexOf(piece, m.index);
+      if (start < 0) start = text.indexOf(piece);
+      end = start + piece.length;
+    }
+    o[at++] = start;
+    o[at++] = end;
+  };
+  for (let g = 1; g < m.length; g++) put(indices?.[g], m[g]);
+  for (const name of names) put(indices?.groups?.[name], m.groups?.[name]);
+  return at;
 }
 
 /**
