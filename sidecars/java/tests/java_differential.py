@@ -49,7 +49,7 @@ def cases():
             out.append(("test", pattern, flags, text, ""))
         templates = ["<$0>", "", "\\$\\\\-"]
         if groups:
-            templates.append("[$1]")
+            templates += ["[$1]", "[$10|$01|$05]"]
         templates += ["{${%s}}" % name for name in names]
         for k, template in enumerate(templates):
             text = TEXTS[(p_index * 3 + k * 5) % len(TEXTS)]

@@ -319,22 +319,24 @@ public final class JavaSidecar {
                     out.append("${");
                     i += 2;
                 }
-            } else if (next == '0') {
-                out.append(whole);
-                i += 2;
-            } else if (next >= '1' && next <= '9') {
-                int j = i + 1;
-                long number = 0;
-                boolean tooLarge = false;
+            } else if (next >= '0' && next <= '9') {
+                // As Matcher.appendReplacement reads the number: its first digit,
+                // then each further digit while the number stays a group of the
+                // pattern, so with one group "$10" is group 1 followed by a 0.
+                int number = next - '0';
+                int j = i + 2;
                 while (j < n && template.charAt(j) >= '0' && template.charAt(j) <= '9') {
-                    if (!tooLarge) {
-                        number = number * 10 + (template.charAt(j) - '0');
-                        tooLarge = number > Integer.MAX_VALUE;
+                    int longer = number * 10 + (template.charAt(j) - '0');
+                    if (longer > groups.length) {
+                        break;
                     }
+                    number = longer;
                     j++;
                 }
-                if (!tooLarge && number <= groups.length && groups[(int) number - 1] != null) {
-                    out.append(groups[(int) number - 1]);
+                if (number == 0) {
+                    out.append(whole);
+                } else if (number <= groups.length && groups[number - 1] != null) {
+                    out.append(groups[number - 1]);
                 }
                 i = j;
             } else {
