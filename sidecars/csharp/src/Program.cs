@@ -159,7 +159,7 @@ namespace TavelBrook.CSharpEngine
             long outputBytes = 0;
             foreach (Match m in matches)
             {
-                string expansion = ExpandReplacement(template, m, text);
+                string expansion = ExpandReplacement(template, regex, m, text);
                 result.Append(text, copiedTo, m.Index - copiedTo).Append(expansion);
                 outputBytes += Utf8Length(text, copiedTo, m.Index) + Utf8Length(expansion, 0, expansion.Length);
                 if (outputBytes > OutputLimitBytes)
@@ -180,9 +180,11 @@ namespace TavelBrook.CSharpEngine
                    ",\"replacements\":[" + entries + "]}";
         }
 
-        // The text inserted for one match. Unknown references insert nothing;
-        // a backslash or $ that starts nothing known stands for itself.
-        internal static string ExpandReplacement(string template, Match m, string text)
+        // The text inserted for one match. As in Regex.Replace, a reference to a
+        // group the pattern does not have is written as it stands ("$10" with
+        // one group stays "$10"), and one to a group that took no part inserts
+        // nothing; a backslash or $ that starts nothing known stands for itself.
+        internal static string ExpandReplacement(string template, Regex regex, Match m, string text)
         {
             var sb = new StringBuilder();
             int n = template.Length;
@@ -237,9 +239,11 @@ namespace TavelBrook.CSharpEngine
                 else if (next == '{')
                 {
                     int close = template.IndexOf('}', i + 2);
-                    if (close > i + 2)
+                    Group braced = close > i + 2 ? BracedGroup(template.Substring(i + 2, close - i - 2), regex, m) : null;
+                    if (braced != null)
                     {
-                        AppendBraced(sb, template.Substring(i + 2, close - i - 2), m);
+                        if (braced.Success)
+                            sb.Append(braced.Value);
                         i = close + 1;
                     }
                     else
@@ -259,9 +263,17 @@ namespace TavelBrook.CSharpEngine
                         j++;
                     }
                     // By number, not by position: (?<5>x) is group 5 of two.
-                    if (number <= int.MaxValue && m.Groups[(int)number].Success)
-                        sb.Append(m.Groups[(int)number].Value);
-                    i = j;
+                    if (number <= int.MaxValue && IsGroup(regex, (int)number))
+                    {
+                        if (m.Groups[(int)number].Success)
+                            sb.Append(m.Groups[(int)number].Value);
+                        i = j;
+                    }
+                    else
+                    {
+                        sb.Append('$');
+                        i++;
+                    }
                 }
                 else
                 {
@@ -272,17 +284,19 @@ namespace TavelBrook.CSharpEngine
             return sb.ToString();
         }
 
-        static void AppendBraced(StringBuilder sb, string name, Match m)
+        static bool IsGroup(Regex regex, int number)
+        {
+            return regex.GroupNameFromNumber(number).Length > 0;
+        }
+
+        // The group a braced reference names: by number when it reads as one
+        // (blanks and a sign allowed), else by name; null when there is none.
+        static Group BracedGroup(string name, Regex regex, Match m)
         {
             int number;
-            Group g;
-            if (int.TryParse(name, NumberStyles.Integer, CultureInfo.InvariantCulture, out number) &&
-                number >= 0 && m.Groups[number].Success)
-                g = m.Groups[number];
-            else
-                g = m.Groups[name];
-            if (g != null && g.Success)
-                sb.Append(g.Value);
+            if (int.TryParse(name, NumberStyles.Integer, CultureInfo.InvariantCulture, out number) && IsGroup(regex, number))
+                return m.Groups[number];
+            return regex.GroupNumberFromName(name) >= 0 ? m.Groups[name] : null;
         }
 
         // The replace reply's own quoting: only what JSON demands is escaped,
