@@ -111,6 +111,14 @@ describe('match mode on the native side', () => {
     expect(rows).toEqual(labels.map((label, i) => [label, captures[i]]));
   });
 
+  it('labels captures in document order when an in-process engine stands in for the C# one', async () => {
+    fake.on('engine_available_for_flavor', () => false);
+    fake.on('test_regex', () => [{ match: '1a2', index: 0, groups: { y: 'a' }, captures: ['1', 'a', '2'] }]);
+    setUp('(\\d)(?<y>\\w)(\\d)', [], 'csharp', '1a2');
+    renderInLocale(<TestPanel />);
+    await waitFor(() => expect([...document.querySelectorAll('.capture-row .group-pill')].map((p) => p.textContent)).toEqual(['Group 1', 'y', 'Group 3']));
+  });
+
   it('sends nothing and shows no error while the test text is empty', () => {
     setUp('a', [], 'python', '');
     renderInLocale(<TestPanel />);

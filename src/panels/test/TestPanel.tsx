@@ -1,7 +1,8 @@
 // The Test & Replace panel: sample text, the matches of the current pattern
 // in it (highlighted and listed with their groups), and in replace mode a
 // replacement built from blocks with its result shown as a difference.
-import { memo, useMemo, useRef } from 'react';
+import { memo, useEffect, useMemo, useRef, useState } from 'react';
+import { isAuthentic } from '../../evaluation/availability';
 import { useReplaceResult, useTestResult, type TestResult } from '../../evaluation/useEvaluation';
 import { isNativeFlavor } from '../../evaluation/routing';
 import { lookupMessage as t } from '../../i18n/catalog';
@@ -23,6 +24,23 @@ function countKey(mode: 'match' | 'replace', loading: boolean, count: number): s
   const kind = mode === 'match' ? 'Match' : 'Replace';
   const number = count === 1 ? 'One' : 'Many';
   return `ui.test.count${loading ? 'Loading' : ''}${kind}${number}`;
+}
+
+/** Whether the flavour's own engine answers rather than an in-process stand-in; until that is known, that it does. */
+function useOwnEngine(flavor: string): boolean {
+  const [known, setKnown] = useState<{ flavor: string; own: boolean } | null>(null);
+  useEffect(() => {
+    let current = true;
+    if (isNativeFlavor(flavor)) {
+      void isAuthentic(flavor).then((own) => {
+        if (current) setKnown({ flavor, own });
+      });
+    }
+    return () => {
+      current = false;
+    };
+  }, [flavor]);
+  return known?.flavor === flavor ? known.own : true;
 }
 
 const matchKind = (seg: Segment) => (seg.isMatch ? (seg.matchIndex ?? 0) : -1);
@@ -101,7 +119,8 @@ export function TestPanel() {
   const setTestMode = useInterfaceStore((s) => s.setTestMode);
 
   const blocks = useMemo(() => asReplaceBlocks(storedBlocks), [storedBlocks]);
-  const groups = useMemo(() => groupList(regex), [regex]);
+  const ownEngine = useOwnEngine(regex.flavor);
+  const groups = useMemo(() => groupList(regex, ownEngine), [regex, ownEngine]);
   const test = useTestResult({ regex, regexString, testText });
   const replace = useReplaceResult({
     regex, regexString, testText, replaceBlocks: storedBlocks, replaceRawOverride, active: testMode === 'replace',

@@ -25,4 +25,11 @@ describe('groupList', () => {
     // A capture row takes the label at its position among the captures.
     groups.forEach(([, label], i) => expect(groupLabelAt(list, i + 1)).toBe(label));
   });
+
+  it('counts in document order for an in-process engine standing in', () => {
+    for (const flavor of ['csharp', 'ruby']) {
+      const list = groupList(parsePattern('(\\d)(?<y>\\w)(\\d)', [], flavor), false);
+      expect(list.map((g) => [g.index, g.label])).toEqual([[1, 'Group 1'], [2, 'y'], [3, 'Group 3']]);
+    }
+  });
 });

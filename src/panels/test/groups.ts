@@ -50,20 +50,22 @@ function dotNetNumbers(captures: readonly Capture[]): { index: number; name: str
 }
 
 /**
- * The pattern's groups numbered as the flavour's engine numbers them, in the
- * order of those numbers, which is the order of a match's captures. Most
- * engines count every capturing and named group in document order. .NET
- * counts its own way (above); Onigmo, once a pattern has a named group, no
- * longer captures plain groups, and a name used twice is two groups.
+ * The pattern's groups numbered as the engine that answers numbers them, in
+ * the order of those numbers, which is the order of a match's captures. Most
+ * engines, and the in-process ones that stand in for a missing engine
+ * program (`ownEngine` false), count every capturing and named group in
+ * document order. .NET counts its own way (above); Onigmo, once a pattern
+ * has a named group, no longer captures plain groups, and a name used twice
+ * is two groups.
  */
-export function groupList(model: RegexModel): GroupEntry[] {
+export function groupList(model: RegexModel, ownEngine = true): GroupEntry[] {
   const captures = capturesInOrder(model);
-  let numbered = captures.map(({ name }, i) => ({ index: i + 1, name }));
-  if (model.flavor === 'csharp') numbered = dotNetNumbers(captures);
-  else if (model.flavor === 'ruby' && captures.some((c) => c.name !== '')) {
-    numbered = captures.filter((c) => c.name !== '').map(({ name }, i) => ({ index: i + 1, name }));
-  }
-  return numbered.map(({ index, name }) => ({ index, name, label: name !== '' ? name : t('ui.test.captureLabel', { n: index }) }));
+  const label = ({ index, name }: { index: number; name: string }): GroupEntry =>
+    ({ index, name, label: name !== '' ? name : t('ui.test.captureLabel', { n: index }) });
+  const inOrder = (list: readonly Capture[]) => list.map(({ name }, i) => label({ index: i + 1, name }));
+  if (ownEngine && model.flavor === 'csharp') return dotNetNumbers(captures).map(label);
+  if (ownEngine && model.flavor === 'ruby' && captures.some((c) => c.name !== '')) return inOrder(captures.filter((c) => c.name !== ''));
+  return inOrder(captures);
 }
 
 /** The label of the group at a position (from 1) of the list: of the capture at that position of a match. */
