@@ -144,7 +144,9 @@ def save_through_dialog(j, path):
 # ---------------------------------------------------------------- journeys
 
 def journey_replace(j):
-    """Builds a replacement from blocks and moves one by dragging its pill."""
+    """Builds a replacement from blocks and moves one by dragging its pill;
+    then a group followed by a digit, and the capture rows of a pattern with
+    named and unnamed groups, through several flavours' own engines."""
     j.open_panel("Test")
     j.wait_js("the test panel", f"return !!document.querySelector('{TEST_TEXT}')")
     j.commit_pattern("(\\w+)")
@@ -175,6 +177,50 @@ def journey_replace(j):
     result = j.wait_js("the result to show the new order", "const t = document.body.innerText; "
                        "return t.includes('abab-') && t", timeout=15)
     check("the result shows the text built in the new order", bool(result))
+
+    # A group then a digit keeps meaning "group 1, then 0" in each flavour's
+    # engine, which reads "$10" or "\10" as another group.
+    while j.js("return document.querySelectorAll('.block-remove').length"):
+        n = j.js("return document.querySelectorAll('.block-remove').length")
+        j.window.click(".block-remove")
+        j.wait_js("a block to go", "return document.querySelectorAll('.block-remove').length < arguments[0]", n)
+    j.commit_pattern("(\\d)")
+    j.click_and_type(TEST_TEXT, "a5b")
+    click_text(j, ".replace-bar .bar-pill", "Group 1")
+    j.click_and_type("#replace-custom-literal", "0")
+    j.x.key("Return")
+    j.wait_js("two pills", "return document.querySelectorAll('.block-row .block-pill').length === 2")
+    inserted = "return [...document.querySelectorAll('[data-testid=diff] ins')].map(e => e.textContent).join('|')"
+    for flavour in ("python", "php", "perl", "csharp", "java", "javascript"):
+        choose_flavour(j, flavour)
+        try:
+            got = j.wait_js(f"{flavour}'s replacement", f"const t = ({inserted.replace('return ', '')}); return t === '50' && t", timeout=60)
+        except XInputError:
+            got = j.js(inserted)
+        field = j.js("return document.querySelector('.replace-field').textContent")
+        check(f"{flavour}: group 1 then 0 inserts 50", got == "50", [got, field])
+
+    # The capture rows follow each engine's numbering: .NET counts named
+    # groups after the others, Ruby captures only named groups beside them.
+    j.commit_pattern("(\\d)(?<y>\\w)(\\d)")
+    j.click_and_type(TEST_TEXT, "1a2")
+    click_text(j, "[role=group] button, .test-mode button", "Match")
+    rows = "return [...document.querySelectorAll('.capture-row')].map(r => r.innerText.replace(/\\s+/g, ' ').trim())"
+    for flavour, want in (("csharp", ["Group 1 1", "Group 2 2", "y a"]), ("ruby", ["y a"]), ("java", ["Group 1 1", "y a", "Group 3 2"])):
+        choose_flavour(j, flavour)
+        try:
+            got = j.wait_js(f"{flavour}'s capture rows", f"const r = ({rows.replace('return ', '')}); "
+                            "return JSON.stringify(r) === arguments[0] && r", json.dumps(want, separators=(",", ":")), timeout=60)
+        except XInputError:
+            got = j.js(rows)
+        check(f"{flavour}: each capture row names the group the engine filled", got == want, got)
+
+
+def choose_flavour(j, flavour):
+    """Chooses a flavour in the picker, with the pointer."""
+    j.window.click(".flavor-chip")
+    j.window.click(f"#flavor-option-{flavour}")
+    j.wait_js(f"{flavour} to be chosen", "return !document.querySelector('.flavor-option')")
 
 
 def journey_canvas(j):
