@@ -86,6 +86,15 @@ describe('a syntax without the whole match (r)', () => {
   });
 });
 
+describe('a named group in a syntax without named references', () => {
+  it('is written by its number, and as nothing while its number is not known', () => {
+    expect(renderReplacement([lit('['), g(2, 'y'), lit(']')], 'php')).toBe('[$2]');
+    expect(renderReplacement([lit('['), g(0, 'y'), lit(']')], 'php')).toBe('[]');
+    expect(canWrite(g(0, 'y'), syntaxFor('php'))).toBe(false);
+    expect(canWrite(g(0, 'y'), syntaxFor('python'))).toBe(true);
+  });
+});
+
 describe('reading a typed template back into blocks', () => {
   const cases: [string, string, string, ReplaceBlock[]][] = [
     ['every dollar form', '$&-$1${name}$<n>$$\\n', 'javascript', [

@@ -183,6 +183,8 @@ export function canWrite(block: ReplaceBlock, syntax: ReplacementSyntax): boolea
     case 'postMatch':
       return syntax.postMatch !== null;
     case 'group':
+      // A name the syntax has no reference for is written by its number, when that is known.
+      if (block.name !== '' && syntax.namedGroup(block.name) === '') return block.index !== 0;
       return block.index !== 0 || block.name !== '' || syntax.wholeMatch !== null;
     case 'transform':
       return canWrite(block.child, syntax);
@@ -207,7 +209,11 @@ function renderBlock(block: ReplaceBlock, syntax: ReplacementSyntax, next: strin
       // Group 0 is the whole match; several syntaxes (javascript's "$0") have no number for it.
       if (block.index === 0 && block.name === '') return renderBlock({ type: 'wholeMatch' }, syntax, next);
       const named = block.name !== '' ? syntax.namedGroup(block.name) : '';
-      return named !== '' ? named : (delimited ?? syntax).group(block.index);
+      if (named !== '') return named;
+      // A syntax without named references takes the group's number; a name
+      // typed into the field whose number is not known is written as nothing,
+      // not as group 0, the whole match.
+      return block.index !== 0 ? (delimited ?? syntax).group(block.index) : '';
     }
     case 'transform': {
       const wrap = (inner: string): string =>

@@ -215,6 +215,27 @@ def journey_replace(j):
             got = j.js(rows)
         check(f"{flavour}: each capture row names the group the engine filled", got == want, got)
 
+    # A named reference typed into the replacement field, in a flavour
+    # without named references, is written by the group's number.
+    choose_flavour(j, "php")
+    click_text(j, "[role=group] button, .test-mode button", "Replace")
+    j.wait_js("the block builder", "return !!document.querySelector('.replace-builder')")
+    click_text(j, ".replace-bar .bar-pill", "Group 1")
+    j.wait_js("the replacement field", "return !!document.querySelector('.replace-field')")
+    j.x.move(*j.window.element_center(".replace-field"))
+    j.x.xdo("click", "--repeat", "2", "--delay", "80", "1")
+    j.wait_js("the field to be editable", "return document.activeElement.matches('.replace-field-editing')")
+    j.x.key("ctrl+a")
+    j.x.type("[${y}]")
+    j.x.key("Return")
+    written = j.wait_js("the typed template taken", "const f = document.querySelector('.replace-field:not(.replace-field-editing)'); "
+                        "return f && f.textContent")
+    try:
+        got = j.wait_js("php's replacement", f"const t = ({inserted.replace('return ', '')}); return t === '[a]' && t", timeout=60)
+    except XInputError:
+        got = j.js(inserted)
+    check("php: a typed ${y} inserts what y captured", written == "[$2]" and got == "[a]", [written, got])
+
 
 def choose_flavour(j, flavour):
     """Chooses a flavour in the picker, with the pointer."""

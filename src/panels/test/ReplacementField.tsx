@@ -4,8 +4,9 @@ import { useRef, useState, type KeyboardEvent } from 'react';
 import { lookupMessage as t } from '../../i18n/catalog';
 import { parseReplacement } from '../../model/replacement';
 import { useInterfaceStore } from '../../state/store';
+import { numberNamedGroups, type GroupEntry } from './groups';
 
-export function ReplacementField({ text, flavor }: { text: string; flavor: string }) {
+export function ReplacementField({ text, flavor, groups }: { text: string; flavor: string; groups: readonly GroupEntry[] }) {
   const [draft, setDraft] = useState<string | null>(null);
   // Escape removes the input; a blur that the removal may cause must not apply it.
   const cancelled = useRef(false);
@@ -15,7 +16,9 @@ export function ReplacementField({ text, flavor }: { text: string; flavor: strin
       cancelled.current = false;
       return;
     }
-    if (draft !== null && draft !== '') useInterfaceStore.getState().setReplaceBlocks(parseReplacement(draft, flavor));
+    if (draft !== null && draft !== '') {
+      useInterfaceStore.getState().setReplaceBlocks(numberNamedGroups(parseReplacement(draft, flavor), groups));
+    }
     setDraft(null);
   }
 

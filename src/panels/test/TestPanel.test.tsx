@@ -304,6 +304,21 @@ describe('replace mode', () => {
     expect(pills[0].getAttribute('title')).toMatch(/inserts nothing/);
   });
 
+  it('a named group typed into the field is written by its number where the flavour has no named references', () => {
+    setUp('(a)(?<y>\\d)', [], 'php', 'a5b');
+    act(() => state().setReplaceBlocks([{ type: 'literal', text: 'x' }]));
+    renderInLocale(<TestPanel />);
+    toReplace();
+    fireEvent.doubleClick(document.querySelector('.replace-field')!);
+    const field = document.querySelector('.replace-field-editing') as HTMLInputElement;
+    fireEvent.change(field, { target: { value: '[${y}]' } });
+    fireEvent.keyDown(field, { key: 'Enter' });
+    expect(state().replaceBlocks).toEqual([
+      { type: 'literal', text: '[' }, { type: 'group', index: 2, name: 'y' }, { type: 'literal', text: ']' },
+    ]);
+    expect(document.querySelector('.replace-field')!.textContent).toBe('[$2]');
+  });
+
   it('a marked pill is replaced by the next inserted block', () => {
     setUp('(a)', ['g'], 'javascript', 'a');
     act(() => state().setReplaceBlocks([{ type: 'literal', text: 'x' }, { type: 'literal', text: 'y' }, { type: 'literal', text: 'z' }]));

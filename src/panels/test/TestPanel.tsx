@@ -173,7 +173,7 @@ export function TestPanel() {
       {replaceMode && (
         <>
           <span className="test-label">{t('ui.test.replacement')}</span>
-          {replacementText !== '' && <ReplacementField text={replacementText} flavor={regex.flavor} />}
+          {replacementText !== '' && <ReplacementField text={replacementText} flavor={regex.flavor} groups={groups} />}
           <ReplaceBuilder blocks={blocks} flavor={regex.flavor} groups={groups} />
         </>
       )}

@@ -68,6 +68,21 @@ export function groupList(model: RegexModel, ownEngine = true): GroupEntry[] {
   return inOrder(captures);
 }
 
+/**
+ * Blocks read from typed text know a named group by its name only: each
+ * takes the number the group list gives that name, so that a syntax without
+ * named references can write it.
+ */
+export function numberNamedGroups(blocks: readonly ReplaceBlock[], groups: readonly GroupEntry[]): ReplaceBlock[] {
+  const numbered = (block: ReplaceBlock): ReplaceBlock => {
+    if (block.type === 'transform') return { ...block, child: numbered(block.child) };
+    if (block.type !== 'group' || block.name === '' || block.index !== 0) return block;
+    const group = groups.find((g) => g.name === block.name);
+    return group ? { ...block, index: group.index } : block;
+  };
+  return blocks.map(numbered);
+}
+
 /** The label of the group at a position (from 1) of the list: of the capture at that position of a match. */
 export function groupLabelAt(groups: readonly GroupEntry[], position: number): string {
   const g = groups[position - 1];
