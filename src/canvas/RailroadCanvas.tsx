@@ -206,31 +206,40 @@ export function RailroadCanvas() {
 /**
  * A scale transform leaves an element's layout box as it was, so the canvas
  * would scroll over the unscaled size and a wrapped row would wrap at the
- * unscaled width. The zoomed content is therefore laid out for the view's
- * width divided by the factor (`--zoom-width`: what it may fill, and where a
- * wrapped row wraps) and sits in a box of its scaled size, which is what the
- * canvas scrolls over.
+ * unscaled width. While zoomed, the content is therefore laid out for the
+ * view's width divided by the factor (`--zoom-width`: what it may fill, and
+ * where a wrapped row wraps) and sits in a box of its scaled size, which is
+ * what the canvas scrolls over. At 100 % the content's own box is that, and
+ * nothing is measured.
+ *
+ * Sizes are taken as the resize observer reports them, a frame after they
+ * change: read after every draw instead, a drag's slots and the box could
+ * resize each other without end.
  */
 function useZoomBox(canvasRef: RefObject<HTMLDivElement>, zoomRef: RefObject<HTMLDivElement>, factor: number) {
+  const zoomed = factor !== 1;
   const [view, setView] = useState(0);
   const [size, setSize] = useState<{ width: number; height: number } | null>(null);
   useLayoutEffect(() => {
     const canvas = canvasRef.current;
     const content = zoomRef.current;
-    if (!canvas || !content || typeof ResizeObserver === 'undefined') return;
+    if (!zoomed || !canvas || !content || typeof ResizeObserver === 'undefined') return;
     const measure = () => {
       setView(canvas.clientWidth);
-      setSize({ width: content.offsetWidth, height: content.offsetHeight });
+      const width = content.offsetWidth;
+      const height = content.offsetHeight;
+      setSize((s) => (s && s.width === width && s.height === height ? s : { width, height }));
     };
     measure();
     const observer = new ResizeObserver(measure);
     observer.observe(canvas);
     observer.observe(content);
     return () => observer.disconnect();
-  }, [canvasRef, zoomRef]);
+  }, [canvasRef, zoomRef, zoomed]);
   const content = { transform: `scale(${factor})` } as CSSProperties & Record<string, string>;
+  if (!zoomed) return { box: {}, content };
   if (view > 0) content['--zoom-width'] = `${view / factor}px`;
-  const box: CSSProperties = size ? { width: size.width * factor, height: size.height * factor } : {};
+  const box: CSSProperties = size ? { width: size.width * factor, height: size.height * factor, overflow: 'hidden' } : {};
   return { box, content };
 }
 
