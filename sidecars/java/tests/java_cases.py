@@ -125,7 +125,8 @@ OPERATIONS = [
      error("compile: Dangling meta character '*' near index 3\na\t**\n \t ^")),
     ("compile error of a replace request", replace("[a", "a", "b"),
      error("compile: Unclosed character class near index 1\n[a\n ^")),
-    ("stack overflow is answered", test("(a|b)*", "ab" * 200000), error("StackOverflowError")),
+    ("stack overflow is answered as a failure of the run", test("(a|b)*", "ab" * 200000),
+     error("RuntimeError: StackOverflowError")),
     ("the request after a stack overflow is served", test("a", "ba"), one_match("a", 1)),
 ]
 

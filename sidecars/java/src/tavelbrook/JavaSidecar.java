@@ -73,13 +73,21 @@ public final class JavaSidecar {
         } catch (PatternSyntaxException e) {
             return errorResponse("compile: " + syntaxErrorText(e));
         }
-        switch (op) {
-            case "test":
-                return testOp(compiled, text);
-            case "replace":
-                return replaceOp(compiled, text, stringField(request, "replacement", ""));
-            default:
-                return errorResponse("unknown op: " + op);
+        try {
+            switch (op) {
+                case "test":
+                    return testOp(compiled, text);
+                case "replace":
+                    return replaceOp(compiled, text, stringField(request, "replacement", ""));
+                default:
+                    return errorResponse("unknown op: " + op);
+            }
+        } catch (StackOverflowError e) {
+            // java.util.regex recurses once per repetition of some groups, so
+            // a long text can exhaust the stack of a pattern that compiled:
+            // a failure of the run, which the host reports as such, not a
+            // word on the pattern.
+            return errorResponse("RuntimeError: StackOverflowError");
         }
     }
 
