@@ -11,7 +11,7 @@ import { findNode } from '../../model/tree';
 import { NodeTypePicker } from '../../panels/inspector/InspectorPanel';
 import { NodeValueEditor } from '../../panels/inspector/editors';
 import { useInterfaceStore } from '../../state/store';
-import { canvasBlock, nodeElement } from '../nodeElements';
+import { nodeElement, useFocusBackToBlock } from '../nodeElements';
 import { nodeTypeName } from '../nodeInfo';
 
 export interface Placement {
@@ -73,20 +73,7 @@ export function InlineEditor() {
     popover.querySelector<HTMLElement>(`:is(${CONTROLS}):not(:disabled)`)?.focus({ preventScroll: true });
   }, [editable, id, placed]);
 
-  // Whether the focus is in the editor; taking the editor away takes the
-  // focus with it without a blur, a press elsewhere blurs it first.
-  const focused = useRef(false);
-  const lastId = useRef(id);
-  lastId.current = id ?? lastId.current;
-  useEffect(() => {
-    if (!editable) return;
-    return () => {
-      if (!focused.current) return;
-      focused.current = false;
-      if (document.activeElement && document.activeElement !== document.body) return;
-      if (lastId.current) canvasBlock(lastId.current)?.focus({ preventScroll: true });
-    };
-  }, [editable]);
+  const focusBack = useFocusBackToBlock(editable ? id : null, ref);
 
   useEffect(() => {
     if (!editable) return;
@@ -125,8 +112,7 @@ export function InlineEditor() {
       data-no-dnd
       style={place ? { left: place.left, top: place.top } : { left: 0, top: 0, visibility: 'hidden' }}
       onKeyDown={onKeyDown}
-      onFocus={() => { focused.current = true; }}
-      onBlur={(e) => { focused.current = ref.current?.contains(e.relatedTarget as Node | null) ?? false; }}
+      {...focusBack}
     >
       <div className="inline-editor-heading">{name.toUpperCase()}</div>
       {/* A new type makes a new node: the editor follows it. */}

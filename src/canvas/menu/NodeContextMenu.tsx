@@ -11,7 +11,7 @@ import { generateNode } from '../../model/generator';
 import { findNode } from '../../model/tree';
 import type { RegexNode } from '../../model/types';
 import { useInterfaceStore } from '../../state/store';
-import { canvasBlock } from '../nodeElements';
+import { useFocusBackToBlock } from '../nodeElements';
 import { nodeTypeName } from '../nodeInfo';
 import { buildNodeMenu, runMenuAction, type MenuItem } from './nodeMenu';
 import { RangeEditor } from './RangeEditor';
@@ -163,19 +163,7 @@ export function NodeContextMenu() {
     (first ?? ref.current).focus({ preventScroll: true });
   }, [menu, pos]);
 
-  // Whether the focus is in the menu. Taking the menu away takes the focus
-  // with it without a blur; a press elsewhere blurs it first.
-  const focused = useRef(false);
-  useEffect(() => {
-    if (!menu) return;
-    const nodeId = menu.nodeId;
-    return () => {
-      if (!focused.current) return;
-      focused.current = false;
-      if (document.activeElement && document.activeElement !== document.body) return;
-      canvasBlock(nodeId)?.focus({ preventScroll: true });
-    };
-  }, [menu]);
+  const focusBack = useFocusBackToBlock(menu && node ? menu.nodeId : null, ref);
 
   useEffect(() => {
     if (!menu) return;
@@ -203,8 +191,7 @@ export function NodeContextMenu() {
   return (
     <div ref={ref} className="context-menu node-context-menu" role="menu" aria-label={nodeTypeName(node)} style={style}
       tabIndex={-1} data-no-dnd onContextMenu={(e) => e.preventDefault()}
-      onFocus={() => { focused.current = true; }}
-      onBlur={(e) => { focused.current = ref.current?.contains(e.relatedTarget as Node | null) ?? false; }}
+      {...focusBack}
       onKeyDown={(e) => {
         if (e.key === 'Tab') {
           e.preventDefault();
