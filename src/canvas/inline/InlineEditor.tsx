@@ -41,7 +41,8 @@ function anchorRect(id: string): DOMRect | null {
 export function InlineEditor() {
   const id = useInterfaceStore((s) => s.inlineEditNodeId);
   const body = useInterfaceStore((s) => s.regex.body);
-  const node = id ? findNode(body, id)?.node ?? null : null;
+  const found = id ? findNode(body, id) : null;
+  const node = found?.node ?? null;
   const ref = useRef<HTMLDivElement>(null);
   const [place, setPlace] = useState<Placement | null>(null);
   const editable = node !== null && !(node.type === 'character' && node.kind === 'dot') && node.type !== 'choice';
@@ -116,7 +117,7 @@ export function InlineEditor() {
     >
       <div className="inline-editor-heading">{name.toUpperCase()}</div>
       {/* A new type makes a new node: the editor follows it. */}
-      <NodeTypePicker node={node} onReplaced={(next) => useInterfaceStore.getState().openInlineEditor(next)} />
+      <NodeTypePicker node={node} inClass={found?.parent?.type === 'class'} onReplaced={(next) => useInterfaceStore.getState().openInlineEditor(next)} />
       <NodeValueEditor node={node} />
     </div>
   );

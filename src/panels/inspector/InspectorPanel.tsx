@@ -139,10 +139,9 @@ function walksChoices(event: React.KeyboardEvent): boolean {
  * otherwise each step would replace the node and lose its content. The new
  * node's picker, in a panel drawn afresh for it, takes the focus back.
  */
-export function NodeTypePicker({ node, onReplaced }: { node: RegexNode; onReplaced?: (id: string) => void }) {
+/** `inClass`: the node is a class member, which can only become something a class holds. */
+export function NodeTypePicker({ node, inClass, onReplaced }: { node: RegexNode; inClass: boolean; onReplaced?: (id: string) => void }) {
   const flavor = useInterfaceStore((s) => s.regex.flavor);
-  // A class member can only become something a class holds.
-  const inClass = useInterfaceStore((s) => findNode(s.regex.body, node.id)?.parent?.type === 'class');
   const [pending, setPending] = useState<{ id: string; key: string } | null>(null);
   const keyed = useRef(false);
   const field = useRef<HTMLSelectElement>(null);
@@ -346,6 +345,7 @@ export function InspectorPanel() {
     );
   }
   const node = found.node;
+  const inClass = found.parent?.type === 'class';
   const ids = listNodeIds(regex.body);
   const index = ids.indexOf(node.id);
   const topic = helpTopicOf(node);
@@ -367,7 +367,7 @@ export function InspectorPanel() {
       <hr className="ins-divider" />
       <div className="ins-section-label">{t('ui.inspector.contentLabel')}</div>
       <div className="ins-grid">
-        <NodeTypePicker node={node} />
+        <NodeTypePicker node={node} inClass={inClass} />
         <NodeValueEditor node={node} />
       </div>
       {hasQuantifier && (
@@ -384,7 +384,7 @@ export function InspectorPanel() {
         </>
       )}
       <hr className="ins-divider" />
-      <NodeActionsPanel nodeId={node.id} inClass={found.parent?.type === 'class'} />
+      <NodeActionsPanel nodeId={node.id} inClass={inClass} />
     </div>
   );
 }
