@@ -4,6 +4,7 @@
 // elsewhere in the page, never touches it.
 import { copyWithFreshIds, findNode } from '../model/tree';
 import type { RegexNode } from '../model/types';
+import { modalOpen } from '../settings/Modal';
 import type { InterfaceState } from '../state/store';
 import { deleteSelected } from './canvasActions';
 import { nodeElement } from './nodeElements';
@@ -33,7 +34,7 @@ const OWN_KEYS = 'input, textarea, select, [contenteditable]:not([contenteditabl
 function keysHeldElsewhere(): boolean {
   const el = document.activeElement;
   if (el instanceof Element && el.closest(OWN_KEYS)) return true;
-  return document.querySelector('[aria-modal="true"]') !== null;
+  return modalOpen();
 }
 
 /** Text selected in the page outside the canvas, which mod+C copies as text. */

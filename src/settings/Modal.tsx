@@ -16,6 +16,11 @@ function focusables(card: HTMLElement): HTMLElement[] {
   );
 }
 
+/** Whether a modal dialog is open: this kind, or another marked modal (the AI consent). */
+export function modalOpen(): boolean {
+  return document.querySelector('[aria-modal="true"]') !== null;
+}
+
 interface Props {
   /** The accessible name of the dialog. */
   label: string;

@@ -3,6 +3,7 @@
 // The node keys (duplicate, copy, paste, context menu, delete) belong to the
 // canvas and sit at their places in this chain.
 import { handleNodeKey, handleNodeModKey } from '../canvas/nodeKeys';
+import { modalOpen } from '../settings/Modal';
 import { panelIds } from './panels';
 import type { InterfaceState } from '../state/store';
 
@@ -11,10 +12,6 @@ function inField(target: EventTarget | null): boolean {
   if (!el) return false;
   const tag = el.tagName;
   return tag === 'INPUT' || tag === 'TEXTAREA';
-}
-
-function modalOpen(): boolean {
-  return document.querySelector('[aria-modal="true"]') !== null;
 }
 
 /** Handles one keydown; true when the key was claimed. */
