@@ -175,22 +175,9 @@ export function hasWholeMatch(flavor: string): boolean {
 
 /** Whether the syntax has a form for the block; one it has none for is written as nothing. */
 export function canWrite(block: ReplaceBlock, syntax: ReplacementSyntax): boolean {
-  switch (block.type) {
-    case 'wholeMatch':
-      return syntax.wholeMatch !== null;
-    case 'preMatch':
-      return syntax.preMatch !== null;
-    case 'postMatch':
-      return syntax.postMatch !== null;
-    case 'group':
-      // A name the syntax has no reference for is written by its number, when that is known.
-      if (block.name !== '' && syntax.namedGroup(block.name) === '') return block.index !== 0;
-      return block.index !== 0 || block.name !== '' || syntax.wholeMatch !== null;
-    case 'transform':
-      return canWrite(block.child, syntax);
-    case 'literal':
-      return true;
-  }
+  if (block.type === 'literal') return true;
+  if (block.type === 'transform') return canWrite(block.child, syntax);
+  return renderBlock(block, syntax, '') !== '';
 }
 
 /** A block's text in the syntax; `next` is the text written after it. */
