@@ -132,9 +132,9 @@ void App::set_menu_strings(Json args, ReplyFn reply) {
     // The interface's language, for the standard items' texts; without it
     // they keep the process's language.
     language = decoded.optional_string("language").value_or("");
-    const bool code = language.size() <= 3 &&
+    const bool code = language.size() >= 2 && language.size() <= 3 &&
                       std::all_of(language.begin(), language.end(), [](char c) { return c >= 'a' && c <= 'z'; });
-    if (!code || language.size() == 1)
+    if (!language.empty() && !code)
       throw ArgError("invalid args `language` for command `set_menu_strings`: expected a language code such as "
                      "\"de\", got \"" + language + "\"");
   } catch (const ArgError& e) {

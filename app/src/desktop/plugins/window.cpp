@@ -1,6 +1,7 @@
 // The window group: read-only queries about the main window, the maximise
 // toggle, the four actions the page may take (focus, show, unminimise,
-// start a drag) and the look of the window's own title bar and menus. Sizes and positions are in logical pixels.
+// start a drag) and the look of the window's own title bar and menus. Sizes
+// and positions are in logical pixels.
 //
 //   title -> text; scale_factor -> number; inner_size, outer_size -> {width, height}
 //   inner_position, outer_position, cursor_position -> {x, y}
