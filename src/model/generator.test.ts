@@ -89,12 +89,16 @@ describe('neighbours that would run together', () => {
     ['(a)\\1\\dx', 3, '0', '(a)\\1\\d0', 'aa70', 'aa0'],
     ['\\x4g', 1, '1', '(?:\\x4)1', '', ''],
     ['\\0g', 1, '7', '(?:\\0)7', '\u00007', '\u0007'],
+    ['\\07g', 1, '1', '(?:\\07)1', '\u00071', '\u0039'],
+    // A typed octal escape is one node, so an edit after it leaves it alone.
+    ['\\012x', 1, 'y', '\\012y', '\ny', '\u00012y'],
     ['(a)\\1x', 2, 'y', '(a)\\1y', 'aay', 'ay'],
   ];
   // pattern, member, new value, written
   const members: [string, number, string, string][] = [
     ['[\\0g]', 1, '7', '[\\x007]'],
     ['[\\0g]', 1, 'z', '[\\0z]'],
+    ['[\\07g]', 1, '1', '[\\x071]'],
   ];
   it.each(members)('in a class, %s with member %i set to %s is written %s', (pattern, at, value, written) => {
     const m = parsePattern(pattern, [], 'pcre');

@@ -153,11 +153,11 @@ function conditionText(c: Condition, flavor: string): string {
 
 /**
  * An escape written at its full length, which ends by itself: \x4 as \x04,
- * \u12 as \u0012 and \0 as \x00. A class cannot group a member, so this is
+ * \u12 as \u0012, \0 as \x00 and \07 as \x07. A class cannot group a member, so this is
  * how a member that would run on into the next one is written there.
  */
 export function fullLengthEscape(value: string): string {
-  if (value === '0') return 'x00';
+  if (/^0[0-7]?$/.test(value)) return 'x' + ('0' + value).slice(-2);
   const hex = /^([xu])([0-9a-fA-F]+)$/.exec(value);
   return hex ? hex[1] + hex[2].padStart(hex[1] === 'x' ? 2 : 4, '0') : value;
 }
@@ -187,7 +187,7 @@ export function siblingCount(list: readonly RegexNode[], fenced = false): number
  * Whether `node`, written bare, would read on into the text of the node after
  * it: a numbered reference takes a following digit into its number (\1 then 0
  * reads as \10), a short hex escape a following hex digit (\x4 then 1 reads as
- * \x41) and \0 a following digit (an octal escape). Such a node is written in
+ * \x41) and \0 or \07 a following digit (an octal escape of up to three digits). Such a node is written in
  * a group of its own, which every flavour with these escapes reads.
  */
 export function runsOnInto(node: RegexNode, next: RegexNode | undefined, flavor: string): boolean {
@@ -195,7 +195,7 @@ export function runsOnInto(node: RegexNode, next: RegexNode | undefined, flavor:
   let follows: RegExp;
   if (node.type === 'backReference' && node.mode !== 'pattern' && typeof node.ref === 'number') follows = /^\d/;
   else if (node.type === 'character' && node.kind === 'escape' && /^(?:x[0-9a-fA-F]|u[0-9a-fA-F]{1,3})$/.test(node.value)) follows = /^[0-9a-fA-F]/;
-  else if (node.type === 'character' && node.kind === 'escape' && node.value === '0') follows = /^\d/;
+  else if (node.type === 'character' && node.kind === 'escape' && /^0[0-7]?$/.test(node.value)) follows = /^\d/;
   else return false;
   return follows.test(nodeText(next, flavor, 1));
 }

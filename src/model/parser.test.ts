@@ -54,7 +54,11 @@ const ROUND_TRIPS: [string, string, string, string, string?][] = [
   ['[\\p{Lu}\\P{Greek}]', 'r', '=', '[p{General_Category=Lu},p{!Script=Greek}]'],
   ['[a-z&&[^aeiou]]', 'java', '=', "[a-z,'&','&','[','^','a','e','i','o','u'] ']'"],
   ['[a-z-[aeiou]]', 'csharp', '=', "[a-z,'-','[','a','e','i','o','u',']']"],
-  ['[\\x41]', 'dart', '=', "[\\x,'4','1']"],
+  ['[\\x41\\u00e9\\cA\\x\\012]', 'dart', '=', '[\\x41,\\u00e9,\\cA,\\x,\\012]'],
+  // Octal escapes: \0 takes up to two more octal digits; the range's ends
+  // are escapes, which a range node cannot hold, so it reads as three members.
+  ['\\012a\\07\\0128', 'python', '=', "\\012 'a' \\07 \\012 '8'"],
+  ['[^\\000-\\037]+', 'perl', '=', "[^\\000,'-',\\037]+"],
   ['[😀-😂x]', 'javascript', '=', "[😀-😂,'x']"],
   ['\\p{sc=Greek}+', 'javascript', '\\p{Script=Greek}+', 'p{Script=Greek}+'],
   ['\\p{Greek}', 'csharp', '\\p{IsGreek}', 'p{Script=Greek}'],

@@ -359,7 +359,9 @@ class Parser {
     if ('dws'.includes(n)) return this.finish(makeCharacter('escape', n), start);
     if ('DWS'.includes(n)) return this.finish(makeCharacter('escape', n.toLowerCase(), true), start);
     if (n in ANCHOR_ESCAPES) return makeAnchor(ANCHOR_ESCAPES[n], text.slice(start, this.pos));
-    if ('RXtnrvf0'.includes(n)) return this.finish(makeCharacter('escape', n), start);
+    if ('RXtnrvf'.includes(n)) return this.finish(makeCharacter('escape', n), start);
+    const code = this.readCodeEscape(n);
+    if (code !== null) return this.finish(makeCharacter('escape', code), start);
     if (isDigit(n)) {
       let digits = n;
       while (isDigit(text[this.pos])) digits += text[this.pos++];
@@ -376,35 +378,45 @@ class Parser {
           return this.finish(makeBackReference(name), start);
         }
       }
-    } else if (n === 'x') {
-      let digits = '';
-      while (digits.length < 2 && HEX.test(text[this.pos] ?? '')) digits += text[this.pos++];
-      if (digits) return this.finish(makeCharacter('escape', 'x' + digits), start);
-    } else if (n === 'u') {
-      if (text[this.pos] === '{') {
-        const end = this.nextIndexOf('}', this.pos + 1);
-        if (end >= 0) {
-          const braced = text.slice(this.pos, end + 1);
-          this.pos = end + 1;
-          return this.finish(makeCharacter('escape', 'u' + braced), start);
-        }
-      } else {
-        let digits = '';
-        while (digits.length < 4 && HEX.test(text[this.pos] ?? '')) digits += text[this.pos++];
-        if (digits) return this.finish(makeCharacter('escape', 'u' + digits), start);
-      }
-    } else if (n === 'c') {
-      const l = text[this.pos];
-      if (l !== undefined && /[A-Za-z]/.test(l)) {
-        this.pos++;
-        return this.finish(makeCharacter('escape', 'c' + l), start);
-      }
     } else if (n === 'p' || n === 'P') {
       const prop = this.readProperty(n === 'P');
       if (prop) return this.finish(prop, start);
     }
     // \k, \x, \u, \c, \p, \P without what they need: the pair as a literal.
     return this.finish(makeCharacter('literal', '\\' + n), start);
+  }
+
+  /**
+   * After the letter of an escape that spells one character by its code: the
+   * escape's value, or null (position unchanged) when what it needs is
+   * missing. \x takes two hex digits, \u four or a braced number, \c a
+   * letter, and \0 up to two more octal digits (\012 is a line feed).
+   */
+  private readCodeEscape(n: string): string | null {
+    const text = this.text;
+    const take = (allowed: RegExp, most: number): string => {
+      let digits = '';
+      while (digits.length < most && allowed.test(text[this.pos] ?? '')) digits += text[this.pos++];
+      return digits;
+    };
+    if (n === '0') return '0' + take(/[0-7]/, 2);
+    if (n === 'x') {
+      const digits = take(HEX, 2);
+      return digits ? 'x' + digits : null;
+    }
+    if (n === 'u') {
+      if (text[this.pos] === '{') {
+        const end = this.nextIndexOf('}', this.pos + 1);
+        if (end < 0) return null;
+        const braced = text.slice(this.pos, end + 1);
+        this.pos = end + 1;
+        return 'u' + braced;
+      }
+      const digits = take(HEX, 4);
+      return digits ? 'u' + digits : null;
+    }
+    if (n === 'c' && /^[A-Za-z]$/.test(text[this.pos] ?? '')) return 'c' + text[this.pos++];
+    return null;
   }
 
   /** At the `{` after \p or \P: the property node, or null (position unchanged). */
@@ -472,7 +484,10 @@ class Parser {
         }
         this.pos = start;
       }
-      this.pos += 1 + n.length;
+      this.pos += 2;
+      const code = this.readCodeEscape(n);
+      if (code !== null) return makeCharacter('escape', code, false, slice());
+      this.pos = start + 1 + n.length;
       return makeCharacter('escape', n, NEGATED_CLASS_ESCAPES.has(n), slice());
     }
     const first = this.codePointAt(this.pos);
