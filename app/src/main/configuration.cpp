@@ -52,7 +52,8 @@ std::string content_security_policy() {
 std::vector<ScopeEntry> link_scope() {
   return {{std::string(sites::kIssueTracker) + "/**"},
           {std::string(sites::kMain) + "/**"},
-          {std::string(sites::kSecond) + "/**"}};
+          {std::string(sites::kSecond) + "/**"},
+          {std::string(sites::kUnicodeScripts) + "/**"}};
 }
 
 std::vector<ScopeEntry> http_scope() {

@@ -72,6 +72,8 @@ inline constexpr const char* kNewIssue = "https://github.com/tavelbrook/tavelbro
 inline constexpr const char* kSuccessorNotice = "https://tavelbrook.app/v2-availability.json";
 inline constexpr const char* kModelHub = "https://huggingface.co";
 inline constexpr const char* kUpdateServer = "https://releases.tavelbrook.app";
+// Unicode's list of scripts, which the inspector links to beside the script pills.
+inline constexpr const char* kUnicodeScripts = "https://www.unicode.org/standard/supported.html";
 }  // namespace sites
 
 // The hosted AI providers' API origins, in the order of the connection

@@ -461,6 +461,20 @@ def journey_links(j, tls):
     check("Report an Issue… hands the tracker's address to the opener",
           got and got[0].startswith("https://github.com/tavelbrook/tavelbrook/issues"), [opened(), j.log()[-800:]])
 
+    # The inspector's link to Unicode's list of scripts, clicked with the pointer.
+    scripts = "https://www.unicode.org/standard/supported.html"
+    j.commit_pattern("\\p{Greek}+")
+    j.open_panel("Inspector")
+    j.window.click("[data-railroad-canvas] [data-node-id]")
+    j.wait_js("the inspector's scripts link", "return !!document.querySelector('#side-panel .ins-link')")
+    j.window.click("#side-panel .ins-link")
+    try:
+        wait_for("the opener to be handed Unicode's list of scripts", lambda: scripts in opened(), 20)
+        ok = True
+    except XInputError:
+        ok = False
+    check("the inspector's list of supported scripts opens in the browser", ok, opened())
+
     button = ".notice-successor .notice-primary"
     try:
         j.wait_js("the successor notice", f"return !!document.querySelector('{button}')", timeout=40)

@@ -106,6 +106,9 @@ TEST(Configuration, LinkScopeTable) {
       {"https://tavelbrook.com/", true},
       {"https://example.com/", false},
       {"http://tavelbrook.app/", false},
+      {sites::kUnicodeScripts, true},
+      {"https://www.unicode.org/", false},  // that one page only
+      {"https://www.unicode.org/standard/other.html", false},
   };
   for (const auto& t : cases) EXPECT_EQ(scope_allows(grant->scope, t.url), t.allowed) << t.url;
 }
@@ -131,7 +134,7 @@ TEST(Configuration, GrantsHoldForTheMainWindowOnly) {
   EXPECT_FALSE(find_grant(c, "main", "fs", "read_file"));
   EXPECT_FALSE(find_grant(c, "main", "shell", "execute"));
   EXPECT_FALSE(find_grant(c, "main", "updater", "check")->scope.size());
-  EXPECT_EQ(find_grant(c, "main", "shell", "open")->scope.size(), 3u);
+  EXPECT_EQ(find_grant(c, "main", "shell", "open")->scope.size(), 4u);
   EXPECT_EQ(find_grant(c, "main", "http", "fetch_send")->scope.size(), 19u);
 }
 

@@ -8,6 +8,7 @@ import type {
   AnchorKind, BackReferenceNode, CharacterNode, ClassNode, ConditionalNode, GroupNode, LookaroundNode, PosixNode,
   RangeNode, RegexNode, UnicodePropertyNode,
 } from '../../model/types';
+import { openExternal } from '../../platform/plugins/shell';
 import { useInterfaceStore } from '../../state/store';
 import { NumberStepper, Row, ToggleSwitch, noAutocorrect } from './controls';
 
@@ -37,6 +38,9 @@ const CATEGORIES: [string, string][] = [
 const SUBCATEGORIES: [string, string][] = [
   ['Lu', 'Uppercase Letter'], ['Ll', 'Lowercase Letter'], ['Nd', 'Decimal Digit'], ['Sc', 'Currency Symbol'],
 ];
+// Unicode's list of scripts; the program's link scope lets the browser open it.
+const UNICODE_SCRIPTS = 'https://www.unicode.org/standard/supported.html';
+
 const SCRIPTS: [string, string][] = [
   ['Latin', 'Latin alphabet'], ['Greek', 'Greek'], ['Cyrillic', 'Cyrillic'], ['Hebrew', 'Hebrew'], ['Arabic', 'Arabic'],
   ['Armenian', 'Armenian'], ['Georgian', 'Georgian'], ['Han', 'Chinese / Japanese Kanji'], ['Hiragana', 'Japanese Hiragana'],
@@ -94,7 +98,7 @@ function PropertyPicker({ name, negated, negateAria, onName, onNegate, onPreset 
       </div>
       <p className="ins-note">
         {t('ui.inspector.char.unicodeNote')}{' '}
-        <button type="button" className="ins-link" onClick={() => window.open('https://www.unicode.org/standard/supported.html', '_blank')}>
+        <button type="button" className="ins-link" onClick={() => openExternal(UNICODE_SCRIPTS)}>
           {t('ui.inspector.char.unicodeLink')}
         </button>
         {t('ui.inspector.char.unicodeNoteSuffix')}
