@@ -31,7 +31,8 @@ describe('normalisation', () => {
     ['(?|(a)|(b))', "branchReset(alt(cap1('a') | cap2('b')))"],
     ['(?<y>\\d+)-(\\d+)', "named1:y(\\d+) '-' cap2(\\d+)"],
     ['(?:x)(?>y)', "nc('x') atomic('y')"],
-    ['(?(?=(a))(b)|(c))', "if(la(cap3('a')); cap1('b'); cap2('c'))"],
+    // A group in the condition is written, and numbered by the engines, first.
+    ['(?(?=(a))(b)|(c))', "if(la(cap1('a')); cap2('b'); cap3('c'))"],
   ])('numbers groups in %s', (text, shape) => expect(shapeOf(parse(text))).toBe(shape));
 });
 

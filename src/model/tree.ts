@@ -30,9 +30,11 @@ export function childListsOf(node: RegexNode): RegexNode[][] {
     case 'choice':
       return node.branches;
     case 'conditional': {
-      const lists = [node.yesBranch];
+      // In the order they are written: a group in a look-around condition
+      // opens, and is numbered, before the groups of the branches.
+      const lists: RegexNode[][] = node.condition.kind === 'lookaround' ? [[node.condition.node]] : [];
+      lists.push(node.yesBranch);
       if (node.noBranch) lists.push(node.noBranch);
-      if (node.condition.kind === 'lookaround') lists.push([node.condition.node]);
       return lists;
     }
     default:
