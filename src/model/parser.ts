@@ -389,8 +389,9 @@ class Parser {
   /**
    * After the letter of an escape that spells one character by its code: the
    * escape's value, or null (position unchanged) when what it needs is
-   * missing. \x takes two hex digits, \u four or a braced number, \c a
-   * letter, and \0 up to two more octal digits (\012 is a line feed).
+   * missing. \x takes two hex digits, \u four, either a braced number
+   * (\x{263A}), \c a letter, and \0 up to two more octal digits (\012 is a
+   * line feed).
    */
   private readCodeEscape(n: string): string | null {
     const text = this.text;
@@ -400,20 +401,18 @@ class Parser {
       return digits;
     };
     if (n === '0') return '0' + take(/[0-7]/, 2);
-    if (n === 'x') {
-      const digits = take(HEX, 2);
-      return digits ? 'x' + digits : null;
-    }
-    if (n === 'u') {
+    if (n === 'x' || n === 'u') {
       if (text[this.pos] === '{') {
         const end = this.nextIndexOf('}', this.pos + 1);
         if (end < 0) return null;
         const braced = text.slice(this.pos, end + 1);
+        // \x{2,5} is x repeated where \x is no escape; \x{…} holds hex digits.
+        if (n === 'x' && !/^\{[0-9A-Fa-f]+\}$/.test(braced)) return null;
         this.pos = end + 1;
-        return 'u' + braced;
+        return n + braced;
       }
-      const digits = take(HEX, 4);
-      return digits ? 'u' + digits : null;
+      const digits = take(HEX, n === 'x' ? 2 : 4);
+      return digits ? n + digits : null;
     }
     if (n === 'c' && /^[A-Za-z]$/.test(text[this.pos] ?? '')) return 'c' + text[this.pos++];
     return null;
