@@ -298,6 +298,23 @@ const f = document.querySelector(arguments[0]);
 return document.activeElement === f && f.selectionStart === 0 && f.selectionEnd === f.value.length
   ? [f.value, document.getSelection().containsNode(document.querySelector('[role=tablist]'), true)] : null;""", field)
     check("Ctrl+Shift+Z in the pattern field re-inserts nothing", sel[0] == "abc", sel)
+
+    # Spaces stay spaces: two in a row, or one at the end, are not turned
+    # into no-break spaces, which match nothing a person types.
+    j.x.key("BackSpace")
+    j.x.type("a  b ")
+    typed = j.wait_js("the spaces typed", "const v = document.querySelector(arguments[0]).value; "
+                      "return v.length === 5 && v", field)
+    check("spaces typed into the pattern field stay spaces", typed == "a  b ", repr(typed))
+    # A verbose pattern pasted as lines: its comments end with their lines.
+    j.x.key("ctrl+a", "BackSpace")
+    j.x.paste("(?x)\n  (\\d{4})  # year\n  -\n  (\\d{2})  # month\n")
+    pasted = j.wait_js("the pasted pattern", "const v = document.querySelector(arguments[0]).value; "
+                       "return v !== '' && v", field)
+    check("a verbose pattern pasted as lines is read with its line ends", pasted == "(\\d{4})-(\\d{2})", pasted)
+    j.x.key("ctrl+a")
+    j.x.type("abc")
+    j.wait_js("the field to hold abc again", "return document.querySelector(arguments[0]).value === 'abc'", field)
     check("Ctrl+A in a text field selects only the field", sel[1] is False, sel)
 
     # Ctrl+1…8 while typing: no panel switch, nothing typed.
