@@ -94,7 +94,7 @@ const ROUND_TRIPS: [string, string, string, string, string?][] = [
   ['(?Zy)', 'javascript', '(?:Zy)', "nc('Zy')"],
   ['\\k\\p\\qz', 'javascript', '=', "'\\k' '\\p' '\\qz'"],
   ['ab\\', 'javascript', '=', "'ab\\'"],
-  ['(?ix)a b # letters\n c', 'python', 'abc', "'abc'"],
+  ['(?ix)a b # letters\n c', 'python', '(?i:abc)', "nc[i]('abc')"],
   ['a b c #abc', 'javascript', 'abc', "'abc'"],
   ['[ a]  b', 'javascript', '=', "[' ','a'] '  b'"],
 ];
@@ -164,6 +164,14 @@ describe('parser facts', () => {
 
   it('verbose stripping keeps classes and escaped spaces', () => {
     expect(generateBody(parse('a\\ b [ x] # note', 'javascript', ['x']))).toBe('a\\ b[ x]');
+  });
+
+  it.each([
+    ['(?x)a b # note\n  c', 'abc'],
+    // A leading group's other flags stay with the pattern.
+    ['(?xs)a .', '(?s:a.)'],
+  ])('a leading inline x makes %j verbose', (text, written) => {
+    expect(generateBody(parse(text, 'python'))).toBe(written);
   });
 });
 

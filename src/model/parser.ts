@@ -734,19 +734,28 @@ function flagGroup(children: RegexNode[], flags: FlagPair): GroupNode {
   return group;
 }
 
-export function parsePattern(text: string, flags: readonly string[] = [], flavor = 'javascript'): RegexModel {
-  if (text.length > MAX_PATTERN_LENGTH) {
-    throw new PatternLimitError(`Pattern too large (${text.length} chars, limit ${MAX_PATTERN_LENGTH})`);
-  }
+/**
+ * The text as the parser reads it. A leading inline flag group holding x
+ * gives up the x (its other flags stay) and makes the rest verbose; verbose
+ * text, or text that looks verbose, loses its blanks and # comments.
+ */
+export function verboseSource(text: string, flags: readonly string[]): string {
   let source = text;
   let verbose = flags.includes('x');
   const lead = /^\(\?([A-Za-z]+)\)/.exec(source);
   if (lead && lead[1].includes('x')) {
-    source = source.slice(lead[0].length);
+    const others = lead[1].replace(/x/g, '');
+    source = (others ? `(?${others})` : '') + source.slice(lead[0].length);
     verbose = true;
   }
-  if (verbose || looksVerbose(source)) source = stripVerbose(source);
-  const parser = new Parser(source);
+  return verbose || looksVerbose(source) ? stripVerbose(source) : source;
+}
+
+export function parsePattern(text: string, flags: readonly string[] = [], flavor = 'javascript'): RegexModel {
+  if (text.length > MAX_PATTERN_LENGTH) {
+    throw new PatternLimitError(`Pattern too large (${text.length} chars, limit ${MAX_PATTERN_LENGTH})`);
+  }
+  const parser = new Parser(verboseSource(text, flags));
   const body = parser.parseSequence();
   return { body, flags: [...flags], flavor, unclosedCount: parser.unclosed, originalText: text };
 }

@@ -75,7 +75,9 @@ describe('pattern field', () => {
   it.each([
     ['/\\d+/gi', '\\d+', ['g', 'i']],
     ['/\\d+/', '\\d+', ['g', 'm']],
-  ])('pasting %s imports the body with its flags', (pasted, body, flags) => {
+    // Lines of a verbose pattern: its comments end where the lines do.
+    ['(?x)\n(\\d{4})  # year\n-\n(\\d{2})  # month', '(\\d{4})-(\\d{2})', ['g', 'm']],
+  ])('pasting %j imports the body with its flags', (pasted, body, flags) => {
     act(() => state().importRegex('', ['g', 'm'], 'javascript'));
     renderInLocale(<PatternRow />);
     fireEvent.focus(field());

@@ -5,7 +5,7 @@
 import { useEffect, useRef, useState, type ClipboardEvent, type KeyboardEvent } from 'react';
 import { lookupMessage as t } from '../i18n/catalog';
 import { flavorInfo } from '../model/flavors';
-import { parsePattern, stripVerbose } from '../model/parser';
+import { parsePattern, stripVerbose, verboseSource } from '../model/parser';
 import { CopyIcon, PasteIcon } from '../shell/icons';
 import { useInterfaceStore } from '../state/store';
 import { deepLink, readSlashPattern } from './clipboardPattern';
@@ -108,12 +108,12 @@ export function PatternRow() {
       importNow(slashed.body, slashed.flags);
       return;
     }
-    if (flags.includes('x')) {
-      const stripped = stripVerbose(text);
-      if (stripped !== text) {
-        event.preventDefault();
-        importNow(stripped, [...flags]);
-      }
+    // The field is one line and drops line breaks, which end a verbose
+    // pattern's comments: such a text is read as verbose before they go.
+    const plain = flags.includes('x') ? stripVerbose(text) : /[\r\n]/.test(text) ? verboseSource(text, flags) : text;
+    if (plain !== text) {
+      event.preventDefault();
+      importNow(plain, [...flags]);
     }
   }
 
