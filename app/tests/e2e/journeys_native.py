@@ -683,6 +683,37 @@ def journey_ai(j, tls):
     check("the API key is not in settings.json or any stored file", key not in stored)
     check("the API key is not in the program's output", key not in j.log())
 
+    # A hosted provider that holds two requests past the page's time-out and
+    # then fails them: the answers come long after their calls, and the
+    # program must take them and go on.
+    release = threading.Event()
+
+    def held(req):
+        release.wait(600)
+        return 500, {"Content-Type": "application/json"}, {"error": {"message": "late failure"}}
+    hosted.routes[("POST", "/v1/chat/completions")] = held
+    open_ai_settings(j)
+    select_option(j, "#ai-provider", "openai")
+    close_settings(j)
+    # Counts the answers the page gets to its requests through the HTTP client.
+    j.js("""
+const h = window.webkit.messageHandlers.tavelbrook, post = h.postMessage.bind(h);
+window.__sendsAnswered = 0;
+h.postMessage = m => { const p = post(m); if (m.includes('fetch_send')) p.finally(() => window.__sendsAnswered++); return p; };""")
+    posts = sum(1 for r in hosted.requests if r["method"] == "POST")
+    for n in (1, 2):
+        ai_send(j, f"a slow question {n}")
+        hosted.wait_request(f"slow request {n}", lambda r, k=posts + n: sum(
+            1 for q in hosted.requests if q["method"] == "POST") >= k, 60)
+        j.wait_js(f"slow request {n} to time out", "return !document.querySelector('.ai-send').disabled && "
+                  "document.querySelector('.ai-messages').innerText.split('timed out').length > arguments[0]", n,
+                  timeout=120)
+    release.set()
+    answered = j.wait_js("both late answers", "return window.__sendsAnswered >= 2 && window.__sendsAnswered", timeout=120)
+    after = command(j.session, "engine_available_for_flavor", {"flavor": "rust"})
+    check("answers that come long after their requests leave the program running",
+          answered >= 2 and after == {"ok": True, "value": True}, [answered, after, j.log()[-600:]])
+
 
 # The interpreter each script runner needs, the variable that names it, and
 # the engine the pill names when it answers.
