@@ -116,9 +116,14 @@ function scanBlocksByLine(text: string, lines: number, chars: number, found: (at
   let linesIn = 0;
   let lastBreak = -1;
   let i = 0;
+  // The next line break at or after i, kept while i stays before it: within
+  // one long line every block would search on to the line's end again.
+  let lf = -1;
   while (i < text.length) {
-    let lf = text.indexOf('\n', i);
-    if (lf < 0) lf = text.length;
+    if (lf < i) {
+      lf = text.indexOf('\n', i);
+      if (lf < 0) lf = text.length;
+    }
     // The first code unit that would make the block too long, unless a line break comes first.
     const over = Math.max(i, start + chars);
     if (over < lf) {
@@ -173,6 +178,16 @@ function measureLines(text: string, starts: readonly number[], from: number, to:
   // Without a CR or a surrogate a line's length is the distance between line breaks, found by the engine's own search.
   const plain = to - from > 64 && text.indexOf('\r') < 0 && !/[\ud800-\udfff]/.test(text);
   const push = (length: number) => out.push(length);
+  // The next line break at or after the block's start, kept across blocks
+  // (-2: none is left), so a long line is not searched once per block.
+  let next = -1;
+  const breakFrom = (i: number): number => {
+    if (next !== -2 && next < i) {
+      next = text.indexOf('\n', i);
+      if (next < 0) next = -2;
+    }
+    return next === -2 ? -1 : next;
+  };
   for (let b = from; b < to; b++) {
     firstLine[at + b - from] = out.count;
     const end = b + 1 < starts.length ? starts[b + 1] : text.length;
@@ -182,7 +197,7 @@ function measureLines(text: string, starts: readonly number[], from: number, to:
     }
     let i = starts[b];
     let lines = 0;
-    for (let lf = text.indexOf('\n', i); lf >= 0 && lf < end; lf = text.indexOf('\n', i)) {
+    for (let lf = breakFrom(i); lf >= 0 && lf < end; lf = breakFrom(i)) {
       out.push(lf - i);
       lines++;
       i = lf + 1;
