@@ -26,12 +26,19 @@ std::string lower(std::string_view s) {
   return out;
 }
 
-std::string loopback(int port) { return "http://localhost:" + std::to_string(port); }
+// A local server on the loopback host, by its name and by its address: LM
+// Studio and llama.cpp's server print their address as 127.0.0.1.
+std::vector<std::string> loopback(int port) {
+  const std::string p = ":" + std::to_string(port);
+  return {"http://localhost" + p, "http://127.0.0.1" + p};
+}
 
 std::string content_security_policy() {
   std::string connect = "connect-src 'self'";
   for (const auto& origin : ai_provider_origins()) connect += " " + origin;
-  for (int port : loopback_ports()) connect += " " + loopback(port);
+  for (int port : loopback_ports()) {
+    for (const auto& origin : loopback(port)) connect += " " + origin;
+  }
   connect += std::string(" ") + sites::kModelHub;
   const std::vector<std::string> directives = {
       "default-src 'self'",
@@ -60,7 +67,9 @@ std::vector<ScopeEntry> http_scope() {
   std::vector<ScopeEntry> scope{{std::string(sites::kMain) + "/**"}};
   for (const auto& origin : ai_provider_origins()) scope.push_back({origin + "/**"});
   scope.push_back({std::string(sites::kModelHub) + "/**"});
-  for (int port : loopback_ports()) scope.push_back({loopback(port) + "/**"});
+  for (int port : loopback_ports()) {
+    for (const auto& origin : loopback(port)) scope.push_back({origin + "/**"});
+  }
   return scope;
 }
 

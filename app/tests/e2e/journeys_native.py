@@ -645,9 +645,12 @@ def journey_ai(j, tls):
                         timeout=60)
     check("the hosted answer is applied to the pattern", "\\d{3}-\\d{4}" in applied, applied)
 
-    # Local server: no key; the model comes from the server's own list.
+    # Local server: no key; the model comes from the server's own list. Its
+    # address is given as LM Studio prints it, by the loopback address.
     open_ai_settings(j)
     select_option(j, "#ai-provider", "lmstudio")
+    j.click_and_type("#ai-base", "http://127.0.0.1:1234/v1")
+    j.x.key("Tab")
     choose_model(j, "stub-model", listed=True)
     close_settings(j)
     ai_send(j, "match a phone number again")

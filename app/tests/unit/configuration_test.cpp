@@ -13,8 +13,9 @@ TEST(Configuration, ContentSecurityPolicyIsExact) {
       "https://dashscope.aliyuncs.com https://dashscope-intl.aliyuncs.com "
       "https://dashscope-us.aliyuncs.com https://*.eu-central-1.maas.aliyuncs.com "
       "https://api.mistral.ai https://api.groq.com https://openrouter.ai https://api.x.ai "
-      "http://localhost:1234 http://localhost:5174 http://localhost:8080 http://localhost:9274 "
-      "http://localhost:11434 https://huggingface.co; media-src 'self' blob:; font-src 'self' data:; "
+      "http://localhost:1234 http://127.0.0.1:1234 http://localhost:5174 http://127.0.0.1:5174 "
+      "http://localhost:8080 http://127.0.0.1:8080 http://localhost:9274 http://127.0.0.1:9274 "
+      "http://localhost:11434 http://127.0.0.1:11434 https://huggingface.co; media-src 'self' blob:; font-src 'self' data:; "
       "object-src 'none'; frame-ancestors 'none'";
   EXPECT_EQ(build_configuration().content_security_policy, expected);
 }
@@ -76,6 +77,9 @@ TEST(Configuration, HttpScopeTable) {
       {"http://localhost:5174/", true},
       {"http://localhost:9274", true},
       {"http://localhost:3000/v1", false},                 // loopback, unlisted port
+      {"http://127.0.0.1:1234/v1/models", true},           // the loopback host by its address
+      {"http://127.0.0.1:3000/v1", false},
+      {"http://127.0.0.2:1234/v1", false},
       {"http://localhost/v1", false},
       {"https://localhost:1234/v1", false},
       {"http://127.0.0.1:22/", false},
@@ -135,7 +139,7 @@ TEST(Configuration, GrantsHoldForTheMainWindowOnly) {
   EXPECT_FALSE(find_grant(c, "main", "shell", "execute"));
   EXPECT_FALSE(find_grant(c, "main", "updater", "check")->scope.size());
   EXPECT_EQ(find_grant(c, "main", "shell", "open")->scope.size(), 4u);
-  EXPECT_EQ(find_grant(c, "main", "http", "fetch_send")->scope.size(), 19u);
+  EXPECT_EQ(find_grant(c, "main", "http", "fetch_send")->scope.size(), 24u);
 }
 
 }  // namespace
