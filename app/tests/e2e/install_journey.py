@@ -9,6 +9,7 @@ Exit status 77 means skipped.
 usage: install_journey.py --build DIR --suite prefix|deb|look
 """
 import argparse
+import contextlib
 import glob
 import json
 import os
@@ -114,7 +115,34 @@ def check_engines(s):
 
 # ---------------------------------------------------------------- suites
 
+@contextlib.contextmanager
+def install_manifest_kept(build):
+    """Installing, and packaging, write the build's install manifest, which
+    the uninstall target reads: a person's own install must stay undoable
+    after the tests, so the manifest is put back as it was."""
+    manifest = os.path.join(build, "install_manifest.txt")
+    try:
+        with open(manifest, "rb") as f:
+            kept = f.read()
+    except FileNotFoundError:
+        kept = None
+    try:
+        yield
+    finally:
+        if kept is None:
+            with contextlib.suppress(FileNotFoundError):
+                os.remove(manifest)
+        else:
+            with open(manifest, "wb") as f:
+                f.write(kept)
+
+
 def suite_prefix(build, desktop):
+    with install_manifest_kept(build):
+        return install_in_prefix(build, desktop)
+
+
+def install_in_prefix(build, desktop):
     prefix = os.path.join(desktop.root, "prefix")
     run(["cmake", "--install", build, "--prefix", prefix])
     exe = os.path.join(prefix, "lib", "tavelbrook", "bin", "tavelbrook")
@@ -197,8 +225,14 @@ def suite_deb(build, desktop):
     if os.geteuid() != 0 or not shutil.which("dpkg") or not shutil.which("apt-get"):
         print("SKIP: installing a package needs root and dpkg")
         return SKIP
+    status = run(["dpkg-query", "--show", "--showformat=${Status}", "tavel-brook"], check_rc=False).stdout
+    if "installed" in status.split():
+        # The suite installs the package it builds and then removes it.
+        print("SKIP: tavel-brook is installed on this machine; the suite would replace and then remove it")
+        return SKIP
     out = os.path.join(desktop.root, "deb")
-    run(["cpack", "-G", "DEB", "--config", os.path.join(build, "CPackConfig.cmake"), "-B", out], cwd=build)
+    with install_manifest_kept(build):
+        run(["cpack", "-G", "DEB", "--config", os.path.join(build, "CPackConfig.cmake"), "-B", out], cwd=build)
     debs = glob.glob(os.path.join(out, "*.deb"))
     check("cpack makes one Debian package", len(debs) == 1, debs)
     info = run(["dpkg-deb", "--field", debs[0], "Package", "Version", "Depends"]).stdout
