@@ -28,22 +28,25 @@ function VoiceButton({ disabled }: { disabled: boolean }) {
       return;
     }
     const s = useInterfaceStore.getState();
+    // What dictation gives, a transcript or an error, goes after what the
+    // user has typed: the draft is never lost to it.
+    const append = (text: string) => {
+      const draft = useInterfaceStore.getState().aiDraft;
+      setDraft(draft === '' ? text : `${draft} ${text}`);
+    };
     try {
       handle.current = await service.startRecording({
         onRecordingStart: () => setRecording(true),
         onRecordingStop: () => setRecording(false),
         onTranscribeStart: () => setTranscribing(true),
         onTranscribeEnd: () => setTranscribing(false),
-        onResult: (text) => {
-          const draft = useInterfaceStore.getState().aiDraft;
-          setDraft(draft === '' ? text : `${draft} ${text}`);
-        },
-        onError: (message) => setDraft(t('ui.ai.mic.errorPrefix', { message })),
+        onResult: append,
+        onError: (message) => append(t('ui.ai.mic.errorPrefix', { message })),
       }, s.dictationLanguageMode === 'fixed' ? s.dictationLanguageCode : null);
     } catch (err) {
       setRecording(false);
       const message = err instanceof Error && err.message ? err.message : t('ui.ai.mic.errorMicAccess');
-      setDraft(t('ui.ai.mic.errorPrefix', { message }));
+      append(t('ui.ai.mic.errorPrefix', { message }));
     }
   };
   return (
