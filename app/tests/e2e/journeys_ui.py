@@ -541,6 +541,16 @@ def journey_inspect(j):
                           "return p && p.innerText")
     check("the help panel shows", len(help_text) > 20, help_text[:200])
 
+    # A run of spaces is shown as it is, on the block, in the inspector and
+    # in the description (innerText is what the page draws).
+    j.commit_pattern("a   b")
+    j.open_panel("Inspector")
+    j.window.click("[data-railroad-canvas] [data-node-id]")
+    j.wait_js("the inspector on the literal", "return !!document.querySelector('.ins-type-desc')")
+    shown = j.js("""return [document.querySelector('[data-railroad-canvas] [data-node-id]').innerText,
+  document.querySelector('.ins-type-desc').innerText, document.querySelector('[data-description]').innerText]""")
+    check("spaces in a literal are shown as typed", all("a   b" in text for text in shown), shown)
+
     # Keys in the repetition stepper stay with it: Backspace there does not
     # delete the node, and the Up after it steps the count.
     j.commit_pattern("x\\d{12,15}y")
