@@ -76,12 +76,12 @@ describe('the AI panel microphone', () => {
     expect(call?.kind === 'command' && call.args.language).toBe(sent);
   });
 
-  it('puts an error in place of the draft', async () => {
+  it('puts an error after the draft, which stays', async () => {
     act(() => s().setAiDraft('keep?'));
     renderInLocale(<AiPanel />);
     await press();
     await press();
-    expect(s().aiDraft).toBe('[Error: No audio recorded]');
+    expect(s().aiDraft).toBe('keep? [Error: No audio recorded]');
   });
 
   it.each([

@@ -6,8 +6,6 @@ import { useInterfaceStore } from '../../state/store';
 import type { Locale } from '../../i18n/catalog';
 import { AiConsentDialog } from './AiConsentDialog';
 import { AiPanel } from './AiPanel';
-import { dictation, registerDictation } from './dictation';
-import { installFakeNative, uninstallFakeNative } from '../../platform/fakeNative';
 import { aiSubtitle } from './subtitle';
 
 const realFetch = aiTransport.fetch;
@@ -160,26 +158,4 @@ describe('subtitle', () => {
     ['ollama', undefined, 'Ollama'],
     ['acme', undefined, 'AI'],
   ])('%s gives %j', (provider, settings, text) => expect(aiSubtitle(provider, settings)).toBe(text));
-});
-
-describe('voice input', () => {
-  afterEach(() => {
-    dictation.service = null;
-    uninstallFakeNative();
-  });
-
-  it('puts an error and then the transcript after what the user typed, which stays', async () => {
-    installFakeNative();
-    registerDictation({
-      async startRecording(callbacks) {
-        callbacks.onError('Maximum recording length reached (60s)');
-        callbacks.onResult('hello world');
-        return { stop() {} };
-      },
-    });
-    renderPanel();
-    fireEvent.change(input(), { target: { value: 'keep this' } });
-    await act(async () => fireEvent.click(screen.getByRole('button', { name: 'Voice input' })));
-    expect(s().aiDraft).toBe('keep this [Error: Maximum recording length reached (60s)] hello world');
-  });
 });
