@@ -87,6 +87,9 @@ describe('the AI panel microphone', () => {
   it.each([
     ['an error', new Error('Permission denied'), '[Error: Permission denied]'],
     ['something else', 'nope', '[Error: Microphone access denied]'],
+    // A system without any microphone.
+    ['an unmet constraint', Object.assign(new Error('Invalid constraint'), { name: 'OverconstrainedError' }), '[Error: No microphone found]'],
+    ['no device', new DOMException('Requested device not found', 'NotFoundError'), '[Error: No microphone found]'],
   ])('reports a start that throws %s', async (_name, thrown, draft) => {
     (navigator.mediaDevices.getUserMedia as ReturnType<typeof vi.fn>).mockRejectedValueOnce(thrown);
     renderInLocale(<AiPanel />);

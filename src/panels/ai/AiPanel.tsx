@@ -12,6 +12,15 @@ import './ai.css';
 
 const QUICK_KEYS: Record<string, string> = { Explain: 'ui.ai.quick.explain', Review: 'ui.ai.quick.review', Improve: 'ui.ai.quick.improve' };
 
+/** What a microphone that would not start is reported as. */
+function startFailure(err: unknown): string {
+  // WebKit reports a system without any input device as an unmet
+  // constraint ("Invalid constraint"), which tells the user nothing.
+  const name = err instanceof Error || err instanceof DOMException ? err.name : '';
+  if (name === 'NotFoundError' || name === 'OverconstrainedError') return t('ui.ai.mic.errorNoMicrophone');
+  return err instanceof Error && err.message ? err.message : t('ui.ai.mic.errorMicAccess');
+}
+
 function VoiceButton({ disabled }: { disabled: boolean }) {
   const [recording, setRecording] = useState(false);
   const [transcribing, setTranscribing] = useState(false);
@@ -45,8 +54,7 @@ function VoiceButton({ disabled }: { disabled: boolean }) {
       }, s.dictationLanguageMode === 'fixed' ? s.dictationLanguageCode : null);
     } catch (err) {
       setRecording(false);
-      const message = err instanceof Error && err.message ? err.message : t('ui.ai.mic.errorMicAccess');
-      append(t('ui.ai.mic.errorPrefix', { message }));
+      append(t('ui.ai.mic.errorPrefix', { message: startFailure(err) }));
     }
   };
   return (
