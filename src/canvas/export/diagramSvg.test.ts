@@ -79,3 +79,26 @@ describe('diagram SVG', () => {
     expect(quantifierLabel(q)).toBe(text);
   });
 });
+
+describe('characters XML does not allow', () => {
+  // Pasted text brings raw control characters into a literal; XML 1.0 has
+  // no form for them, not even a character reference.
+  const cases: [name: string, pattern: string, shown: string][] = [
+    ['escape and form feed', 'a\x1bb\x0c', 'a\u241bb\u240c'],
+    ['NUL and unit separator', '\x00\x1f', '\u2400\u241f'],
+    ['vertical tab in a class', '[\x0b]', '\u240b'],
+    ['U+FFFE and U+FFFF', 'x\ufffe\uffff', 'x\ufffd\ufffd'],
+    ['half a surrogate pair', 'x\ud800y', 'x\ufffdy'],
+  ];
+  it.each(cases)('%s: the file parses as XML and shows a stand-in', (_name, pattern, shown) => {
+    const svg = svgOf(pattern);
+    const doc = new DOMParser().parseFromString(svg, 'image/svg+xml');
+    expect(doc.getElementsByTagName('parsererror')).toHaveLength(0);
+    const texts = [...doc.getElementsByTagName('text')].map((t) => t.textContent);
+    expect(texts.some((t) => t?.includes(shown))).toBe(true);
+  });
+
+  it('keeps an astral character whole', () => {
+    expect(svgOf('x😀')).toContain('>x😀</text>');
+  });
+});

@@ -49,8 +49,18 @@ const MAX_TOP_LEVEL = 10_000;
 const nodeLabelWidth = (text: string): number => text.length * 14 * 0.62;
 const smallLabelWidth = (text: string): number => text.length * 11 * 0.58;
 
+// XML 1.0 has no form, not even a character reference, for the control
+// characters other than tab, line feed and carriage return, for U+FFFE and
+// U+FFFF and for half a surrogate pair; a pasted pattern can hold any of
+// them. A control character is drawn as its picture (U+241B for escape), the
+// rest as U+FFFD, so the label still shows that a character stands there.
+const NOT_IN_XML = /[\x00-\x08\x0b\x0c\x0e-\x1f\ufffe\uffff]|[\ud800-\udbff](?![\udc00-\udfff])|(?<![\ud800-\udbff])[\udc00-\udfff]/g;
+const CONTROL_PICTURES = 0x2400;
+
 export function escapeXml(text: string): string {
-  return text.replace(/&/g, '&amp;').replace(/</g, '&lt;').replace(/>/g, '&gt;').replace(/"/g, '&quot;').replace(/'/g, '&#39;');
+  return text
+    .replace(NOT_IN_XML, (c) => (c < ' ' ? String.fromCharCode(CONTROL_PICTURES + c.charCodeAt(0)) : '\ufffd'))
+    .replace(/&/g, '&amp;').replace(/</g, '&lt;').replace(/>/g, '&gt;').replace(/"/g, '&quot;').replace(/'/g, '&#39;');
 }
 
 function colourKey(node: RegexNode): ColourKey {
