@@ -103,6 +103,17 @@ describe('replace snippets', () => {
     expect(replaceCode(language, '(a)', flags, blocks).split('\n')).toContain(line);
   });
 
+  // A literal backslash, "&" or "$" of the blocks stays one character in the
+  // language's own reading of the replacement.
+  const literals: [name: string, language: FlavorId, lines: string[]][] = [
+    ['sed and awk: "\\&" is a plain "&", "\\\\" a backslash', 'shell',
+      ["sed -Ei 's/(a)/C:\\\\\\1 \\& \\\\x $/' input.txt", 'awk \'{ sub(/(a)/, "C:\\\\\\\\\\\\1 \\\\& \\\\\\\\x $"); print }\' input.txt']],
+  ];
+  it.each(literals)('%s', (_name, language, lines) => {
+    const text = replaceCode(language, '(a)', [], [lit('C:\\'), grp(1), lit(' & \\x $')]);
+    for (const line of lines) expect(text.split('\n')).toContain(line);
+  });
+
   it('helpers: slash escaping and Rust raw strings', () => {
     expect(slashEscaped('a/b\\/c\\\\/')).toBe('a\\/b\\/c\\\\\\/');
     expect(rustRawString('"##"#')).toBe('r###""##"#"###');
@@ -154,7 +165,7 @@ describe('hostile input keeps its safe form', () => {
       ["sed -nE '/a\\/b\\/;e x/p' input.txt", "awk '/a\\/b\\/;e x/ { print }' input.txt"]],
     ['sed and awk spell a line feed', 'shell', 'a\nb', [], null, ["sed -nE '/a\\nb/p' input.txt"]],
     ['awk string keeps backslashes and quotes inside', 'shell', 'z', ['g'], [lit('\\"); system($0) }#')],
-      ['awk \'{ gsub(/z/, "\\\\\\"); system($0) }#"); print }\' input.txt', "sed -Ei 's/z/\\\"); system($0) }#/g' input.txt"]],
+      ['awk \'{ gsub(/z/, "\\\\\\\\\\"); system($0) }#"); print }\' input.txt', "sed -Ei 's/z/\\\\\"); system($0) }#/g' input.txt"]],
     ["sed keeps the replacement's whole-match reference", 'shell', 'a', ['g'], [lit('<'), whole, lit('>')], ["sed -Ei 's/a/<&>/g' input.txt"]],
   ];
   it.each(rows)('%s', (_name, language, pattern, flags, blocks, lines) => {

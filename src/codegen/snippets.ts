@@ -460,7 +460,8 @@ const REPLACE: Record<FlavorId, ReplaceTemplate> = {
   },
   shell: (p, f, r) => {
     const q = shellQuoted(sedAwkRegex(p));
-    // The replacement is already in sed's own syntax, where "&" is the whole match.
+    // The replacement is already in sed's own syntax, where "&" is the whole
+    // match and "\&" a plain "&"; awk's sub and gsub read both so too.
     const sedR = shellQuoted(sedAwkRegex(r));
     const awkR = shellQuoted(awkQuoted(r));
     const g = hasGlobal(f);
@@ -655,9 +656,10 @@ function clojureRegexLine(p: string, f: readonly string[]): string {
 // ---- entry points ------------------------------------------------------------
 
 // Each language's replacement is written in the syntax its own library
-// expands, from the table the replace routing reads too.
+// expands, from the table the replace routing reads too. The shell flavour's
+// field keeps its literals bare; the snippet's tool is sed, which does not.
 export function replacementSyntaxOf(language: FlavorId): string {
-  return replacementSyntaxName(language);
+  return language === 'shell' ? 'sed' : replacementSyntaxName(language);
 }
 
 /** Match snippets for every language, in flavour order. */

@@ -80,6 +80,10 @@ export const IN_PROCESS_SYNTAX: ReplacementSyntax = {
   ...perlCase, escapeLiteral: (text) => backslashEscape(text).replace(/\$/g, '$$${}'),
 };
 
+const SHELL: ReplacementSyntax = {
+  group: slashGroup, namedGroup: noName, wholeMatch: '&', ...noAround, ...perlCase, escapeLiteral: same,
+};
+
 // Each syntax is the one the flavour's own library expands, which is also the
 // one its engine program reads, so the snippets and the engine programs are
 // sent the same template. A syntax without named references falls back to the
@@ -132,9 +136,12 @@ const SYNTAXES = {
   dart: {
     group: dollarGroup, namedGroup: noName, wholeMatch: '$&', ...noAround, ...noCase, escapeLiteral: same,
   },
-  shell: {
-    group: slashGroup, namedGroup: noName, wholeMatch: '&', ...noAround, ...perlCase, escapeLiteral: same,
-  },
+  // The shell flavour's field writes literals as they are, as its reader
+  // takes them back ("\\&" would read as a backslash and an "&").
+  shell: SHELL,
+  // sed itself reads "&" as the whole match and a backslash as an escape,
+  // so the sed line of a snippet writes both with a backslash in a literal.
+  sed: { ...SHELL, escapeLiteral: (text) => backslashEscape(text).replace(/&/g, '\\&') },
 } satisfies Record<string, ReplacementSyntax>;
 
 /** The in-process template language, with case forms only where the flavour's own syntax has them. */
@@ -153,8 +160,11 @@ export const REPLACEMENT_SYNTAX: Readonly<Record<FlavorId, SyntaxName>> = {
   postgresql: 'postgresql', mysql: 'mysql', elixir: 'elixir', r: 'r', shell: 'shell',
 };
 
+/** The syntax of a flavour, or the syntax of that name (as the snippets pass "sed"). */
 export function replacementSyntaxName(flavor: string): SyntaxName {
-  return isFlavorId(flavor) ? REPLACEMENT_SYNTAX[flavor] : flavor === 'postgres' ? 'postgresql' : 'javascript';
+  if (isFlavorId(flavor)) return REPLACEMENT_SYNTAX[flavor];
+  if (Object.hasOwn(SYNTAXES, flavor)) return flavor as SyntaxName;
+  return flavor === 'postgres' ? 'postgresql' : 'javascript';
 }
 
 export function syntaxFor(flavor: string): ReplacementSyntax {
