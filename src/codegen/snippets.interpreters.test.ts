@@ -17,7 +17,7 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import ts from 'typescript';
 import { afterAll, describe, expect, it } from 'vitest';
-import { renderReplacement, type ReplaceBlock } from '../model/replacement';
+import { canWrite, renderReplacement, syntaxFor, type ReplaceBlock } from '../model/replacement';
 import type { FlavorId } from '../model/flavors';
 import { matchSnippets, replaceSnippets, replacementSyntaxOf } from './snippets';
 
@@ -125,6 +125,11 @@ const CASES: Case[] = [
     name: 'awk string closed by an escaped quote', pattern: 'zzz', flags: ['g'], text: `touch ${MARKER} #zzz`,
     blocks: [lit('\\"); system($0) }#')],
   },
+  // Backslashes, "&" and "$" of a literal around a group mean themselves.
+  {
+    name: 'backslash, ampersand and dollar around a group', pattern: '([a-z]+)', flags: ['g'], text: 'tom and jerry',
+    blocks: [lit('C:\\'), grp(1), lit(' & \\x $ \\\\ \\n')],
+  },
   { name: 'a leading dash', pattern: '-x', flags: ['g'], text: 'a-x -y', blocks: [lit('-'), whole] },
   // Line breaks, control characters and other separators.
   {
@@ -217,6 +222,8 @@ interface Runner {
   readMatch?: (section: string) => string;
   /** Reads the replace section: the snippet's result and the reference's (null: no reference). */
   readReplace: (section: string) => { result: string; ref: string | null };
+  /** The replaced text in the reference's output (by default all of it). */
+  refText?: (ref: string) => string;
 }
 
 const root = mkdtempSync(join(tmpdir(), 'tb-snippet-run-'));
@@ -550,6 +557,7 @@ const runners: Runner[] = [
       }
     },
     matchOut: () => 'the same rows',
+    refText: (ref) => ref.replace(/\n$/, ''),
     readMatch: (section) => {
       const { result, ref } = readPair(section);
       return result === ref ? 'the same rows' : `${JSON.stringify(result)} where the pattern as a value gives ${JSON.stringify(ref)}`;
@@ -590,6 +598,8 @@ const runners: Runner[] = [
     // grep, sed and awk each print the lines that hold a match.
     matchOut: (ms) => (ms.length ? 'LINE' : ''),
     readReplace: readPair,
+    // sed's line; awk's sub and gsub have no group references.
+    refText: (ref) => ref.slice(0, ref.indexOf('@@tool\n')).replace(/\n$/, ''),
   },
 ];
 
@@ -706,8 +716,15 @@ describe.concurrent('snippets run in their own language', () => {
           if (actual !== expected) problems.push(`${where}: printed ${JSON.stringify(actual)}, expected ${JSON.stringify(expected)}\n${p.code}`);
         } else {
           const { result, ref } = runner.readReplace(section);
-          const expected = ref ?? replacedByBlocks(p.c);
+          const meant = replacedByBlocks(p.c);
+          const expected = ref ?? meant;
           if (result !== expected) problems.push(`${where}: gave ${JSON.stringify(result)}, the language itself gives ${JSON.stringify(expected)}\n${p.code}`);
+          // The replacement as written must mean what its blocks say, where its syntax can write them all.
+          const theirs = ref === null ? null : (runner.refText ?? ((r: string) => r))(ref);
+          const writable = p.c.blocks.every((b) => canWrite(b, syntaxFor(replacementSyntaxOf(runner.language))));
+          if (theirs !== null && writable && theirs !== meant) {
+            problems.push(`${where}: the language reads ${JSON.stringify(p.replacement)} to give ${JSON.stringify(theirs)}, the blocks give ${JSON.stringify(meant)}`);
+          }
         }
       }
       expect(existsSync(join(dir, MARKER)), `the hostile input created ${MARKER}`).toBe(false);

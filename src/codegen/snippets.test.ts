@@ -106,6 +106,8 @@ describe('replace snippets', () => {
   // A literal backslash, "&" or "$" of the blocks stays one character in the
   // language's own reading of the replacement.
   const literals: [name: string, language: FlavorId, lines: string[]][] = [
+    ['csharp: Regex.Replace gives a backslash no meaning, "$$" is a dollar', 'csharp',
+      ['var result = regex.Replace(text, "C:\\\\$1 & \\\\x $$", 1);']],
     ['sed and awk: "\\&" is a plain "&", "\\\\" a backslash', 'shell',
       ["sed -Ei 's/(a)/C:\\\\\\1 \\& \\\\x $/' input.txt", 'awk \'{ sub(/(a)/, "C:\\\\\\\\\\\\1 \\\\& \\\\\\\\x $"); print }\' input.txt']],
   ];

@@ -28,7 +28,7 @@ describe('writing blocks in each flavour’s replacement syntax', () => {
     ['perl escapes too', [lit('C:\\$5')], 'perl', 'C:\\\\\\$5'],
     ['javascript doubles a dollar', [lit('C:\\$5')], 'javascript', 'C:\\$$5'],
     ['go doubles a dollar and keeps backslashes', [lit('price $1.00 \\')], 'go', 'price $$1.00 \\'],
-    ['csharp doubles a dollar and escapes a backslash', [lit('C:\\$5')], 'csharp', 'C:\\\\$$5'],
+    ['csharp doubles a dollar and keeps backslashes', [lit('C:\\$5')], 'csharp', 'C:\\$$5'],
     ['backslash syntaxes double a backslash', [lit('a\\1')], 'ruby', 'a\\\\1'],
     ['whole match in postgresql', [{ type: 'wholeMatch' }], 'postgresql', '\\&'],
     ['perl upper case', upper2, 'perl', '\\U$2\\E'],

@@ -100,7 +100,7 @@ const SYNTAXES = {
   java: JAVA,
   csharp: {
     group: dollarGroup, namedGroup: (n) => `\${${n}}`, wholeMatch: '$&', preMatch: '$`', postMatch: "$'",
-    ...noCase, escapeLiteral: (text) => doubledDollar(backslashEscape(text)), delimited: bracedDelimited,
+    ...noCase, escapeLiteral: doubledDollar, delimited: bracedDelimited,
   },
   ruby: {
     group: slashGroup, namedGroup: (n) => `\\k<${n}>`, wholeMatch: '\\0', preMatch: '\\`', postMatch: "\\'",

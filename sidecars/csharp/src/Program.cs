@@ -180,10 +180,13 @@ namespace TavelBrook.CSharpEngine
                    ",\"replacements\":[" + entries + "]}";
         }
 
-        // The text inserted for one match. As in Regex.Replace, a reference to a
-        // group the pattern does not have is written as it stands ("$10" with
-        // one group stays "$10"), and one to a group that took no part inserts
-        // nothing; a backslash or $ that starts nothing known stands for itself.
+        // The text inserted for one match, read as Regex.Replace reads its
+        // replacement, so that the template written into a C# snippet gives
+        // there what it gives here. A reference to a group the pattern does
+        // not have is written as it stands ("$10" with one group stays "$10"),
+        // and one to a group that took no part inserts nothing; a $ that starts
+        // nothing known stands for itself. A backslash is no escape: "\\" is
+        // two backslashes and "\n" a backslash and an n, as in .NET.
         internal static string ExpandReplacement(string template, Regex regex, Match m, string text)
         {
             var sb = new StringBuilder();
@@ -192,23 +195,6 @@ namespace TavelBrook.CSharpEngine
             while (i < n)
             {
                 char c = template[i];
-                if (c == '\\')
-                {
-                    if (i + 1 < n)
-                    {
-                        char e = template[i + 1];
-                        string named = e == '\\' ? "\\" : e == 'n' ? "\n" : e == 'r' ? "\r" : e == 't' ? "\t" : null;
-                        if (named != null)
-                        {
-                            sb.Append(named);
-                            i += 2;
-                            continue;
-                        }
-                    }
-                    sb.Append('\\');
-                    i++;
-                    continue;
-                }
                 if (c != '$' || i + 1 >= n)
                 {
                     sb.Append(c);

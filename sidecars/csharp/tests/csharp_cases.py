@@ -127,7 +127,9 @@ REPLACE = [
     ("${1}0 is group 1 and a 0", replace("(x)", "x", "[${1}0]"), replaced("[x0]", (0, 1, "[x0]"))),
     ("$0 and $&", replace("b", "abc", "$0$&"), replaced("abbc", (1, 2, "bb"))),
     ("before and after", replace("b", "abc", "[$`|$']"), replaced("a[a|c]c", (1, 2, "[a|c]"))),
-    ("named escapes", replace("b", "b", "\\n\\r\\t\\\\\\q"), replaced("\n\r\t\\\\q", (0, 1, "\n\r\t\\\\q"))),
+    # Regex.Replace gives a backslash no meaning: each one stays as written.
+    ("backslashes stay as written", replace("b", "b", r"\n\r\t\\\q C:\${0}"),
+     replaced(r"\n\r\t\\\q C:\b", (0, 1, r"\n\r\t\\\q C:\b"))),
     ("trailing backslash and dollar", replace("b", "b", "\\$"), replaced("\\$", (0, 1, "\\$"))),
     ("dollar before other text", replace("b", "b", "$x"), replaced("$x", (0, 1, "$x"))),
     ("unclosed brace", replace("b", "b", "${x"), replaced("${x", (0, 1, "${x"))),
