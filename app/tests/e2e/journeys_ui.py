@@ -281,6 +281,19 @@ def journey_canvas(j):
         data = wait_file(path, magic, f"the {kind} file")
         check(f"the {kind} export wrote a whole {kind} file where the dialog said", bool(data), path)
 
+    # A row wider than 16,384 pixels is still drawn at twice its size; it
+    # was once shrunk to that width, a third of the scale, without a word.
+    j.commit_pattern("".join(f"(?:ab{i}|cd)\\d+x" for i in range(60)))
+    width = j.wait_js("the long row", "const w = document.querySelector('[data-railroad-row]').offsetWidth; "
+                      "return w > 16384 && w")
+    path = os.path.join(home, "diagram-long.png")
+    open_popup(j, "button[aria-label='Export diagram']", ".canvas-export-popup.is-open")
+    j.window.click("[data-export-png]")
+    save_through_dialog(j, path)
+    data = wait_file(path, lambda b: b.startswith(b"\x89PNG") and len(b) > 24, "the long PNG file")
+    png_width = int.from_bytes(data[16:20], "big") if data else 0
+    check("a row wider than 16,384 pixels is exported at twice its size", png_width >= 2 * width, [width, png_width])
+
     # Zoomed out, the canvas scrolls over the drawing's scaled size, not over
     # its size at 100 %; and a block dragged at that zoom lands where dropped.
     j.commit_pattern("".join(f"(?:x{i}|y{i})" for i in range(12)))

@@ -53,6 +53,22 @@ function dataUrlBytes(url: string): Uint8Array {
   return out;
 }
 
+// WebKit leaves a canvas of more than 2^28 pixels blank, whatever its sides
+// (100,000 × 100 draws); html-to-image's own guard would instead shrink any
+// side over 16,384 pixels, which drew a long row at a third of the scale,
+// unreadable and unannounced. The row is drawn at twice its size where the
+// canvas holds that, else at the largest scale it holds.
+const MAX_CANVAS_PIXELS = 16384 * 16384;
+const PNG_PIXEL_RATIO = 2;
+
+/** The pixel ratio for a picture of `width` × `height` CSS pixels. */
+export function pngPixelRatio(width: number, height: number): number {
+  const area = Math.max(1, width) * Math.max(1, height);
+  if (area * PNG_PIXEL_RATIO ** 2 <= MAX_CANVAS_PIXELS) return PNG_PIXEL_RATIO;
+  // Rounded down, so the canvas, whose sides html-to-image cuts to whole pixels, stays within the limit.
+  return Math.floor(Math.sqrt(MAX_CANVAS_PIXELS / area) * 1000) / 1000;
+}
+
 function nextFrame(): Promise<void> {
   return new Promise((resolve) => requestAnimationFrame(() => resolve()));
 }
@@ -85,9 +101,15 @@ export async function exportPng(): Promise<void> {
     await nextFrame();
     await nextFrame();
     const bg = getComputedStyle(document.documentElement).getPropertyValue('--bg-main').trim() || '#ffffff';
-    const url = await toPng(row, { pixelRatio: 2, backgroundColor: bg, cacheBust: true });
+    // The size html-to-image takes: the row's box with its borders.
+    const pixelRatio = pngPixelRatio(row.offsetWidth + 1, row.offsetHeight + 1);
+    const url = await toPng(row, { pixelRatio, skipAutoScale: true, backgroundColor: bg, cacheBust: true });
+    // A canvas the engine could not draw gives "data:," rather than an error.
+    if (!url.startsWith('data:image/png')) throw new Error(t('ui.notify.exportPngNotDrawn'));
     const written = await saveFileWithDialog('regex-diagram.png', dataUrlBytes(url), [{ name: 'PNG Image', extensions: ['png'] }]);
-    if (written) await notifyUser(t('ui.notify.exportComplete'), t('ui.notify.exportPngOk'));
+    const percent = Math.floor((pixelRatio / PNG_PIXEL_RATIO) * 100);
+    const body = pixelRatio < PNG_PIXEL_RATIO ? t('ui.notify.exportPngReduced', { percent }) : t('ui.notify.exportPngOk');
+    if (written) await notifyUser(t('ui.notify.exportComplete'), body);
   } catch (err) {
     const text = errorText(err);
     const stale = /Failed to fetch dynamically imported module|Importing a module script failed/i.test(text);
