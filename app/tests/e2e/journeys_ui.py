@@ -200,6 +200,21 @@ def journey_replace(j):
         field = j.js("return document.querySelector('.replace-field').textContent")
         check(f"{flavour}: group 1 then 0 inserts 50", got == "50", [got, field])
 
+    # A literal backslash and dollar stay one character each in the template
+    # each engine program reads, as in the flavour's own library.
+    j.click_and_type("#replace-custom-literal", "\\$")
+    j.x.key("Return")
+    j.wait_js("three pills", "return document.querySelectorAll('.block-row .block-pill').length === 3")
+    for flavour in ("csharp", "python", "java"):
+        choose_flavour(j, flavour)
+        try:
+            got = j.wait_js(f"{flavour}'s replacement", f"const t = ({inserted.replace('return ', '')}); "
+                            "return t === '50\\\\$' && t", timeout=60)
+        except XInputError:
+            got = j.js(inserted)
+        field = j.js("return document.querySelector('.replace-field').textContent")
+        check(f"{flavour}: a literal backslash and dollar are inserted as they are", got == "50\\$", [got, field])
+
     # The capture rows follow each engine's numbering: .NET counts named
     # groups after the others, Ruby captures only named groups beside them.
     j.commit_pattern("(\\d)(?<y>\\w)(\\d)")
