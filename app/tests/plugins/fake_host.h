@@ -2,7 +2,10 @@
 // events sent to the page, and keeps its folders in a temporary directory.
 #pragma once
 
+#include <chrono>
 #include <filesystem>
+#include <future>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -46,11 +49,14 @@ class TempDir {
   std::filesystem::path path_;
 };
 
-// Calls a plug-in command and returns its (synchronous) reply.
+// Calls a plug-in command and waits for its reply, which may come from
+// another thread; a call that gives none within a minute reads "no reply".
 inline Reply call(Plugin& plugin, const std::string& command, const Json& args = Json::object()) {
-  Reply out{false, Json("no reply")};
-  plugin.handle(command, args, [&](Reply r) { out = std::move(r); });
-  return out;
+  auto answer = std::make_shared<std::promise<Reply>>();
+  std::future<Reply> reply = answer->get_future();
+  plugin.handle(command, args, [answer](Reply r) { answer->set_value(std::move(r)); });
+  if (reply.wait_for(std::chrono::minutes(1)) != std::future_status::ready) return Reply{false, Json("no reply")};
+  return reply.get();
 }
 
 }  // namespace tb::desktop::testing

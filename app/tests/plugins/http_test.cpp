@@ -7,7 +7,13 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <future>
+#include <map>
+#include <mutex>
 #include <thread>
+#include <vector>
 
 #include "desktop/plugins/http_transfer.h"
 #include "desktop/plugins/plugins.h"
@@ -75,6 +81,98 @@ class TinyServer {
   std::atomic<int> connections_{0};
   std::thread thread_;
 };
+
+// A loopback peer that accepts every request and never answers, as a
+// provider that stalls or a proxy that holds the connection. It tells how
+// many requests it holds and how many of them the client has given up.
+class SilentPeer {
+ public:
+  SilentPeer() {
+    fd_ = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+    socklen_t len = sizeof addr;
+    getsockname(fd_, reinterpret_cast<sockaddr*>(&addr), &len);
+    port_ = ntohs(addr.sin_port);
+    listen(fd_, 32);
+    thread_ = std::thread([this] { serve(); });
+  }
+  ~SilentPeer() {
+    stop_ = true;
+    thread_.join();
+    for (const pollfd& c : clients_) close(c.fd);
+    close(fd_);
+  }
+  std::string base() const { return "http://127.0.0.1:" + std::to_string(port_); }
+
+  // Waits until `held` requests have arrived and `dropped` of them were
+  // closed by the client.
+  void wait_for(int held, int dropped) {
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [&] { return held_ >= held && dropped_ >= dropped; });
+  }
+
+ private:
+  void serve() {
+    while (!stop_) {
+      std::vector<pollfd> polled{{fd_, POLLIN, 0}};
+      polled.insert(polled.end(), clients_.begin(), clients_.end());
+      if (poll(polled.data(), polled.size(), 50) <= 0) continue;
+      if (polled[0].revents & POLLIN) {
+        int c = accept(fd_, nullptr, nullptr);
+        if (c >= 0) clients_.push_back({c, POLLIN, 0});
+      }
+      for (std::size_t i = 1; i < polled.size(); ++i) {
+        if (!polled[i].revents) continue;
+        char buf[4096];
+        ssize_t n = read(polled[i].fd, buf, sizeof buf);
+        std::lock_guard lock(mutex_);
+        if (n > 0 && !std::exchange(seen_[polled[i].fd], true)) ++held_;
+        if (n <= 0) {
+          ++dropped_;
+          close(polled[i].fd);
+          std::erase_if(clients_, [&](const pollfd& c) { return c.fd == polled[i].fd; });
+          seen_.erase(polled[i].fd);
+        }
+        changed_.notify_all();
+      }
+    }
+  }
+
+  int fd_ = -1;
+  int port_ = 0;
+  std::atomic<bool> stop_{false};
+  std::vector<pollfd> clients_;
+  std::map<int, bool> seen_;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  int held_ = 0;
+  int dropped_ = 0;
+  std::thread thread_;
+};
+
+TEST(HttpTransfer, ASilentPeerIsGivenUpAtTheTimeOutOrOnCancel) {
+  SilentPeer peer;
+  auto any = [](const std::string&) { return true; };
+  const auto start = std::chrono::steady_clock::now();
+  auto late = http_transfer({.url = peer.base() + "/", .timeout_ms = 1000}, any);
+  ASSERT_FALSE(late);
+  EXPECT_TRUE(late.error().timed_out) << late.error().message;
+  EXPECT_FALSE(late.error().network);
+  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1000));
+  peer.wait_for(1, 1);
+
+  std::atomic<bool> cancel{false};
+  auto running = std::async(std::launch::async, [&] { return http_transfer({.url = peer.base() + "/"}, any, &cancel); });
+  peer.wait_for(2, 1);
+  cancel = true;
+  auto cancelled = running.get();
+  ASSERT_FALSE(cancelled);
+  EXPECT_EQ(cancelled.error().message, "request cancelled");
+  peer.wait_for(2, 2);
+}
 
 TEST(HttpTransfer, FollowsRedirectsOnlyInsideTheScope) {
   TinyServer server;
@@ -155,6 +253,58 @@ class LateConfigurationHost : public testing::FakeHost {
  private:
   BuiltInConfiguration empty_;
 };
+
+// A host whose HTTP scope also holds one loopback peer of the test's own.
+class PeerScopeHost : public testing::FakeHost {
+ public:
+  PeerScopeHost(std::filesystem::path root, const std::string& peer) : FakeHost(std::move(root)) {
+    config_ = FakeHost::configuration();
+    for (Grant& g : config_.grants)
+      if (g.group == "http") g.scope.push_back({peer + "/**"});
+  }
+  const BuiltInConfiguration& configuration() const override { return config_; }
+
+ private:
+  BuiltInConfiguration config_;
+};
+
+// The bridge calls plug-ins on the workers that also carry the program's own
+// commands: a request to a peer that never answers must give its caller back
+// at once, and end at its time-out or on cancel, however many are running.
+TEST(HttpPlugin, SendsToASilentPeerHoldNoCallerAndEndAtTheirTimeOutOrOnCancel) {
+  SilentPeer peer;
+  testing::TempDir dir;
+  PeerScopeHost host(dir.path(), peer.base());
+  auto http = make_http_plugin(host);
+  constexpr int kRequests = 12;  // more than the bridge has workers
+  std::vector<Json> rids;
+  std::vector<std::future<Reply>> answers;
+  for (int i = 0; i < kRequests; ++i) {
+    Json args{{"url", peer.base() + "/v1/chat/completions"}, {"method", "POST"}, {"body", "{}"}};
+    if (i == 0) args["timeout"] = 1000;
+    Reply r = testing::call(*http, "fetch", args);
+    ASSERT_TRUE(r.ok) << r.value;
+    rids.push_back(r.value);
+    auto reply = std::make_shared<std::promise<Reply>>();
+    answers.push_back(reply->get_future());
+    http->handle("fetch_send", Json{{"rid", r.value}}, [reply](Reply r) { reply->set_value(std::move(r)); });
+  }
+  peer.wait_for(kRequests, 0);  // every send returned while its request is held
+
+  Reply timed_out = answers[0].get();
+  EXPECT_FALSE(timed_out.ok);
+  EXPECT_EQ(timed_out.value.value("kind", ""), "timeout") << timed_out.value;
+  peer.wait_for(kRequests, 1);
+
+  for (int i = 1; i < kRequests; ++i) EXPECT_TRUE(testing::call(*http, "fetch_cancel", Json{{"rid", rids[i]}}).ok);
+  for (int i = 1; i < kRequests; ++i) {
+    Reply cancelled = answers[i].get();
+    EXPECT_FALSE(cancelled.ok);
+    EXPECT_EQ(cancelled.value, "request cancelled");
+  }
+  peer.wait_for(kRequests, kRequests);
+  EXPECT_FALSE(testing::call(*http, "fetch_read_body", Json{{"rid", rids[1]}}).ok);  // forgotten
+}
 
 TEST(HttpPlugin, ScopeIsReadWhenCalledAndLaterCallsReachTheirRequestsAddress) {
   testing::TempDir dir;

@@ -4,9 +4,13 @@
 //   fetch {url, method?, headers?: [[name, value]] | {name: value}, body?: text|null, timeout?: ms}
 //         -> rid (the URL is checked against the scope here and at every hop)
 //   fetch_send {rid} -> {status, statusText, url, headers: [[name, value]]};
-//              a peer that cannot be reached fails with {kind: "network", message}
+//              a peer that cannot be reached fails with {kind: "network", message},
+//              one that outlives the time-out with {kind: "timeout", message}
 //   fetch_read_body {rid} -> body text (and forgets the request)
 //   fetch_cancel {rid}, fetch_cancel_body {rid} -> null
+//
+// A request waits on its peer for at most its time-out (five minutes when the
+// page names none), on a thread of its own; a cancel ends it within a second.
 #include <map>
 #include <memory>
 #include <mutex>
@@ -50,7 +54,7 @@ class HttpPlugin : public Plugin {
     if (command == "fetch") return reply(open(args));
     auto rid = int_arg(args, "rid");
     if (!rid) return reply(fail("http: the argument rid must be a number"));
-    if (command == "fetch_send") return reply(send(*rid));
+    if (command == "fetch_send") return send(*rid, std::move(reply));
     if (command == "fetch_read_body") return reply(read_body(*rid));
     if (command == "fetch_cancel" || command == "fetch_cancel_body") {
       std::lock_guard lock(mutex_);
@@ -104,30 +108,37 @@ class HttpPlugin : public Plugin {
     return ok(rid);
   }
 
-  Reply send(long long rid) {
+  void send(long long rid, ReplyFn reply) {
     std::shared_ptr<Exchange> exchange;
     {
       std::lock_guard lock(mutex_);
       auto it = open_.find(rid);
-      if (it == open_.end()) return fail("http: no request " + std::to_string(rid));
-      if (it->second->sent) return fail("http: request " + std::to_string(rid) + " was already sent");
+      if (it == open_.end()) return reply(fail("http: no request " + std::to_string(rid)));
+      if (it->second->sent) return reply(fail("http: request " + std::to_string(rid) + " was already sent"));
       exchange = it->second;
       exchange->sent = true;
     }
-    auto result = http_transfer(exchange->request, [this](const std::string& u) { return allowed(u); },
-                                &exchange->cancelled);
+    // The desktop layer keeps its plug-ins until the process ends, so the
+    // transfer may outlive the call.
+    run_on_own_thread([this, rid, exchange, reply = std::move(reply)] { reply(transfer(rid, *exchange)); });
+  }
+
+  Reply transfer(long long rid, Exchange& exchange) {
+    auto result = http_transfer(exchange.request, [this](const std::string& u) { return allowed(u); },
+                                &exchange.cancelled);
     std::lock_guard lock(mutex_);
     if (!result) {
       open_.erase(rid);
       const HttpFailure& failure = result.error();
-      if (!failure.network) return fail(failure.message);
-      return Reply{false, Json{{"kind", "network"}, {"message", failure.message}}};
+      if (failure.network) return Reply{false, Json{{"kind", "network"}, {"message", failure.message}}};
+      if (failure.timed_out) return Reply{false, Json{{"kind", "timeout"}, {"message", failure.message}}};
+      return fail(failure.message);
     }
     auto& response = result.value();
     Json headers = Json::array();
     for (const auto& [name, value] : response.headers) headers.push_back(Json::array({name, value}));
     auto it = open_.find(rid);
-    if (exchange->cancelled || it == open_.end()) {
+    if (exchange.cancelled || it == open_.end()) {
       if (it != open_.end()) open_.erase(it);
       return fail("request cancelled");
     }

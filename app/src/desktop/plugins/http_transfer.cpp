@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <memory>
 #include <mutex>
 
@@ -85,10 +86,19 @@ Result<HttpResponse, HttpFailure> http_transfer(const HttpRequest& request, cons
       return Err(HttpFailure{"invalid HTTP header: " + name});
   }
 
+  using Clock = std::chrono::steady_clock;
+  const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(request.timeout_ms);
+  const auto timed_out = [&] {
+    return Err(HttpFailure{"request timed out after " + std::to_string(request.timeout_ms) + " ms", false, true});
+  };
   std::string url = request.url;
   std::optional<std::string> body = request.body;
   for (int hop = 0;; ++hop) {
     if (!allowed(url)) return Err(HttpFailure{url_not_allowed(url)});
+    // Rounded up, so that a hop curl ends for its time-out ends at or after
+    // the deadline and is told from a connection attempt that gave up.
+    const long left = static_cast<long>(std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count());
+    if (left <= 0) return timed_out();
     std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> curl(curl_easy_init(), curl_easy_cleanup);
     if (!curl) return Err(HttpFailure{"cannot start an HTTP transfer"});
     HttpResponse response;
@@ -99,8 +109,8 @@ Result<HttpResponse, HttpFailure> http_transfer(const HttpRequest& request, cons
     curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 0L);
     curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(c, CURLOPT_ACCEPT_ENCODING, "");
-    curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, 30000L);
-    if (request.timeout_ms > 0) curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, request.timeout_ms);
+    curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, std::min(30000L, left));
+    curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, left);
     curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, on_body);
     curl_easy_setopt(c, CURLOPT_WRITEDATA, &sink);
     curl_easy_setopt(c, CURLOPT_HEADERFUNCTION, on_header);
@@ -130,6 +140,7 @@ Result<HttpResponse, HttpFailure> http_transfer(const HttpRequest& request, cons
     if (rc != CURLE_OK) {
       if (cancel && cancel->load()) return Err(HttpFailure{"request cancelled"});
       if (sink.too_large) return Err(HttpFailure{"response body too large"});
+      if (rc == CURLE_OPERATION_TIMEDOUT && Clock::now() >= deadline) return timed_out();
       return Err(HttpFailure{std::string("HTTP request failed: ") + curl_easy_strerror(rc), true});
     }
     curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &response.status);

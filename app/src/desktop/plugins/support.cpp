@@ -9,6 +9,7 @@
 #include <cstring>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 namespace tb::desktop {
 
@@ -89,6 +90,8 @@ std::optional<long long> int_arg(const Json& args, const char* key) {
   if (it == args.end() || !it->is_number_integer()) return std::nullopt;
   return it->get<long long>();
 }
+
+void run_on_own_thread(std::function<void()> work) { std::thread(std::move(work)).detach(); }
 
 void log_line(const char* group, const std::string& message) {
   std::fprintf(stderr, "tavelbrook [%s]: %s\n", group, message.c_str());

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -33,6 +34,11 @@ std::optional<long long> int_arg(const Json& args, const char* key);
 // Looked up when a call runs, never when a plug-in is made: the plug-ins
 // exist before the configuration is built.
 std::vector<ScopeEntry> granted_scope(const PluginHost& host, const char* group, const char* command);
+
+// Runs a plug-in call that waits on a network peer on a thread of its own.
+// The bridge's workers also carry the program's own commands; a stalled
+// server must never hold one of them. The work must end in bounded time.
+void run_on_own_thread(std::function<void()> work);
 
 // One line on standard error, prefixed with the plug-in group.
 void log_line(const char* group, const std::string& message);

@@ -7,6 +7,9 @@
 //   install -> {path, replaced}  (install the verified download)
 //   download_and_install -> {path, replaced}
 //
+// Each step waits on the release server on a thread of its own, for a bounded
+// time.
+//
 // Installing replaces the running AppImage when the program runs as one
 // ($APPIMAGE); otherwise the verified file is placed in the data folder's
 // "updates" folder for the package manager or the user to pick up, and
@@ -25,30 +28,39 @@ namespace {
 
 bool https(const std::string& url) { return url.rfind("https://", 0) == 0; }
 
+constexpr std::size_t kSmallFile = 1u << 20;
+
 class UpdaterPlugin : public Plugin {
  public:
   explicit UpdaterPlugin(PluginHost& host) : host_(host) {}
   const char* group() const override { return "updater"; }
 
   void handle(const std::string& command, const Json&, ReplyFn reply) override {
-    // One updater step at a time: a second click waits for the first.
-    std::lock_guard lock(mutex_);
-    if (!host_.configuration().updater.active) return reply(fail("the updater is not active"));
-    if (command == "check") return reply(check());
-    if (command == "download") return reply(download());
-    if (command == "install") return reply(install());
-    if (command == "download_and_install") {
-      Reply r = download();
-      return reply(r.ok ? install() : r);
-    }
-    reply(fail("updater." + command + " not allowed"));
+    run_on_own_thread([this, command, reply = std::move(reply)] { reply(step(command)); });
   }
 
  private:
+  Reply step(const std::string& command) {
+    // One updater step at a time: a second click waits for the first.
+    std::lock_guard lock(mutex_);
+    if (!host_.configuration().updater.active) return fail("the updater is not active");
+    if (command == "check") return check();
+    if (command == "download") return download();
+    if (command == "install") return install();
+    if (command == "download_and_install") {
+      Reply r = download();
+      return r.ok ? install() : r;
+    }
+    return fail("updater." + command + " not allowed");
+  }
+
   Result<std::string, std::string> get(const std::string& url, std::size_t max) {
     HttpRequest request;
     request.url = url;
     request.max_body = max;
+    // A stalled release server ends the step: the manifest and a signature
+    // are small, the update itself may take a slow line a while.
+    request.timeout_ms = max <= kSmallFile ? 30'000 : 30 * 60'000;
     auto result = http_transfer(request, https);
     if (!result) return Err(result.error().message);
     if (result.value().status != 200)
@@ -59,7 +71,7 @@ class UpdaterPlugin : public Plugin {
   Reply check() {
     const auto& config = host_.configuration();
     if (config.updater.endpoints.empty()) return fail("no update endpoint is configured");
-    auto manifest = get(config.updater.endpoints.front(), 1u << 20);
+    auto manifest = get(config.updater.endpoints.front(), kSmallFile);
     if (!manifest) return fail(manifest.error());
     auto offer = read_update_manifest(manifest.value(), config.version, update_platform());
     if (!offer) return fail(offer.error());
