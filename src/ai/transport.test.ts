@@ -156,6 +156,19 @@ describe('failures', () => {
     await vi.advanceTimersByTimeAsync(30_000);
     await assertion;
   });
+
+  it.each([
+    ['hosted', 'openai', '', 30_000],
+    ['local', 'lmstudio', 'm', 180_000],
+  ])('a %s request hands its time-out to the program, whose own time-out counts as one', async (_, provider, model, ms) => {
+    const timeouts: (number | undefined)[] = [];
+    aiTransport.fetch = async (_url: string, init: HttpInit = {}) => {
+      timeouts.push(init.timeout);
+      throw new DOMException('request timed out', 'TimeoutError');
+    };
+    await expect(requestAiCompletion(request({ provider, model }))).rejects.toBeInstanceOf(AiTimeoutError);
+    expect(timeouts).toEqual([ms]);
+  });
 });
 
 describe('model lists', () => {

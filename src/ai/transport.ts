@@ -39,10 +39,15 @@ export async function postAiJson(
   url: string, headers: Record<string, string>, body: unknown, timeoutMs: number,
 ): Promise<Record<string, unknown>> {
   const request = (async () => {
+    // The program ends the request itself when the time is up, so one that
+    // is abandoned here does not wait on a silent provider for ever.
     const res = await aiTransport.fetch(url, {
       method: 'POST',
       headers: { 'Content-Type': 'application/json', ...headers },
       body: JSON.stringify(body),
+      timeout: timeoutMs,
+    }).catch((err: unknown) => {
+      throw err instanceof DOMException && err.name === 'TimeoutError' ? new AiTimeoutError() : err;
     });
     const text = await res.text();
     let parsed: Record<string, unknown> = {};

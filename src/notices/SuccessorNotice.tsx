@@ -20,6 +20,8 @@ import './notices.css';
 
 export const SUCCESSOR_URL = 'https://tavelbrook.app/v2-availability.json';
 export const SUCCESSOR_DELAY_MS = 8000;
+// A site that accepts the request and never answers is given up on.
+export const SUCCESSOR_TIMEOUT_MS = 30_000;
 
 export function SuccessorNotice() {
   const [info, setInfo] = useState<SuccessorInfo | null>(null);
@@ -29,7 +31,7 @@ export function SuccessorNotice() {
     let live = true;
     const timer = setTimeout(async () => {
       try {
-        const res = await httpFetch(SUCCESSOR_URL);
+        const res = await httpFetch(SUCCESSOR_URL, { timeout: SUCCESSOR_TIMEOUT_MS });
         if (!res.ok || !live) return;
         const found = readSuccessorInfo(JSON.parse(await res.text()));
         if (!found || !live) return;

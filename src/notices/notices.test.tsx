@@ -1,6 +1,6 @@
 import { act, cleanup, fireEvent, render, screen } from '@testing-library/react';
 import { FakeFailure, installFakeNative, uninstallFakeNative, type FakeNative } from '../platform/fakeNative';
-import { SuccessorNotice, SUCCESSOR_URL } from './SuccessorNotice';
+import { SuccessorNotice, SUCCESSOR_TIMEOUT_MS, SUCCESSOR_URL } from './SuccessorNotice';
 import {
   dismissForever,
   loadSuccessorState,
@@ -61,6 +61,7 @@ describe('successor notice', () => {
   function serve(fake: FakeNative, body: unknown, status = 200) {
     fake.on('http|fetch', (a) => {
       expect(a.url).toBe(SUCCESSOR_URL);
+      expect(a.timeout).toBe(SUCCESSOR_TIMEOUT_MS);  // a silent site is given up on
       return 1;
     });
     fake.on('http|fetch_send', () => ({ status, statusText: '', url: SUCCESSOR_URL, headers: [] }));

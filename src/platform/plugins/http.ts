@@ -7,7 +7,8 @@ export interface HttpInit {
   method?: string;
   headers?: Record<string, string>;
   body?: string | null;
-  /** Milliseconds for the whole exchange. */
+  /** Milliseconds for the whole exchange; the program gives the request up
+   * after that long (five minutes when not given). */
   timeout?: number;
   signal?: AbortSignal;
 }
@@ -38,11 +39,15 @@ export class HttpNetworkError extends TypeError {
   }
 }
 
-function networkFailure(err: unknown): HttpNetworkError | null {
+/** The program's failure kinds as a browser's fetch reports them: a peer out
+ * of reach as a TypeError, a request that outlived its `timeout` as a
+ * DOMException named TimeoutError. */
+function fetchFailure(err: unknown): Error | null {
   if (!(err instanceof NativeCallError) || typeof err.failure !== 'object') return null;
-  if (err.failure.kind !== 'network') return null;
-  const message = err.failure.message;
-  return new HttpNetworkError(typeof message === 'string' ? message : 'network failure');
+  const { kind, message } = err.failure;
+  if (kind === 'network') return new HttpNetworkError(typeof message === 'string' ? message : 'network failure');
+  if (kind === 'timeout') return new DOMException(typeof message === 'string' ? message : 'timed out', 'TimeoutError');
+  return null;
 }
 
 function aborted(): Error {
@@ -84,7 +89,7 @@ export async function fetch(url: string, init: HttpInit = {}): Promise<HttpRespo
     };
   } catch (err) {
     if (signal?.aborted) throw aborted();
-    throw networkFailure(err) ?? err;
+    throw fetchFailure(err) ?? err;
   } finally {
     signal?.removeEventListener('abort', cancel);
   }

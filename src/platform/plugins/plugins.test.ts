@@ -107,6 +107,19 @@ describe('http client', () => {
     await expect(res.text()).resolves.toBe('nope');
   });
 
+  it('a request that outlives its time-out fails as a browser fetch does, and the time-out reaches the program', async () => {
+    const fake = installFakeNative({
+      'http|fetch': () => 5,
+      'http|fetch_send': () => {
+        throw new FakeFailure({ kind: 'timeout', message: 'request timed out after 2000 ms' });
+      },
+    });
+    const err = await http.fetch('https://tavelbrook.app/v2-availability.json', { timeout: 2000 }).catch((e: unknown) => e);
+    expect(err).toBeInstanceOf(DOMException);
+    expect((err as DOMException).name).toBe('TimeoutError');
+    expect(fake.calls[0].args).toMatchObject({ timeout: 2000 });
+  });
+
   it('an unreachable peer is a network error the AI panel names; other failures stay as the program said', async () => {
     const cases: [unknown, string][] = [
       [{ kind: 'network', message: "HTTP request failed: Couldn't connect to server" },
