@@ -19,6 +19,7 @@ import hashlib
 import http.server
 import json
 import os
+import select
 import shutil
 import socket
 import ssl
@@ -105,7 +106,7 @@ class Tls:
 class Peer:
     """A stand-in HTTP(S) server on the loopback address. `routes` maps
     (method, path) to a function of the request giving (status, headers,
-    body); every request is recorded."""
+    body), or None for no answer at all; every request is recorded."""
 
     def __init__(self, port, routes, tls=None, host="127.0.0.1"):
         self.requests = []
@@ -119,7 +120,7 @@ class Peer:
                 length = int(self.headers.get("Content-Length") or 0)
                 body = self.rfile.read(length).decode("utf-8", "replace") if length else ""
                 req = {"method": self.command, "path": self.path, "headers": dict(self.headers.items()),
-                       "body": body, "host": self.headers.get("Host", "")}
+                       "body": body, "host": self.headers.get("Host", ""), "connection": self.connection}
                 peer.requests.append(req)
                 route = peer.routes.get((self.command, self.path.split("?")[0]))
                 if self.command == "OPTIONS":
@@ -127,7 +128,11 @@ class Peer:
                 elif route is None:
                     status, headers, out = 404, {}, b"{}"
                 else:
-                    status, headers, out = route(req)
+                    answer = route(req)
+                    if answer is None:  # the route gave no answer
+                        self.close_connection = True
+                        return
+                    status, headers, out = answer
                     out = out if isinstance(out, bytes) else json.dumps(out).encode()
                 self.send_response(status)
                 # The page's own fetch (model lists) comes from the app's origin.
@@ -160,6 +165,24 @@ class Peer:
 
 def json_route(value, status=200):
     return lambda req: (status, {"Content-Type": "application/json"}, value)
+
+
+def silent_route(dropped):
+    """A route that takes the request and never answers, as a provider that
+    stalls; once the client gives the connection up, the request goes into
+    `dropped`."""
+    def route(req):
+        conn = req["connection"]
+        while True:
+            select.select([conn], [], [])
+            try:
+                if not conn.recv(1):
+                    break
+            except (OSError, ssl.SSLError):
+                break
+        dropped.append(req)
+        return None
+    return route
 
 
 # ---------------------------------------------------------------- the program
@@ -644,6 +667,46 @@ def journey_ai(j, tls):
                         f"const v = document.querySelector('{PATTERN_FIELD}').value; return v.includes('\\\\d{{3}}') ? v : null",
                         timeout=60)
     check("the hosted answer is applied to the pattern", "\\d{3}-\\d{4}" in applied, applied)
+
+    # A provider that takes the request and never answers: the page gives up
+    # after its time-out and the program ends the request too; while more
+    # such requests are held, the program's own commands still answer.
+    dropped = []
+    hosted.routes[("POST", "/v1/chat/completions")] = silent_route(dropped)
+    ai_send(j, "match a date")
+    j.wait_js("the time-out message", "return document.querySelector('.ai-messages').innerText"
+              ".includes('Request timed out. Check your connection and try again.')", timeout=90)
+    wait_for("the program to give up the silent provider's request", lambda: dropped, 30)
+    held = 12  # more than the bridge has workers
+    j.js("""
+const call = (m) => window.webkit.messageHandlers.tavelbrook.postMessage(JSON.stringify(m)).then(JSON.parse);
+window.__held = {rids: [], ends: []};
+for (let i = 0; i < arguments[0]; i++) {
+  call({kind: 'plugin', group: 'http', command: 'fetch', args: {url: arguments[1], method: 'POST', body: '{}'}})
+    .then((r) => { window.__held.rids.push(r.value);
+                   return call({kind: 'plugin', group: 'http', command: 'fetch_send', args: {rid: r.value}}); })
+    .then((r) => window.__held.ends.push(r));
+}""", held, "https://api.openai.com/v1/chat/completions")
+    wait_for("the silent provider to hold the requests",
+             lambda: sum(1 for r in hosted.requests if r["path"] == "/v1/chat/completions") >= 2 + held, 60)
+    for name, args, expected in (
+            ("test_regex", {"pattern": "a+", "text": "caab", "flags": "g", "flavor": "python"},
+             lambda v: [m["match"] for m in v] == ["aa"]),
+            ("keychain_get_secret", {"key": "apikey-openai"}, lambda v: v == key)):
+        j.js("""window.__answer = undefined;
+window.webkit.messageHandlers.tavelbrook.postMessage(JSON.stringify({kind: 'command', name: arguments[0], args: arguments[1]}))
+  .then((r) => window.__answer = JSON.parse(r));""", name, args)
+        got = j.wait_js(f"{name} to answer while {held} requests are held", "return window.__answer", timeout=30)
+        check(f"{name} answers while the silent provider holds {held} requests",
+              got.get("ok") and expected(got["value"]), got)
+    j.js("""for (const rid of window.__held.rids)
+  window.webkit.messageHandlers.tavelbrook.postMessage(JSON.stringify(
+    {kind: 'plugin', group: 'http', command: 'fetch_cancel', args: {rid}}));""")
+    ends = j.wait_js("the held requests to end", "return window.__held.ends.length === arguments[0] && window.__held.ends",
+                     held, timeout=30)
+    check("a cancel ends each held request", all(e == {"ok": False, "error": "request cancelled"} for e in ends), ends)
+    wait_for("the program to close the cancelled requests' connections", lambda: len(dropped) == 1 + held, 30)
+    hosted.routes[("POST", "/v1/chat/completions")] = json_route(reply)
 
     # Local server: no key; the model comes from the server's own list. Its
     # address is given as LM Studio prints it, by the loopback address.
