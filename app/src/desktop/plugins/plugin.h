@@ -40,8 +40,9 @@ class Plugin {
  public:
   virtual ~Plugin() = default;
   virtual const char* group() const = 0;
-  // Runs on a worker thread; work that touches GTK goes through
-  // PluginHost::run_on_main.
+  // Runs on a worker thread, which the program's own commands share; work
+  // that touches GTK goes through PluginHost::run_on_main, and work that
+  // waits on a network peer through run_on_own_thread (support.h).
   virtual void handle(const std::string& command, const Json& args, ReplyFn reply) = 0;
   // The address a scoped call reaches, checked by the bridge against the
   // grant's scope before handle() runs; nullopt refuses the call. Most calls
