@@ -767,13 +767,14 @@ const h = window.webkit.messageHandlers.tavelbrook, post = h.postMessage.bind(h)
 window.__sendsAnswered = 0;
 h.postMessage = m => { const p = post(m); if (m.includes('fetch_send')) p.finally(() => window.__sendsAnswered++); return p; };""")
     posts = sum(1 for r in hosted.requests if r["method"] == "POST")
+    timeouts = j.js("return document.querySelector('.ai-messages').innerText.split('timed out').length - 1")
     for n in (1, 2):
         ai_send(j, f"a slow question {n}")
         hosted.wait_request(f"slow request {n}", lambda r, k=posts + n: sum(
             1 for q in hosted.requests if q["method"] == "POST") >= k, 60)
         j.wait_js(f"slow request {n} to time out", "return !document.querySelector('.ai-send').disabled && "
-                  "document.querySelector('.ai-messages').innerText.split('timed out').length > arguments[0]", n,
-                  timeout=120)
+                  "document.querySelector('.ai-messages').innerText.split('timed out').length - 1 >= arguments[0]",
+                  timeouts + n, timeout=120)
     release.set()
     answered = j.wait_js("both late answers", "return window.__sendsAnswered >= 2 && window.__sendsAnswered", timeout=120)
     after = command(j.session, "engine_available_for_flavor", {"flavor": "rust"})
