@@ -6,6 +6,7 @@ import { useEffect, useRef, useState, type ClipboardEvent, type KeyboardEvent } 
 import { lookupMessage as t } from '../i18n/catalog';
 import { flavorInfo } from '../model/flavors';
 import { parsePattern, stripVerbose, verboseSource } from '../model/parser';
+import { readClipboardText } from '../platform/clipboard';
 import { CopyIcon, PasteIcon } from '../shell/icons';
 import { useInterfaceStore } from '../state/store';
 import { deepLink, readSlashPattern } from './clipboardPattern';
@@ -119,7 +120,7 @@ export function PatternRow() {
 
   async function pasteButton() {
     try {
-      const text = (await navigator.clipboard.readText()).trim();
+      const text = (await readClipboardText()).trim();
       if (text === '') return;
       const { regex: model, replaceBody } = useInterfaceStore.getState();
       const slashed = readSlashPattern(text, model.flags, true);

@@ -92,6 +92,12 @@ WebKitWebView* create_web_view(WebKitWebContext* context, WebKitUserContentManag
   webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
   // Dictation records from the microphone; media streams are off by default.
   webkit_settings_set_enable_media_stream(settings, TRUE);
+  // The toolbar's Paste button reads the clipboard from the page, through
+  // WebKit's paste command. WebKit refuses a page's read of what another
+  // program copied unless the page may reach the clipboard; only the app's
+  // own page is ever shown here (decide_policy keeps navigation on it), so
+  // it may.
+  webkit_settings_set_javascript_can_access_clipboard(settings, TRUE);
   // WebKit's own switches (WEBKIT_DISABLE_COMPOSITING_MODE and the like) are left to decide where set.
   if (!g_getenv("WEBKIT_DISABLE_COMPOSITING_MODE") && !g_getenv("WEBKIT_FORCE_COMPOSITING_MODE") && !has_render_node())
     webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);

@@ -713,7 +713,8 @@ def journey_imports(j):
 
 def journey_code(j):
     """The code panel's copy reaches the system clipboard: the snippet is
-    pasted back into the test text with a real Ctrl+V."""
+    pasted back into the test text with a real Ctrl+V. The toolbar's Paste
+    button takes a pattern from the clipboard."""
     j.commit_pattern("needle\\d+")
     j.open_panel("Code")
     button = j.wait_js("the copy button", "const b = document.querySelector('.code-copy'); return b && b.getAttribute('title')")
@@ -757,6 +758,18 @@ def journey_code(j):
                        TEST_TEXT)
     check(f"{button} puts the snippet on the system clipboard", "needle" in pasted and pasted.strip() == code.strip(),
           [pasted[:120], code[:120]])
+
+    # The toolbar's Paste button reads what another program put on the
+    # clipboard: the pattern's body is replaced, the test text stays.
+    j.x.hold_clipboard("  foo|bar\n")
+    j.window.click("button[title='Paste a pattern from the clipboard']")
+    try:
+        wait_for("the pattern from the Paste button", lambda: j.pattern() == "foo|bar", 30, 0.1)
+    except XInputError:
+        pass
+    kept = j.js("return document.querySelector(arguments[0]).value", TEST_TEXT)
+    check("the Paste button pastes another program's clipboard text as the pattern", j.pattern() == "foo|bar", j.pattern())
+    check("the Paste button leaves the test text alone", kept == pasted, kept[:120])
 
 
 def badge_settled(j, what, timeout):

@@ -140,10 +140,16 @@ class X:
 
     def paste(self, text):
         """Puts `text` on the clipboard and presses Ctrl+V, as a person pastes.
-        An xclip of ours holds the clipboard, as another program would, until
-        the next paste or the end of the display; Ctrl+V goes only once it
-        owns it. The caller waits for the pasted text to arrive (the page
-        reads the clipboard asynchronously)."""
+        Ctrl+V goes only once the clipboard holds it. The caller waits for
+        the pasted text to arrive (the page reads the clipboard
+        asynchronously)."""
+        self.hold_clipboard(text)
+        self.key("ctrl+v")
+
+    def hold_clipboard(self, text):
+        """Puts `text` on the clipboard and returns once it is there. An xclip
+        of ours holds the clipboard, as another program would, until the next
+        text or the end of the display."""
         env = dict(os.environ)
         env["DISPLAY"] = self.display
         if getattr(self, "clipboard", None):
@@ -155,7 +161,6 @@ class X:
         self.clipboard.stdin.close()
         wait_for("xclip to own the clipboard", lambda: "UTF8_STRING" in self.run(
             "xclip", "-o", "-selection", "clipboard", "-t", "TARGETS", check=False), 30, 0.1)
-        self.key("ctrl+v")
 
     def focused_window(self):
         out = self.xdo("getwindowfocus", check=False).strip()
