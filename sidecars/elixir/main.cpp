@@ -17,6 +17,12 @@ namespace {
 // and every byte of it arrives. A result cap that is reached ends the run
 // with status 3 and the cap's reply text on the error output, before any
 // match is printed or any replacement made.
+// Without u, Erlang's :re matches bytes: a match, or one of its groups, may
+// start or end inside a character, and such a piece has no text and no
+// position in characters to show. The run then ends the same way, with a
+// run-time error that says so, instead of printing bytes that are not
+// UTF-8 (which the output device refuses). Matches made of whole characters,
+// and a replaced text that is whole characters, are shown as they are.
 constexpr const char* kScript = R"EX({:ok, request} = File.read("/dev/fd/3")
 [header, body] = :binary.split(request, "\n")
 [op | sizes] = String.split(header, " ")
@@ -32,10 +38,14 @@ regex = Regex.compile!(pattern, options)
 escape = fn s -> s |> String.replace("\\", "\\\\") |> String.replace("\t", "\\t") |> String.replace("\n", "\\n") |> String.replace("\r", "\\r") end
 field = fn {-1, _} -> "\\N"; {s, l} -> escape.(binary_part(text, s, l)) end
 group_count = elem(regex.re_pattern, 1)
+boundary = fn p -> p == byte_size(text) or Bitwise.band(:binary.at(text, p), 0xC0) != 0x80 end
+whole = fn {-1, _} -> true; {s, l} -> boundary.(s) and boundary.(s + l) end
 case op do
   "test" ->
     matches = Regex.scan(regex, text, return: :index)
     if over_cap.(matches), do: refuse.("SafetyLimitExceeded: Match 10000")
+    split = Enum.find_index(matches, fn spans -> not Enum.all?(spans, whole) end)
+    if split, do: refuse.("RuntimeError: match #{split + 1} starts or ends inside a character: without the u flag Elixir matches bytes, not characters; turn on u to match whole characters")
     IO.write(for [{s, l} | groups] <- matches do
       groups = groups ++ List.duplicate({-1, 0}, group_count - length(groups))
       [Enum.join([Integer.to_string(s), Integer.to_string(l), field.({s, l}) | Enum.map(groups, field)], "\t"), "\n"]
@@ -44,6 +54,7 @@ case op do
     if over_cap.(Regex.scan(regex, text, return: :index, capture: :first)), do: refuse.("SafetyLimitExceeded: Replacement 10000")
     out = Regex.replace(regex, text, replacement, global: true)
     if byte_size(out) > 10000000, do: refuse.("OutputTooLarge: 10000000")
+    if not String.valid?(out), do: refuse.("RuntimeError: the result splits a character: without the u flag Elixir replaces bytes, not characters; turn on u to replace whole characters")
     IO.write([out, "\n"])
   "validate" -> IO.write(if(Regex.match?(regex, text), do: "1", else: "0") <> "\n")
 end
