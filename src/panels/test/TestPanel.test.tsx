@@ -390,6 +390,19 @@ describe('replace mode', () => {
     expect(await screen.findByText('1 Replacement')).toBeTruthy();
   });
 
+  it('says why the count is missing when the matches it is borrowed from failed', async () => {
+    fake.on('replace_regex', () => ({ result: '[x][x][x]', count: 0, replacements: [] }));
+    fake.on('test_regex', () => {
+      throw new FakeFailure({ kind: 'Other', message: 'match 2 starts or ends inside a character' });
+    });
+    setUp('.', [], 'elixir', 'hé');
+    act(() => state().setReplaceBlocks([{ type: 'literal', text: '[x]' }]));
+    renderInLocale(<TestPanel />);
+    toReplace();
+    await waitFor(() => expect(screen.getByTestId('diff').querySelector('ins')?.textContent).toBe('[x][x][x]'));
+    expect((await screen.findByRole('alert')).textContent).toBe('elixir: match 2 starts or ends inside a character');
+  });
+
   it.each([
     ['output over the limit', { kind: 'OutputTooLarge', limit_bytes: 10_000_000 }, 'go: replacement output would exceed the 10 MB limit'],
     ['too many replacements', { kind: 'SafetyLimitExceeded', what: 'Replace', limit: 10000 }, 'go: replace iteration exceeded the safety limit of 10000'],

@@ -133,7 +133,9 @@ export function TestPanel() {
   const countFromMatches = replaceMode && replace.count === null;
   const loading = replaceMode ? replace.loading || (countFromMatches && test.loading) : test.loading;
   const count = replaceMode ? (replace.count ?? test.matches.length) : test.matches.length;
-  const error = replaceMode ? replace.error : test.error;
+  // A count borrowed from the matches is only as good as their run: when that
+  // failed, its reason is shown, not a count of none under a replaced text.
+  const error = replaceMode ? (replace.error ?? (countFromMatches ? test.error : null)) : test.error;
   const replacementText = replaceRawOverride ?? renderReplacement(blocks, regex.flavor);
   const matched = useMatchedText(testText, test, regex.body.length > 0);
 
