@@ -1,11 +1,12 @@
 import { afterEach, describe, expect, it } from 'vitest';
+import { edits } from './edits';
 import { constructRegistry, generateBody, generateNode, patternText, quantifierText, registerBuiltinHandlers, UnsupportedConstructError } from './generator';
 import {
   makeBackReference, makeCharacter, makeChoice, makeConditional, makeGroup, makeUnicodeProperty,
 } from './nodes';
 import { normaliseTree } from './normalise';
 import { parsePattern } from './parser';
-import type { Quantifier, RegexNode } from './types';
+import type { ChoiceNode, ClassNode, Quantifier, RegexModel, RegexNode } from './types';
 import { classifyUnicodeProperty } from './unicodeProperty';
 
 const gen = (body: RegexNode[], flavor = 'javascript') => generateBody({ body, flavor });
@@ -117,6 +118,45 @@ describe('neighbours that would run together', () => {
     expect(back.some((n) => n.type === 'backReference' && n.ref !== 1)).toBe(false);
     if (yes) expect(new RegExp(text).test(yes)).toBe(true);
     if (no) expect(new RegExp(`^${text}$`).test(no)).toBe(false);
+  });
+});
+
+describe('characters kept bare where they repeat nothing', () => {
+  // The parser keeps a stray *, +, ?, { and a backslash at the very end as
+  // literals. After an edit beside them the written text must still match
+  // what the blocks show, checked with the page's own engine.
+  type Edit = (m: RegexModel) => void;
+  const lit = (value: string) => makeCharacter('literal', value);
+  const setValue = (at: number, value: string): Edit => (m) => edits.updateCharNode(m, m.body[at].id, { value });
+  const cases: [string, string, Edit, string, string][] = [
+    // pattern, written after the edit, the edit, a text it must match, one it must not
+    ['id{x}', 'id\\{2}', setValue(2, '2'), 'id{2}', 'idd'],
+    ['a{b}', 'a\\{3}', setValue(2, '3'), 'a{3}', 'aaa'],
+    ['x{1,a}y', 'x\\{1,}y', setValue(2, '1,'), 'x{1,}y', 'xxy'],
+    ['*a', 'x\\*a', (m) => edits.insertNodeBefore(m, m.body[0].id, lit('x')), 'x*a', 'xa'],
+    ['^?x', 'y\\?x', (m) => edits.replaceNodeById(m, m.body[0].id, lit('y')), 'y?x', 'x'],
+    ['a*??', 'a*\\?', (m) => edits.setNodeQuantifier(m, m.body[0].id, { kind: '*', lazy: false }), 'aa?', 'aa'],
+    ['a\\', 'a\\\\d', (m) => edits.appendNode(m, lit('d')), 'a\\d', 'a1'],
+    ['a\\', '(a\\\\)', (m) => edits.wrapInGroup(m, [m.body[0].id], 'capturing'), 'a\\', 'a'],
+    ['a\\', '(?:a\\\\)+', (m) => edits.setNodeQuantifier(m, m.body[0].id, { kind: '+', lazy: false }), 'a\\a\\', 'a\\\\'],
+    ['*a', '\\*+a', (m) => edits.setNodeQuantifier(m, m.body[0].id, { kind: '+', lazy: false }), '**a', 'a'],
+    ['[a\\', '[b\\\\]', (m) => edits.updateCharNode(m, (m.body[0] as ClassNode).children[0].id, { value: 'b' }), '\\', ']'],
+    // Where they still repeat nothing or end the text they stay as typed.
+    ['*a', '*b', setValue(1, 'b'), '', ''],
+    ['^?x', '^?z', setValue(2, 'z'), '', ''],
+    ['id{x}', 'id{y}', setValue(2, 'y'), 'id{y}', 'idd'],
+    ['a{2,x}', 'b{2,x}', setValue(0, 'b'), 'b{2,x}', 'bb'],
+    ['x*ab\\', 'x+ab\\', (m) => edits.setNodeQuantifier(m, m.body[0].id, { kind: '+', lazy: false }), '', ''],
+    ['x|a\\', 'y|a\\', (m) => edits.updateCharNode(m, (m.body[0] as ChoiceNode).branches[0][0].id, { value: 'y' }), '', ''],
+  ];
+  it.each(cases)('%s edited is written %s', (pattern, written, edit, yes, no) => {
+    const m = parsePattern(pattern);
+    normaliseTree(m.body);
+    edit(m);
+    const text = gen(m.body);
+    expect(text).toBe(written);
+    if (yes) expect(new RegExp(`^(?:${text})$`).test(yes)).toBe(true);
+    if (no) expect(new RegExp(`^(?:${text})$`).test(no)).toBe(false);
   });
 });
 

@@ -2,6 +2,7 @@
 // parser reads the union of all spellings, so the only per-flavour choices
 // here are named groups and references, \Q…\E quoting and script names.
 import { flavorInfo } from './flavors';
+import { startsWithQuantifier } from './parser';
 import type { CharacterNode, Condition, ChoiceNode, GroupNode, Quantifier, RegexModel, RegexNode, UnicodePropertyNode } from './types';
 
 export type GenResult = { kind: 'native' | 'emulate'; source: string } | { kind: 'unsupported'; error: string };
@@ -108,7 +109,7 @@ export function literalGrouped(node: CharacterNode): boolean {
   return node.kind === 'literal' && !!node.quantifier && (node.value === '' || isMultiUnit(node.value));
 }
 
-function characterText(node: CharacterNode, flavor: string): string {
+function characterText(node: CharacterNode, flavor: string, spelling = node.value): string {
   const q = quantifierText(node.quantifier);
   if (node.kind === 'dot') return '.' + q;
   if (node.kind === 'escape') {
@@ -118,7 +119,7 @@ function characterText(node: CharacterNode, flavor: string): string {
   }
   const text = node.quoted && QUOTING_FLAVORS.has(flavor)
     ? '\\Q' + node.value.replace(QUOTED_META, '$1') + '\\E'
-    : node.value;
+    : spelling;
   if (literalGrouped(node)) return `(?:${text})${q}`;
   return text + q;
 }
@@ -169,7 +170,8 @@ function classMemberText(node: RegexNode, flavor: string, runsOn: boolean): stri
       if (v.length === 1 && 'dwshv'.includes(v)) return '\\' + (node.negated ? v.toUpperCase() : v);
       return '\\' + (runsOn ? fullLengthEscape(v) : v);
     }
-    return node.value;
+    // A backslash kept from the end of an unclosed class would escape the ].
+    return node.value === '\\' ? '\\\\' : node.value;
   }
   return nodeText(node, flavor, 1);
 }
@@ -200,11 +202,59 @@ export function runsOnInto(node: RegexNode, next: RegexNode | undefined, flavor:
   return follows.test(nodeText(next, flavor, 1));
 }
 
-function listText(list: RegexNode[], flavor: string, fenced = false): string {
+/** Whether a literal's value ends in a backslash that escapes nothing (`a\` typed at the very end). */
+function endsInLoneBackslash(value: string): boolean {
+  for (let i = 0; i < value.length; ) {
+    if (value[i] !== '\\') i += value.codePointAt(i)! > 0xffff ? 2 : 1;
+    else if (i + 1 === value.length) return true;
+    else i += value.codePointAt(i + 1)! > 0xffff ? 3 : 2;
+  }
+  return false;
+}
+
+const STRAY_REPEATS = new Set(['*', '+', '?', '{']);
+
+/**
+ * The value of the literal at `i` in `list` as it is written there. The parser
+ * keeps `*`, `+`, `?` and `{` bare as literals where they repeat nothing (`*a`,
+ * `^?x`, `id{x}`) and a backslash at the very end of the text as a literal
+ * too. Once a neighbour changes, the bare character could repeat the node
+ * before it (`y?x`, `id{2}`) and the backslash could escape what now follows
+ * (`a\d`), so there they are escaped; where they still mean what they meant
+ * they stay as typed. `followed`: whether any text comes after the list.
+ */
+export function literalSpelling(list: readonly RegexNode[], i: number, flavor: string, followed: boolean): string {
+  const node = list[i] as CharacterNode;
+  const value = node.value;
+  if (node.quoted) return value;
+  if (STRAY_REPEATS.has(value)) {
+    // Nothing stands before it to repeat, or an anchor, which the parser
+    // never gives a quantifier; a { repeats only what forms {2} or {1,3}.
+    const prev = list[i - 1];
+    const repeats = !!node.quantifier
+      || (prev !== undefined && prev.type !== 'anchor' && (value !== '{' || startsWithQuantifier(value + textAfter(list, i, flavor))));
+    return repeats ? '\\' + value : value;
+  }
+  if (endsInLoneBackslash(value) && (!!node.quantifier || followed || i < list.length - 1)) return value + '\\';
+  return value;
+}
+
+/** The written text after `list[i]`, up to the first `}` (all a `{` there can take). */
+function textAfter(list: readonly RegexNode[], i: number, flavor: string): string {
+  let out = '';
+  for (let j = i + 1; j < list.length && !out.includes('}'); j++) out += nodeText(list[j], flavor, 1);
+  return out;
+}
+
+function listText(list: RegexNode[], flavor: string, fenced = false, followed = true): string {
   let out = '';
   const siblings = siblingCount(list, fenced);
   list.forEach((node, i) => {
-    const text = nodeText(node, flavor, siblings);
+    const last = i === list.length - 1;
+    let text: string;
+    if (node.type === 'character' && node.kind === 'literal') text = characterText(node, flavor, literalSpelling(list, i, flavor, followed));
+    else if (node.type === 'choice') text = choiceText(node, flavor, siblings, followed || !last);
+    else text = nodeText(node, flavor, siblings);
     out += runsOnInto(node, list[i + 1], flavor) ? `(?:${text})` : text;
   });
   return out;
@@ -215,9 +265,11 @@ export function choiceGrouped(node: ChoiceNode, siblings: number): boolean {
   return !!node.quantifier || siblings > 1;
 }
 
-function choiceText(node: ChoiceNode, flavor: string, siblings: number): string {
-  const inner = node.branches.map((b) => listText(b, flavor)).join('|');
-  if (choiceGrouped(node, siblings)) return `(?:${inner})${quantifierText(node.quantifier)}`;
+function choiceText(node: ChoiceNode, flavor: string, siblings: number, followed = true): string {
+  const grouped = choiceGrouped(node, siblings);
+  const last = node.branches.length - 1;
+  const inner = node.branches.map((b, i) => listText(b, flavor, false, grouped || followed || i < last)).join('|');
+  if (grouped) return `(?:${inner})${quantifierText(node.quantifier)}`;
   return inner;
 }
 
@@ -287,7 +339,7 @@ export function generateNode(node: RegexNode, flavor = 'javascript'): string {
 }
 
 export function generateBody(model: Pick<RegexModel, 'body' | 'flavor'>): string {
-  return listText(model.body, model.flavor);
+  return listText(model.body, model.flavor, false, false);
 }
 
 export function patternText(model: RegexModel): string {

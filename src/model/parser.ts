@@ -722,6 +722,14 @@ class Parser {
   }
 }
 
+/**
+ * Whether `text` starts with a quantifier as the parser reads one after
+ * something it can repeat (`*`, `+?`, `{2}`, `{2,}`, but not `{x}` or `{2,x}`).
+ */
+export function startsWithQuantifier(text: string): boolean {
+  return new Parser(text).parseQuantifier() !== null;
+}
+
 interface FlagPair {
   on: string;
   off: string;

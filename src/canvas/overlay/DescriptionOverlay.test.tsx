@@ -53,6 +53,9 @@ describe('pattern tokens', () => {
       edited('a*b+', 'php', (b) => { (b[1] as { value: string }).value = ''; }),
       edited('(a)\\1x', 'pcre', (b) => { (b[2] as { value: string }).value = '0'; }),
       edited('a|b', 'javascript', (b) => { b.push(...parsePattern('c').body); }),
+      edited('id{x}', 'python', (b) => { (b[2] as { value: string }).value = '2'; }),
+      edited('*a\\', 'javascript', (b) => { b.unshift(...parsePattern('x').body); }),
+      edited('x|a\\', 'javascript', () => {}),
     ];
     for (const [flavor, body] of cases) {
       const written = generateBody({ body, flavor });

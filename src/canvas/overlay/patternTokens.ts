@@ -2,7 +2,8 @@
 // belongs to and what it means. Colours are colour keys here; the view turns
 // them into theme variables, so a theme switch re-colours at once.
 import {
-  QUOTING_FLAVORS, choiceGrouped, fullLengthEscape, generateNode, groupOpening, literalGrouped, quantifierText, runsOnInto, siblingCount,
+  QUOTING_FLAVORS, choiceGrouped, fullLengthEscape, generateNode, groupOpening, literalGrouped, literalSpelling, quantifierText, runsOnInto,
+  siblingCount,
 } from '../../model/generator';
 import { quantifierId } from '../../model/tree';
 import type {
@@ -173,17 +174,27 @@ function anchorToken(node: AnchorNode, bg: BlockKind | undefined, out: PatternTo
   out.push({ text: ANCHOR_TEXT[node.kind] ?? '^', color, bg, title: 'Anchor', desc: ANCHOR_TIPS[node.kind], nodeId: node.id });
 }
 
-function listTokens(list: RegexNode[], flavor: string, bg: BlockKind | undefined, out: PatternToken[], fenced = false): void {
+function listTokens(
+  list: RegexNode[], flavor: string, bg: BlockKind | undefined, out: PatternToken[], fenced = false, followed = true,
+): void {
   const siblings = siblingCount(list, fenced);
   list.forEach((node, i) => {
     const runsOn = runsOnInto(node, list[i + 1], flavor);
     if (runsOn) out.push(fenceToken('(?:', node, bg));
-    nodeTokens(node, flavor, bg, siblings, out);
+    const last = i === list.length - 1;
+    if (node.type === 'character' && node.kind === 'literal') {
+      const value = literalSpelling(list, i, flavor, followed);
+      nodeTokens(value === node.value ? node : { ...node, value }, flavor, bg, siblings, out);
+    } else {
+      nodeTokens(node, flavor, bg, siblings, out, followed || !last);
+    }
     if (runsOn) out.push(fenceToken(')', node, bg));
   });
 }
 
-function nodeTokens(node: RegexNode, flavor: string, bg: BlockKind | undefined, siblings: number, out: PatternToken[]): void {
+function nodeTokens(
+  node: RegexNode, flavor: string, bg: BlockKind | undefined, siblings: number, out: PatternToken[], followed = true,
+): void {
   const id = node.id;
   switch (node.type) {
     case 'character': {
@@ -210,7 +221,7 @@ function nodeTokens(node: RegexNode, flavor: string, bg: BlockKind | undefined, 
       if (grouped) out.push(fenceToken('(?:', node, bg));
       node.branches.forEach((branch, i) => {
         if (i > 0) out.push({ text: '|', color: 'choice', bg, title: 'Alternation', nodeId: id });
-        listTokens(branch, flavor, bg, out);
+        listTokens(branch, flavor, bg, out, false, grouped || followed || i < node.branches.length - 1);
       });
       if (grouped) out.push(fenceToken(')', node, bg));
       quantToken(node, out);
@@ -294,6 +305,6 @@ function nodeTokens(node: RegexNode, flavor: string, bg: BlockKind | undefined, 
 
 export function patternTokens(body: RegexNode[], flavor: string): PatternToken[] {
   const out: PatternToken[] = [];
-  listTokens(body, flavor, undefined, out);
+  listTokens(body, flavor, undefined, out, false, false);
   return out;
 }
