@@ -20,9 +20,15 @@ export interface FlavorInfo {
   namedGroupPrefix: '' | 'P';
   possessiveQuantifiers: boolean;
   unicodeScriptStyle: UnicodeScriptStyle;
+  /**
+   * Whether inline flags may scope a group, `(?i:…)`. Without them (the
+   * advanced expressions of PostgreSQL) flags stand only at the very start of
+   * the pattern, `(?i)`.
+   */
+  scopedFlags: boolean;
 }
 
-type Row = [FlavorId, string, string, boolean, HiddenTokenType[], '' | 'P', boolean, UnicodeScriptStyle];
+type Row = [FlavorId, string, string, boolean, HiddenTokenType[], '' | 'P', boolean, UnicodeScriptStyle, boolean?];
 
 const NONE: HiddenTokenType[] = [];
 const NO_LOOK_NO_REF: HiddenTokenType[] = ['lookaround', 'backref'];
@@ -39,7 +45,7 @@ const ROWS: Row[] = [
   ['swift', 'Swift', 'Swift', false, NONE, '', true, 'short'],
   ['kotlin', 'Kotlin', 'Kotlin (JVM)', false, NONE, '', true, 'dotnet'],
   ['ruby', 'Ruby', 'Ruby', true, NONE, '', false, 'short'],
-  ['postgresql', 'pgSQL', 'PostgreSQL', false, NONE, '', false, 'short'],
+  ['postgresql', 'pgSQL', 'PostgreSQL', false, NONE, '', false, 'short', false],
   ['mysql', 'MySQL', 'MySQL (ICU)', false, NONE, '', true, 'short'],
   ['shell', 'Shell', 'Shell (grep/sed/awk)', false, NO_LOOK_NO_REF, '', false, 'short'],
   ['r', 'R', 'R (PCRE)', false, NONE, '', true, 'short'],
@@ -53,9 +59,9 @@ const ROWS: Row[] = [
 
 export const FLAVOR_INFO: Readonly<Record<FlavorId, FlavorInfo>> = Object.freeze(
   Object.fromEntries(
-    ROWS.map(([id, label, fullLabel, slash, hiddenTokenTypes, namedGroupPrefix, possessiveQuantifiers, unicodeScriptStyle]) => [
+    ROWS.map(([id, label, fullLabel, slash, hiddenTokenTypes, namedGroupPrefix, possessiveQuantifiers, unicodeScriptStyle, scopedFlags = true]) => [
       id,
-      Object.freeze({ id, label, fullLabel, slash, hiddenTokenTypes, namedGroupPrefix, possessiveQuantifiers, unicodeScriptStyle }),
+      Object.freeze({ id, label, fullLabel, slash, hiddenTokenTypes, namedGroupPrefix, possessiveQuantifiers, unicodeScriptStyle, scopedFlags }),
     ]),
   ) as Record<FlavorId, FlavorInfo>,
 );

@@ -6,6 +6,7 @@ import {
 } from './nodes';
 import { normaliseTree } from './normalise';
 import { parsePattern } from './parser';
+import { findNode, listNodeIds } from './tree';
 import type { ChoiceNode, ClassNode, Quantifier, RegexModel, RegexNode } from './types';
 import { classifyUnicodeProperty } from './unicodeProperty';
 
@@ -210,6 +211,26 @@ describe('other spellings', () => {
     const m = parsePattern('a{1,1}');
     expect(patternText(m)).toBe('a{1,1}');
     expect(patternText({ ...m, originalText: null })).toBe('a{1}');
+  });
+});
+
+describe('flags for the whole pattern', () => {
+  // PostgreSQL takes embedded options only as a leading (?n) and has no
+  // (?n:…); the others read the group the parser makes of a leading (?n).
+  const cases: [string, string, string][] = [
+    // pattern, flavour, written after its first literal became WARN
+    ['(?n)^ERROR.*$', 'postgresql', '(?n)^WARN.*$'],
+    ['(?n)^ERROR.*$', 'java', '(?n:^WARN.*$)'],
+    ['(?in)ERROR|b', 'postgresql', '(?in)WARN|b'],
+    ['(?i:ERROR)+', 'postgresql', '(?i:WARN)+'],
+    ['^(?i)ERROR', 'postgresql', '^(?i:WARN)'],
+  ];
+  it.each(cases)('%s in %s is written %s', (pattern, flavor, written) => {
+    const m = parsePattern(pattern, [], flavor);
+    normaliseTree(m.body);
+    const first = listNodeIds(m.body).find((id) => findNode(m.body, id)?.node.type === 'character')!;
+    edits.updateCharNode(m, first, { value: 'WARN' });
+    expect(generateBody(m)).toBe(written);
   });
 });
 

@@ -338,7 +338,26 @@ export function generateNode(node: RegexNode, flavor = 'javascript'): string {
   return nodeText(node, flavor, 1);
 }
 
+/**
+ * The group of flags that holds the whole pattern, where the flavour has no
+ * scoped `(?i:…)` and takes flags only at the very start: the parser reads a
+ * leading `(?n)` as such a group around the rest, which is written back as
+ * `(?n)` there. Null where the body is anything else or the flavour scopes flags.
+ */
+export function leadingFlagGroup(body: readonly RegexNode[], flavor: string): GroupNode | null {
+  const only = body.length === 1 ? body[0] : undefined;
+  if (only?.type !== 'group' || only.kind !== 'nonCapturing' || only.quantifier || !(only.flagsOn || only.flagsOff)) return null;
+  return flavorInfo(flavor)?.scopedFlags === false ? only : null;
+}
+
+/** A flag group's flags as they stand at the start of a pattern: `(?n)`. */
+export function leadingFlagsText(group: GroupNode, flavor: string): string {
+  return groupOpening(group, flavor).slice(0, -1) + ')';
+}
+
 export function generateBody(model: Pick<RegexModel, 'body' | 'flavor'>): string {
+  const lead = leadingFlagGroup(model.body, model.flavor);
+  if (lead) return leadingFlagsText(lead, model.flavor) + listText(lead.children, model.flavor, false, false);
   return listText(model.body, model.flavor, false, false);
 }
 

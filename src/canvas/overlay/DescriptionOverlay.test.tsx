@@ -56,6 +56,7 @@ describe('pattern tokens', () => {
       edited('id{x}', 'python', (b) => { (b[2] as { value: string }).value = '2'; }),
       edited('*a\\', 'javascript', (b) => { b.unshift(...parsePattern('x').body); }),
       edited('x|a\\', 'javascript', () => {}),
+      edited('(?n)^ERROR.*$', 'postgresql', () => {}),
     ];
     for (const [flavor, body] of cases) {
       const written = generateBody({ body, flavor });

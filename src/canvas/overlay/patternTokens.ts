@@ -2,8 +2,8 @@
 // belongs to and what it means. Colours are colour keys here; the view turns
 // them into theme variables, so a theme switch re-colours at once.
 import {
-  QUOTING_FLAVORS, choiceGrouped, fullLengthEscape, generateNode, groupOpening, literalGrouped, literalSpelling, quantifierText, runsOnInto,
-  siblingCount,
+  QUOTING_FLAVORS, choiceGrouped, fullLengthEscape, generateNode, groupOpening, leadingFlagGroup, leadingFlagsText, literalGrouped,
+  literalSpelling, quantifierText, runsOnInto, siblingCount,
 } from '../../model/generator';
 import { quantifierId } from '../../model/tree';
 import type {
@@ -305,6 +305,13 @@ function nodeTokens(
 
 export function patternTokens(body: RegexNode[], flavor: string): PatternToken[] {
   const out: PatternToken[] = [];
-  listTokens(body, flavor, undefined, out, false, false);
+  const lead = leadingFlagGroup(body, flavor);
+  if (lead) {
+    const [title, desc] = groupTip(lead);
+    out.push({ text: leadingFlagsText(lead, flavor), color: 'group', bg: 'group', title, desc, nodeId: lead.id });
+    listTokens(lead.children, flavor, 'group', out, false, false);
+  } else {
+    listTokens(body, flavor, undefined, out, false, false);
+  }
   return out;
 }
