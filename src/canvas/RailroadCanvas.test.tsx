@@ -5,6 +5,7 @@ import { installFakeNative, uninstallFakeNative } from '../platform/fakeNative';
 import { renderShell, resetShell } from '../shell/testing';
 import { useInterfaceStore } from '../state/store';
 import { resetNodeClipboard } from './nodeKeys';
+import { MAX_DRAWN_DEPTH } from './RailroadCanvas';
 
 const state = () => useInterfaceStore.getState();
 const text = () => generateBody(state().regex);
@@ -36,6 +37,20 @@ describe('railroad rendering', () => {
     expect((screen.getByTitle('Export diagram') as HTMLButtonElement).disabled).toBe(true);
     expect((screen.getByTitle('Clear the canvas') as HTMLButtonElement).disabled).toBe(true);
     expect(document.querySelector('.rail-flags')).toBeNull();
+  });
+
+  it('draws as deep as it safely can and shows a note for deeper patterns', () => {
+    const nest = (n: number) => '('.repeat(n) + 'a' + ')'.repeat(n);
+    load(nest(MAX_DRAWN_DEPTH + 1));
+    renderShell();
+    const note = canvas().querySelector('[data-canvas-too-deep]');
+    expect(note?.textContent).toContain(`${MAX_DRAWN_DEPTH + 1} levels`);
+    expect(canvas().querySelector('[data-node-id]')).toBeNull();
+    // (How deep the page's own engine draws is measured in the window: the
+    // test runner's stack is smaller.)
+    load(nest(20));
+    expect(canvas().querySelector('[data-canvas-too-deep]')).toBeNull();
+    expect(canvas().querySelectorAll('[data-node-id]').length).toBe(21);
   });
 
   it('draws every node as a block carrying its id, with headings, negation and quantifier badges', () => {

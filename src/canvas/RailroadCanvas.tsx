@@ -3,6 +3,8 @@
 // blocks and the flags after the end. It owns zoom, the SVG view, the canvas
 // keys and clear all; every change goes through the store's edit path.
 import { useEffect, useLayoutEffect, useMemo, useRef, useState, type CSSProperties, type KeyboardEvent, type MouseEvent, type RefObject } from 'react';
+import { lookupMessage as t } from '../i18n/catalog';
+import { nestingDepth } from '../model/tree';
 import { useInterfaceStore } from '../state/store';
 import { Block } from './blocks/Blocks';
 import { CanvasLookContext } from './blocks/blockMarks';
@@ -48,6 +50,24 @@ function EmptyDropArea() {
   );
 }
 
+/**
+ * The deepest nesting the canvas draws. Each level is a frame of nested
+ * components, and React walks them recursively as it mounts and removes
+ * them: in this WebKit a tree of 900 levels replacing one of 850 overflowed
+ * the page's stack, which leaves React unable to draw anything again. Less
+ * than half of that keeps a margin for a busier stack. Deeper patterns work
+ * everywhere else; the canvas shows a note in their place.
+ */
+export const MAX_DRAWN_DEPTH = 400;
+
+function TooDeepToDraw({ depth }: { depth: number }) {
+  return (
+    <div className="canvas-too-deep" role="note" data-canvas-too-deep>
+      {t('ui.canvas.tooDeep', { depth, limit: MAX_DRAWN_DEPTH })}
+    </div>
+  );
+}
+
 export function RailroadCanvas() {
   const body = useInterfaceStore((s) => s.regex.body);
   const flags = useInterfaceStore((s) => s.regex.flags);
@@ -55,6 +75,7 @@ export function RailroadCanvas() {
   const showAnnotations = useInterfaceStore((s) => s.showAnnotations);
   const labelMode = useInterfaceStore((s) => s.canvasLabelMode);
   const look = useMemo(() => ({ showAnnotations, labelMode }), [showAnnotations, labelMode]);
+  const depth = useMemo(() => nestingDepth(body), [body]);
   const [zoom, setZoom] = useState(ZOOM_RESET);
   const [svgText, setSvgText] = useState<string | null>(null);
   const [exportOpen, setExportOpen] = useState(false);
@@ -175,6 +196,8 @@ export function RailroadCanvas() {
               <div className="railroad-svg" data-svg-view dangerouslySetInnerHTML={{ __html: svgText ?? '' }} />
             ) : body.length === 0 ? (
               <EmptyDropArea />
+            ) : depth > MAX_DRAWN_DEPTH ? (
+              <TooDeepToDraw depth={depth} />
             ) : (
               <CanvasLookContext.Provider value={look}>
                 <div className="railroad-row" data-railroad-row>

@@ -58,6 +58,22 @@ export function walkNodes(
   return true;
 }
 
+/**
+ * How many child lists the deepest node stands in below the top level: 0 for
+ * a flat pattern, 2 for `((a))`. Walked with a stack of its own, so trees
+ * nested as deep as the parser allows cost no call stack.
+ */
+export function nestingDepth(list: readonly RegexNode[]): number {
+  let deepest = 0;
+  const pending: [readonly RegexNode[], number][] = [[list, 0]];
+  for (let next = pending.pop(); next; next = pending.pop()) {
+    const [nodes, depth] = next;
+    if (nodes.length > 0 && depth > deepest) deepest = depth;
+    for (const node of nodes) for (const child of childListsOf(node)) pending.push([child, depth + 1]);
+  }
+  return deepest;
+}
+
 /** A deep copy of `node` with fresh ids for it and everything inside it. */
 export function copyWithFreshIds(node: RegexNode): RegexNode {
   const copy = structuredClone(node);

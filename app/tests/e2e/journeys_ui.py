@@ -875,7 +875,8 @@ def journey_bigfield(j):
     while it arrives and is matched, the count appears, keys typed at the end
     land at the end of the whole text, and Select All reaches the whole text
     (copy takes all of it, Delete empties it), not only the lines the field
-    draws."""
+    draws. Then patterns nested 1,000 levels deep: the window keeps
+    answering."""
     size = 16 * 1024 * 1024
     rows, n, total = [], 0, 0
     while total < size:
@@ -933,6 +934,38 @@ def journey_bigfield(j):
     check("Ctrl+A then Delete empties the whole text", shown == "0 Matches", shown)
     empty = j.js("return !!document.querySelector('.test-output-empty')")
     check("the highlights show their placeholder", empty, empty)
+
+    # Patterns nested as deep as the parser takes, each replacing the last:
+    # drawing them overflowed the page's stack (850, 900, then 950 levels
+    # did it), after which nothing on the page updated. The canvas draws as
+    # deep as it safely can and shows a note for deeper ones; the rest keeps
+    # answering.
+    blocks = "document.querySelectorAll('[data-railroad-canvas] [data-node-id]').length"
+    for depth in (400, 850, 900, 950, 1000):
+        j.click_and_type(PATTERN_FIELD, "(" * depth + "a" + ")" * depth, paste=True)
+        j.x.key("Return")
+        j.wait_js(f"the {depth}-level pattern to be taken",
+                  "return document.activeElement !== document.querySelector(arguments[0])", PATTERN_FIELD, timeout=60)
+        if depth == 400:
+            drawn = j.wait_js(f"the {depth}-level pattern drawn", f"const n = {blocks}; return n > 400 && n", timeout=60)
+            check("a pattern nested 400 levels deep is drawn", drawn == 401, drawn)
+            continue
+        note = j.wait_js(f"the note for {depth} levels",
+                         "const m = document.querySelector('[data-canvas-too-deep]'); return m && m.textContent", timeout=60)
+        check(f"the canvas shows a note in place of {depth} nested levels", f"{depth} levels" in note, note)
+    one_match = f"return document.querySelector('{BADGE}').textContent === '1 Match'"
+    focus_test_text(j)
+    j.x.type("xa")
+    j.wait_js("the match of the deepest pattern", one_match, timeout=60)
+    check("the test panel still matches the deepest pattern", True)
+    j.commit_pattern("x(a)")
+    drawn = j.wait_js("the next pattern drawn", f"const n = {blocks}; return n > 0 && n", timeout=60)
+    check("a later pattern is taken and drawn", drawn == 3 and j.pattern() == "x(a)", [drawn, j.pattern()])
+    # A new pattern starts with an empty test text.
+    focus_test_text(j)
+    j.x.type("xa")
+    j.wait_js("the match of the later pattern", one_match, timeout=60)
+    check("and its match is shown", True)
 
 
 def choose_folder_through_dialog(j, path):

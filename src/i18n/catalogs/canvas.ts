@@ -20,6 +20,12 @@ const ROWS: Record<string, Row> = {
   'ui.canvas.exportPng': ['Export as PNG', 'Exporteren als PNG', 'Exporter en PNG', 'Als PNG exportieren'],
   'ui.canvas.exportSvg': ['Export as SVG', 'Exporteren als SVG', 'Exporter en SVG', 'Als SVG exportieren'],
   'ui.canvas.clearTitle': ['Clear the canvas', 'Canvas wissen', 'Effacer le canevas', 'Arbeitsfläche leeren'],
+  'ui.canvas.tooDeep': [
+    'This pattern nests {depth} levels deep, more than the {limit} the diagram can draw. The pattern field, the test and the other panels work with it as usual.',
+    'Dit patroon is {depth} niveaus diep genest, meer dan de {limit} die het diagram kan tekenen. Het patroonveld, de test en de andere panelen werken er gewoon mee.',
+    'Ce motif est imbriqué sur {depth} niveaux, plus que les {limit} que le diagramme peut dessiner. Le champ du motif, le test et les autres panneaux fonctionnent normalement avec lui.',
+    'Dieses Muster ist {depth} Ebenen tief verschachtelt, mehr als die {limit}, die das Diagramm zeichnen kann. Das Musterfeld, der Test und die anderen Bereiche arbeiten wie gewohnt damit.',
+  ],
   // Export notifications
   'ui.notify.exportComplete': ['Export complete', 'Export voltooid', 'Export terminé', 'Export abgeschlossen'],
   'ui.notify.exportPngOk': ['The diagram was saved as a PNG image.', 'Het diagram is opgeslagen als PNG-afbeelding.', 'Le diagramme a été enregistré en image PNG.', 'Das Diagramm wurde als PNG-Bild gespeichert.'],
