@@ -242,7 +242,11 @@ export function literalSpelling(list: readonly RegexNode[], i: number, flavor: s
 /** The written text after `list[i]`, up to the first `}` (all a `{` there can take). */
 function textAfter(list: readonly RegexNode[], i: number, flavor: string): string {
   let out = '';
-  for (let j = i + 1; j < list.length && !out.includes('}'); j++) out += nodeText(list[j], flavor, 1);
+  for (let j = i + 1, closed = false; j < list.length && !closed; j++) {
+    const text = nodeText(list[j], flavor, list.length);
+    out += text;
+    closed = text.includes('}');
+  }
   return out;
 }
 
