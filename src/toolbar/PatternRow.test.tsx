@@ -34,8 +34,11 @@ function type(text: string) {
 }
 
 describe('pattern field', () => {
-  it('imports what the user typed when the field is left or Enter is pressed, not before', () => {
-    act(() => state().setTestText('keep me?'));
+  it('imports what the user typed when the field is left or Enter is pressed, not before, and keeps the work around the pattern', () => {
+    act(() => {
+      state().setTestText('keep me');
+      state().setAiDraft('and me');
+    });
     renderInLocale(<PatternRow />);
     type('(\\d+)-x');
     expect(state().regexString).toBe('');
@@ -43,7 +46,9 @@ describe('pattern field', () => {
     fireEvent.blur(field());
     expect(state().regexString).toBe('(\\d+)-x');
     expect(state().regex.body[0]).toMatchObject({ type: 'group', kind: 'capturing' });
-    expect(state().testText).toBe('');
+    // Editing the pattern is no new start: the sample text and the chat stay.
+    expect(state().testText).toBe('keep me');
+    expect(state().aiDraft).toBe('and me');
     expect(field().value).toBe('(\\d+)-x');
   });
 

@@ -75,7 +75,7 @@ export function PatternRow() {
   function importNow(body: string, flags: string[]) {
     setInput(body);
     imported.current = body;
-    importRegex(body, flags, useInterfaceStore.getState().regex.flavor);
+    importRegex(body, flags, useInterfaceStore.getState().regex.flavor, true);
   }
 
   function commit() {
@@ -90,7 +90,7 @@ export function PatternRow() {
         setInput(stripped);
       }
     }
-    importRegex(text, model.flags, model.flavor);
+    importRegex(text, model.flags, model.flavor, true);
   }
 
   function onKeyDown(event: KeyboardEvent<HTMLTextAreaElement>) {

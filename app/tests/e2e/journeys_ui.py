@@ -178,6 +178,13 @@ def journey_replace(j):
                        "return t.includes('abab-') && t", timeout=15)
     check("the result shows the text built in the new order", bool(result))
 
+    # Editing the pattern in its field is no new start: the sample text and
+    # the replacement built from blocks stay.
+    j.commit_pattern("(\\w)+")
+    kept = j.js(f"return [document.querySelector('{TEST_TEXT}').value, "
+                "document.querySelectorAll('.block-row .block-pill').length]")
+    check("editing the pattern in its field keeps the test text and the replacement", kept == ["ab", 3], kept)
+
     # A group then a digit keeps meaning "group 1, then 0" in each flavour's
     # engine, which reads "$10" or "\10" as another group.
     while j.js("return document.querySelectorAll('.block-remove').length"):

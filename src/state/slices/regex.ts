@@ -21,7 +21,13 @@ type StateFields = Pick<InterfaceState, 'regex' | 'regexString' | 'undoStack' | 
 export interface RegexSlice {
   regex: RegexModel;
   regexString: string;
-  importRegex(text: string, flags?: string[], flavor?: string): void;
+  /**
+   * Makes the text the current pattern. A pattern brought in from outside
+   * (a library entry, a link) starts afresh: the test text, the replacement
+   * and the AI chat are cleared. `keepWork` keeps them, for the user's own
+   * edit of the pattern in its field.
+   */
+  importRegex(text: string, flags?: string[], flavor?: string, keepWork?: boolean): void;
   setFlags(flags: string[]): void;
   toggleFlag(letter: string): void;
   setFlavor(flavor: string): void;
@@ -99,7 +105,7 @@ export function createRegexSlice(session: LoadedSession): SliceCreator<RegexSlic
       regex: session.regex,
       regexString: session.regexString,
 
-      importRegex(text, flags, flavor) {
+      importRegex(text, flags, flavor, keepWork = false) {
         const { regex, undoStack } = get();
         let model: RegexModel;
         let regexString: string;
@@ -114,12 +120,17 @@ export function createRegexSlice(session: LoadedSession): SliceCreator<RegexSlic
         const nextUndo = pushUndo(undoStack, regex);
         saveSession(model, nextUndo);
         writePersistedNow('tb-selected-id', null);
+        const current = { regex: model, regexString, undoStack: nextUndo, redoStack: [], canUndo: true, canRedo: false, selectedId: null, selectedIds: [] };
+        if (keepWork) {
+          set(current);
+          return;
+        }
         writePersistedNow('tb-test-text', '');
         writePersistedNow('tb-replace-blocks', []);
         writePersistedNow('tb-replace-pattern', '');
         set({
-          regex: model, regexString, undoStack: nextUndo, redoStack: [], canUndo: true, canRedo: false,
-          selectedId: null, selectedIds: [], testText: '', testTextKept: true, replaceBlocks: [], replacePattern: '', replaceRawOverride: null,
+          ...current,
+          testText: '', testTextKept: true, replaceBlocks: [], replacePattern: '', replaceRawOverride: null,
           aiMessages: [], aiDraft: '', aiDescription: null, aiExplanation: null,
         });
       },
