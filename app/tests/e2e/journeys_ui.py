@@ -43,29 +43,53 @@ def drag(j, start, end, steps=16):
     coalesces pointer moves that come faster than it paints, and the
     drag-and-drop code needs to see the pointer travel: each step waits until
     the page has seen it, and the pointer rests on the target for one more
-    seen move before the button goes up."""
+    seen move before the button goes up.
+
+    `end` may be a function giving the point once the drag runs, for a
+    target that is drawn only during a drag (a slot between the blocks of a
+    group): the drag then starts with a few short moves."""
     j.js("""window.__tbMoves = 0; window.__tbUps = 0;
 if (!window.__tbMoveHooked) {
   window.__tbMoveHooked = true;
   addEventListener('pointermove', () => { window.__tbMoves += 1; }, true);
   addEventListener('pointerup', () => { window.__tbUps += 1; }, true);
 }""")
-    (x0, y0), (x1, y1) = (int(v) for v in start), (int(v) for v in end)
-    points = [(int(x0 + (x1 - x0) * i / steps), int(y0 + (y1 - y0) * i / steps)) for i in range(1, steps + 1)]
-    points.append((x1 + 1, y1 + 1))
-    # A step that lands on the pixel the pointer is already on moves nothing,
-    # and the page sees no move to wait for: short drags have such steps.
-    path = []
-    for point in points:
-        if point != (path[-1] if path else (x0, y0)):
-            path.append(point)
+
+    def step(x, y):
+        seen = j.js("return window.__tbMoves")
+        j.x.move(x, y)
+        wait_for("the page to see the pointer move", lambda: j.js("return window.__tbMoves") > seen, 30, 0.02)
+
+    x0, y0 = (int(v) for v in start)
     j.x.move(x0, y0)
     j.x.xdo("mousedown", "1")
     try:
+        aim = end
+        if callable(end):
+            for d in (4, 8, 12):
+                step(x0 + d, y0 + d)
+            x0, y0 = x0 + 12, y0 + 12
+            end = end()
+        x1, y1 = (int(v) for v in end)
+        points = [(int(x0 + (x1 - x0) * i / steps), int(y0 + (y1 - y0) * i / steps)) for i in range(1, steps + 1)]
+        points.append((x1 + 1, y1 + 1))
+        # A step that lands on the pixel the pointer is already on moves
+        # nothing, and the page sees no move to wait for: short drags have
+        # such steps.
+        path = []
+        for point in points:
+            if point != (path[-1] if path else (x0, y0)):
+                path.append(point)
         for x, y in path:
-            seen = j.js("return window.__tbMoves")
-            j.x.move(x, y)
-            wait_for("the page to see the pointer move", lambda: j.js("return window.__tbMoves") > seen, 30, 0.02)
+            step(x, y)
+        # A target found during the drag may move as the drag redraws the
+        # canvas around it: the pointer follows it, as a person's hand does.
+        for _ in range(5 if callable(aim) else 0):
+            x2, y2 = (int(v) for v in aim())
+            if abs(x2 - x1) <= 1 and abs(y2 - y1) <= 1:
+                break
+            x1, y1 = x2, y2
+            step(x1, y1)
     finally:
         j.x.xdo("mouseup", "1")
     # After a drag the drag-and-drop code swallows clicks until a timer of its
@@ -76,8 +100,21 @@ if (!window.__tbMoveHooked) {
     j.session.execute_async("setTimeout(arguments[arguments.length - 1], 100)")
 
 
+def preview_onto(j, css):
+    """For a drag under way: the pointer position that puts the dragged
+    block's preview, whose centre is what the drop test measures, on the
+    centre of the element `css`."""
+    def point():
+        j.wait_js(f"{css} during the drag", "return !!document.querySelector(arguments[0])", css)
+        tx, ty = j.window.element_center(css)
+        px, py = j.window.element_center(".drag-preview")
+        cx, cy = j.x.pointer()
+        return tx - (px - cx), ty - (py - cy)
+    return point
+
+
 def drag_block(j, start, end):
-    """Drags a canvas block and returns the pattern once the drop has changed
+    """Drags a canvas block (or a palette item) and returns the pattern once the drop has changed
     it (or as it stands after a while, when the drop changed nothing)."""
     before = j.pattern()
     drag(j, start, end)
@@ -349,6 +386,14 @@ return {scroll: c.scrollWidth, row: Math.round(row.width), zoom: document.queryS
     after_c = j.window.element_center(".railroad-row > .pill-block", 0)
     moved = drag_block(j, j.window.element_center(".block-frame .pill-block", 0), (after_c[0] + 30, after_c[1]))
     check("a block dragged out of a group leaves the group where it was", moved == "()cab", moved)
+
+    # Into a group that holds blocks: its slots are drawn only once the drag
+    # runs, and a drop on one lands in the group.
+    j.commit_pattern("(a)")
+    j.wait_js("the group's block", "return !!document.querySelector('.block-frame .pill-block')")
+    dropped = drag_block(j, j.window.element_center("[data-palette-item=digit]"),
+                         preview_onto(j, "[data-slot-id^='insert-children-'][data-slot-id$='-1']"))
+    check("a digit dropped on the slot after a group's block lands in the group", dropped == "(a\\d)", dropped)
 
     # Hovering links the coloured pattern and the canvas both ways: a token
     # rings its block, a quantifier token rings the block's badge, a block
