@@ -26,6 +26,7 @@ describe('reading a palette file', () => {
   const cases: [string, string, string | null][] = [
     ['a two-mode palette', palette({ light: { '--accent': '#907aa9' }, dark: { '--accent': '#c4a7e7' } }), null],
     ['rgba with spaces after the commas', palette({ dark: { '--bg': 'rgba(0, 0, 0, 0.5)' } }), null],
+    ['another token and a colour mix', palette({ light: { '--a': 'var(--accent)', '--b': 'color-mix(in srgb, #007aff 80%, white)' } }), null],
     ['fewer than 33 tokens, and empty tables', palette({}), null],
     ['a one-mode palette needs only its table', JSON.stringify({ id: 'k', name: 'K', supports: 'dark', dark: { '--bg': 'black' } }), null],
     ['not JSON', '{"id":', 'Invalid JSON'],
@@ -40,7 +41,9 @@ describe('reading a palette file', () => {
     ['an angle bracket', palette({ dark: { '--text': '</style><script>' } }), unsafe('--text')],
     ['expression()', palette({ light: { '--bg': 'expression (alert(1))' } }), unsafe('--bg')],
     ['a value that is no colour', palette({ light: { '--bg': 'red; background: blue' } }), unsafe('--bg')],
-    ['var() pulls in other values', palette({ light: { '--bg': 'var(--x)' } }), unsafe('--bg')],
+    ['a quote', palette({ light: { '--bg': '"red"' } }), unsafe('--bg')],
+    ['a brace', palette({ light: { '--bg': 'red} body{color:red' } }), unsafe('--bg')],
+    ['an unbalanced bracket', palette({ light: { '--bg': 'var(--x' } }), unsafe('--bg')],
     ['the light table is checked first', palette({ light: { '--a': 'url(x)' }, dark: { '--b': 'url(y)' } }), unsafe('--a')],
   ];
   it.each(cases)('%s', (_name, text, reason) => {

@@ -38,10 +38,30 @@ const COLOUR_PATTERNS = [
   /^[a-z]{3,24}$/i,
 ];
 
-/** True for a colour written as hex, a colour function of plain numbers, or a colour name. */
+// Any other value is a CSS expression made of plain words, numbers, hex
+// colours, percentages and bracketed functions (var(), color-mix()): no
+// quotes, backslashes, semicolons, braces or colons, so it can neither load
+// anything nor end the declaration it is set in.
+const PLAIN_EXPRESSION = /^[A-Za-z0-9#%.,()\s/+-]{1,200}$/;
+
+function balanced(value: string): boolean {
+  let depth = 0;
+  for (const c of value) {
+    if (c === '(') depth++;
+    else if (c === ')' && --depth < 0) return false;
+  }
+  return depth === 0;
+}
+
+/**
+ * True for a colour written as hex, a colour function of plain numbers or a
+ * colour name, and for a plain expression such as var(--accent) or
+ * color-mix(in srgb, #007aff 80%, white).
+ */
 export function isSafeColour(value: string): boolean {
   const v = value.trim();
-  return v.length <= 80 && COLOUR_PATTERNS.some((re) => re.test(v));
+  if (v.length <= 80 && COLOUR_PATTERNS.some((re) => re.test(v))) return true;
+  return PLAIN_EXPRESSION.test(v) && balanced(v);
 }
 
 const UNSAFE_MARKERS = /url\s*\(|expression\s*\(|javascript\s*:|[<>]/i;
