@@ -158,7 +158,7 @@ describe('file search panel', () => {
     await pressSearch();
     const alert = screen.getByRole('alert');
     expect(alert.textContent).toBe(`Error: ${message}`);
-    expect(alert.classList.contains('grep-notice-lines')).toBe(true);
+    expect(alert.classList.contains('message-lines')).toBe(true);
   });
 
   it('drops the reply of an older search when a newer one was started', async () => {

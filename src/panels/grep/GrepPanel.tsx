@@ -10,6 +10,7 @@ import { open } from '../../platform/plugins/dialog';
 import { useInterfaceStore } from '../../state/store';
 import { FolderIcon, SearchIcon } from '../library/icons';
 import { countPlus, failureMessage, lastComponent, relativePath, type GrepResult } from './grepText';
+import { messageLines } from '../../shell/messageLines';
 import './grepPanel.css';
 
 type Notice = { text: string; tone: 'error' | 'notice' } | null;
@@ -107,7 +108,7 @@ export function GrepPanel() {
 
       {notice && (
         <div
-          className={`grep-notice grep-notice-${notice.tone}${notice.text.includes('\n') ? ' grep-notice-lines' : ''}`}
+          className={`grep-notice grep-notice-${notice.tone}${messageLines(notice.text)}`}
           role={notice.tone === 'error' ? 'alert' : 'status'}
         >
           {notice.text}

@@ -390,6 +390,18 @@ describe('replace mode', () => {
     expect(await screen.findByText('1 Replacement')).toBeTruthy();
   });
 
+  it('shows an engine message of several lines as written, its caret line under the pattern', async () => {
+    const message = 'Regex error: regex parse error:\n    a{3,2}\n    ^^^^^\nerror: invalid repetition';
+    fake.on('test_regex', () => {
+      throw new FakeFailure({ kind: 'InvalidPattern', message });
+    });
+    setUp('a{3,2}', [], 'rust', 'aaa');
+    renderInLocale(<TestPanel />);
+    const alert = await screen.findByRole('alert');
+    expect(alert.textContent).toBe(`rust parse error: ${message}`);
+    expect(alert.classList.contains('message-lines')).toBe(true);
+  });
+
   it('says why the count is missing when the matches it is borrowed from failed', async () => {
     fake.on('replace_regex', () => ({ result: '[x][x][x]', count: 0, replacements: [] }));
     fake.on('test_regex', () => {

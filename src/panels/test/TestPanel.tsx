@@ -18,6 +18,7 @@ import { TestTextField } from './TestTextField';
 import { TestTextNotice } from './TestTextNotice';
 import { sharedLayout } from './windowing';
 import { blockedPieces, WindowedText, type BlockedText } from './WindowedText';
+import { messageLines } from '../../shell/messageLines';
 import './testPanel.css';
 
 function countKey(mode: 'match' | 'replace', loading: boolean, count: number): string {
@@ -156,7 +157,7 @@ export function TestPanel() {
       </div>
 
       {native && error !== null && (
-        <div className="test-error" role="alert">
+        <div className={`test-error${messageLines(error)}`} role="alert">
           {error}
         </div>
       )}
