@@ -387,6 +387,16 @@ return {scroll: c.scrollWidth, row: Math.round(row.width), zoom: document.queryS
     moved = drag_block(j, j.window.element_center(".block-frame .pill-block", 0), (after_c[0] + 30, after_c[1]))
     check("a block dragged out of a group leaves the group where it was", moved == "()cab", moved)
 
+    # The dragged pill is centred on the pointer, so a palette item grabbed at
+    # the far end of its row lands where the pointer lets go of it.
+    j.commit_pattern("x.z")
+    j.wait_js("three blocks", "return document.querySelectorAll('[data-railroad-canvas] .pill-block').length === 3")
+    row = j.js("const r = document.querySelector('[data-palette-item=digit]').getBoundingClientRect(); "
+               "return [r.right - 12, r.top + r.height / 2]")
+    dropped = drag_block(j, j.window.to_screen(*row),
+                         lambda: j.window.element_center("[data-slot-id='insert-root-1']"))
+    check("a palette item grabbed at the end of its row lands on the slot under the pointer", dropped == "x\\d.z", dropped)
+
     # Into a group that holds blocks: its slots are drawn only once the drag
     # runs, and a drop on one lands in the group.
     j.commit_pattern("(a)")

@@ -3,8 +3,9 @@
 // closest-centre rule, the drag preview and the drop handler chain.
 import {
   closestCenter, DndContext, DragOverlay, PointerSensor, useSensor, useSensors,
-  type CollisionDetection, type DragEndEvent, type DragStartEvent,
+  type CollisionDetection, type DragEndEvent, type DragStartEvent, type Modifier,
 } from '@dnd-kit/core';
+import { getEventCoordinates } from '@dnd-kit/utilities';
 import { useEffect, useState, type PointerEvent as ReactPointerEvent, type ReactNode } from 'react';
 import { findNode } from '../../model/tree';
 import type { RegexNode } from '../../model/types';
@@ -42,6 +43,25 @@ export const closestFittingCenter: CollisionDetection = (args) => {
   );
   return closestCenter({ ...args, droppableContainers });
 };
+
+/**
+ * Keeps the dragged preview's centre under the pointer. The drop target is
+ * the one nearest that centre, and the preview starts where the grabbed item
+ * was: a palette item grabbed in the middle of its row put a small pill's
+ * centre far to the left of the pointer, and a drop aimed with the pointer
+ * landed a block off.
+ */
+export const centreOnPointer: Modifier = ({ activatorEvent, draggingNodeRect, transform }) => {
+  const pointer = activatorEvent ? getEventCoordinates(activatorEvent) : null;
+  if (!pointer || !draggingNodeRect) return transform;
+  return {
+    ...transform,
+    x: transform.x + pointer.x - draggingNodeRect.left - draggingNodeRect.width / 2,
+    y: transform.y + pointer.y - draggingNodeRect.top - draggingNodeRect.height / 2,
+  };
+};
+
+const POINTER_CENTRED = [centreOnPointer];
 
 type Preview =
   | { kind: 'node'; node: RegexNode }
@@ -120,8 +140,8 @@ export function CanvasDndProvider({ children }: { children: ReactNode }) {
   }
 
   return (
-    <DndContext sensors={sensors} collisionDetection={closestFittingCenter} onDragStart={onDragStart} onDragEnd={onDragEnd}
-      onDragCancel={() => setPreview(null)}>
+    <DndContext sensors={sensors} collisionDetection={closestFittingCenter} modifiers={POINTER_CENTRED}
+      onDragStart={onDragStart} onDragEnd={onDragEnd} onDragCancel={() => setPreview(null)}>
       <DragActiveContext.Provider value={active}>{children}</DragActiveContext.Provider>
       <DragOverlay dropAnimation={null}>{preview ? <PreviewPill preview={preview} /> : null}</DragOverlay>
     </DndContext>
