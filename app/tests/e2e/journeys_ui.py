@@ -1023,11 +1023,9 @@ def journey_bigfield(j):
     j.commit_pattern("x(a)")
     drawn = j.wait_js("the next pattern drawn", f"const n = {blocks}; return n > 0 && n", timeout=60)
     check("a later pattern is taken and drawn", drawn == 3 and j.pattern() == "x(a)", [drawn, j.pattern()])
-    # A new pattern starts with an empty test text.
-    focus_test_text(j)
-    j.x.type("xa")
+    # The test text stays with the edited pattern.
     j.wait_js("the match of the later pattern", one_match, timeout=60)
-    check("and its match is shown", True)
+    check("and its match in the kept test text is shown", True)
 
 
 def choose_folder_through_dialog(j, path):
