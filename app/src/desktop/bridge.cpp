@@ -29,30 +29,22 @@ void release_after(std::size_t message_bytes) {
   if (message_bytes >= kLargeMessage) malloc_trim(0);
 }
 
-// The script context answers are made in: one of our own, made on the main
-// loop and kept for the program's life. The context a message arrives in is
-// WebKit's, which it lets go of after some idle seconds; a reference kept to
-// it until a late answer made this program the last holder, and its release
-// tore down a JavaScript VM under WebKit, which crashed the program.
-JSCContext* reply_context() {
-  static JSCContext* const context = jsc_context_new();
-  return context;
-}
-
 // Delivers the answer on the main loop, once, however often it is called.
-ReplyFn main_loop_reply(WebKitScriptMessageReply* reply) {
+ReplyFn main_loop_reply(WebKitScriptMessageReply* reply, JSCContext* context) {
   webkit_script_message_reply_ref(reply);
+  g_object_ref(context);
   auto sent = std::make_shared<std::atomic<bool>>(false);
-  return [reply, sent](Reply r) {
+  return [reply, context, sent](Reply r) {
     if (sent->exchange(true)) return;
     std::string text = reply_text(r);
-    run_on_main_loop([reply, text = std::move(text)]() mutable {
+    run_on_main_loop([reply, context, text = std::move(text)]() mutable {
       const std::size_t size = text.size();
-      JSCValue* value = jsc_value_new_string(reply_context(), text.c_str());
+      JSCValue* value = jsc_value_new_string(context, text.c_str());
       std::string().swap(text);
       webkit_script_message_reply_return_value(reply, value);
       g_object_unref(value);
       webkit_script_message_reply_unref(reply);
+      g_object_unref(context);
       release_after(size);
     });
   };
@@ -78,7 +70,7 @@ void Bridge::attach(WebKitUserContentManager* manager) {
 gboolean Bridge::on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
                             gpointer data) {
   auto* self = static_cast<Bridge*>(data);
-  ReplyFn answer = main_loop_reply(reply);
+  ReplyFn answer = main_loop_reply(reply, jsc_value_get_context(value));
   // Other origins cannot reach this page (navigation to them is refused and
   // the policy forbids foreign frames); this check keeps the commands closed
   // should a foreign page ever be shown.
