@@ -157,23 +157,28 @@ function conditionText(c: Condition, flavor: string): string {
  * \u12 as \u0012, \0 as \x00 and \07 as \x07. A class cannot group a member, so this is
  * how a member that would run on into the next one is written there.
  */
-export function fullLengthEscape(value: string): string {
+function fullLengthEscape(value: string): string {
   if (/^0[0-7]?$/.test(value)) return 'x' + ('0' + value).slice(-2);
   const hex = /^([xu])([0-9a-fA-F]+)$/.exec(value);
   return hex ? hex[1] + hex[2].padStart(hex[1] === 'x' ? 2 : 4, '0') : value;
 }
 
+/**
+ * The value a character member of a class is written with: an escape that
+ * would run on into the next member at its full length, and a backslash kept
+ * from the end of an unclosed class doubled, since it would escape the ].
+ */
+export function classMemberValue(node: CharacterNode, runsOn: boolean): string {
+  if (node.kind === 'escape') return runsOn ? fullLengthEscape(node.value) : node.value;
+  return node.value === '\\' ? '\\\\' : node.value;
+}
+
 function classMemberText(node: RegexNode, flavor: string, runsOn: boolean): string {
-  if (node.type === 'character') {
-    if (node.kind === 'escape') {
-      const v = node.value;
-      if (v.length === 1 && 'dwshv'.includes(v)) return '\\' + (node.negated ? v.toUpperCase() : v);
-      return '\\' + (runsOn ? fullLengthEscape(v) : v);
-    }
-    // A backslash kept from the end of an unclosed class would escape the ].
-    return node.value === '\\' ? '\\\\' : node.value;
-  }
-  return nodeText(node, flavor, 1);
+  if (node.type !== 'character') return nodeText(node, flavor, 1);
+  const v = node.value;
+  if (node.kind !== 'escape') return classMemberValue(node, runsOn);
+  if (v.length === 1 && 'dwshv'.includes(v)) return '\\' + (node.negated ? v.toUpperCase() : v);
+  return '\\' + classMemberValue(node, runsOn);
 }
 
 /**

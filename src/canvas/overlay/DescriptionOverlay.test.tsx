@@ -57,6 +57,8 @@ describe('pattern tokens', () => {
       edited('*a\\', 'javascript', (b) => { b.unshift(...parsePattern('x').body); }),
       edited('x|a\\', 'javascript', () => {}),
       edited('(?n)^ERROR.*$', 'postgresql', () => {}),
+      edited('[a\\', 'javascript', () => {}),
+      edited('[\\0g]', 'pcre', (b) => { ((b[0] as { children: { value: string }[] }).children[1]).value = '7'; }),
     ];
     for (const [flavor, body] of cases) {
       const written = generateBody({ body, flavor });

@@ -2,7 +2,7 @@
 // belongs to and what it means. Colours are colour keys here; the view turns
 // them into theme variables, so a theme switch re-colours at once.
 import {
-  QUOTING_FLAVORS, choiceGrouped, fullLengthEscape, generateNode, groupOpening, leadingFlagGroup, leadingFlagsText, literalGrouped,
+  QUOTING_FLAVORS, choiceGrouped, classMemberValue, generateNode, groupOpening, leadingFlagGroup, leadingFlagsText, literalGrouped,
   literalSpelling, quantifierText, runsOnInto, siblingCount,
 } from '../../model/generator';
 import { quantifierId } from '../../model/tree';
@@ -264,8 +264,12 @@ function nodeTokens(
       out.push({ text: node.negated ? '[^' : '[', color: 'class', bg: 'class', title, desc, nodeId: id });
       // Members stand side by side as the class writes them, never grouped.
       node.children.forEach((member, i) => {
-        const apart = member.type === 'character' && runsOnInto(member, node.children[i + 1], flavor);
-        nodeTokens(apart ? { ...member, value: fullLengthEscape(member.value) } : member, flavor, 'class', 1, out);
+        let shown = member;
+        if (member.type === 'character') {
+          const value = classMemberValue(member, runsOnInto(member, node.children[i + 1], flavor));
+          if (value !== member.value) shown = { ...member, value };
+        }
+        nodeTokens(shown, flavor, 'class', 1, out);
       });
       out.push({ text: ']', color: 'class', bg: 'class', title, desc, nodeId: id });
       quantToken(node, out);
