@@ -307,6 +307,32 @@ describe('the settings.json mirror while typing', () => {
     expect(store.getState().testTextKept).toBe(true);
     expect(localStorage.getItem('tb-test-text')).toBe('"small again"');
   });
+
+  it('says when page storage cannot hold the library, until a write of it fits again', async () => {
+    vi.useFakeTimers();
+    idleAsTimer();
+    mirror();
+    const store = createInterfaceStore();
+    // Room for the library as it starts (the built-in examples) and a little more.
+    const room = JSON.stringify(store.getState().savedPatterns).length + 1000;
+    const setItem = Storage.prototype.setItem;
+    vi.spyOn(Storage.prototype, 'setItem').mockImplementation(function (this: Storage, key: string, value: string) {
+      if (value.length > room) throw new DOMException('full', 'QuotaExceededError');
+      setItem.call(this, key, value);
+    });
+    const entry = { name: 'big', pattern: 'a', flags: [], flavor: 'javascript', testText: 'w'.repeat(2000) };
+    store.getState().savePattern(entry);
+    await vi.advanceTimersByTimeAsync(3000);
+    expect(store.getState().libraryKept).toBe(false);
+    // A folder list that fits does not hide that the patterns did not.
+    store.getState().createFolder('mine');
+    await vi.advanceTimersByTimeAsync(3000);
+    expect(store.getState().libraryKept).toBe(false);
+    const big = store.getState().savedPatterns.find((p) => p.name === 'big');
+    store.getState().deletePattern(big!.id);
+    await vi.advanceTimersByTimeAsync(3000);
+    expect(store.getState().libraryKept).toBe(true);
+  });
 });
 
 describe('hydrateFromSettings', () => {

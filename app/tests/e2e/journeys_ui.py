@@ -1319,6 +1319,25 @@ el.dispatchEvent(new Event('input', {bubbles: true}));""", TEST_TEXT)
     j.click_and_type(TEST_TEXT, "small")
     j.wait_js("the notice to go", f"return !document.querySelector('{NOTICE}')", timeout=20)
 
+    # A library that no longer fits beside a large sample text is announced in its panel until it fits again.
+    j.commit_pattern("toolarge")
+    j.js("""const el = document.querySelector(arguments[0]);
+Object.getOwnPropertyDescriptor(HTMLTextAreaElement.prototype, 'value').set.call(el, 'word '.repeat(600000));
+el.dispatchEvent(new Event('input', {bubbles: true}));""", TEST_TEXT)
+    j.wait_js("page storage to take the sample", "return (localStorage.getItem('tb-test-text') || '').length > 3000000",
+              timeout=60)
+    j.open_panel("Library")
+    j.window.click(".lib-save")
+    shown = j.wait_js("the library notice", "const n = document.querySelector('.library-not-kept'); "
+                      "return n && n.textContent", timeout=60)
+    check("a library page storage cannot hold is announced in its panel", "restart" in shown, shown)
+    card = j.js("return [...document.querySelectorAll('.lib-card .lib-card-pattern')]"
+                ".findIndex(e => e.textContent.includes('toolarge'))")
+    j.window.click(".lib-card .lib-danger", card)
+    j.wait_js("the library notice to go", "return !document.querySelector('.library-not-kept')", timeout=20)
+    j.open_panel("Test")
+    j.click_and_type(TEST_TEXT, "small")
+
     # Typing and closing in one go: the idle write has no time to run first.
     type_then(j, " then closed", "ctrl+w")
     wait_for("the window to close", lambda: not j.x.windows_named("TavelBrook"), 30, 0.1)

@@ -5,6 +5,7 @@ import { useEffect, useMemo, useRef, useState, type PointerEvent } from 'react';
 import { lookupMessage as t } from '../../i18n/catalog';
 import { filterPatterns } from '../../library/folders';
 import { flavorInfo } from '../../model/flavors';
+import { NotKeptNotice } from '../../shell/NotKeptNotice';
 import { useInterfaceStore } from '../../state/store';
 import { FolderTree } from './FolderTree';
 import { ChevronIcon, CloseIcon, FolderPlusIcon, SaveIcon, SearchIcon } from './icons';
@@ -34,6 +35,7 @@ export function LibraryPanel() {
   const selectedFlavors = useInterfaceStore((s) => s.selectedFlavors);
   const selectedTag = useInterfaceStore((s) => s.selectedTag);
   const selectedFolderId = useInterfaceStore((s) => s.selectedFolderId);
+  const libraryKept = useInterfaceStore((s) => s.libraryKept);
   const st = useInterfaceStore.getState;
 
   const [flavorsOpen, setFlavorsOpen] = useState(false);
@@ -90,6 +92,7 @@ export function LibraryPanel() {
 
   return (
     <div className="library-panel">
+      {!libraryKept && <NotKeptNotice className="library-not-kept" message={t('ui.library.notKept')} />}
       <div className="lib-search">
         <span className="lib-search-icon"><SearchIcon /></span>
         <input

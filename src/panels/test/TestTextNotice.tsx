@@ -1,15 +1,9 @@
-// Said beside the test text when page storage could not take it: the sample
-// is there now but will not come back after a restart.
+// Said beside the test text when page storage could not take it.
 import { lookupMessage as t } from '../../i18n/catalog';
+import { NotKeptNotice } from '../../shell/NotKeptNotice';
 import { useInterfaceStore } from '../../state/store';
-import './testTextNotice.css';
 
 export function TestTextNotice() {
   const kept = useInterfaceStore((s) => s.testTextKept);
-  if (kept) return null;
-  return (
-    <p className="test-text-notice" role="status">
-      {t('ui.test.textNotKept')}
-    </p>
-  );
+  return kept ? null : <NotKeptNotice className="test-text-notice" message={t('ui.test.textNotKept')} />;
 }

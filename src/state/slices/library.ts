@@ -19,6 +19,8 @@ export interface LibrarySlice {
   selectedTag: string | null;
   selectedFlavors: Set<string>;
   librarySearch: string;
+  /** False while page storage cannot take the library: changes would not survive a restart. */
+  libraryKept: boolean;
   savePattern(entry: NewPattern): void;
   deletePattern(id: string): void;
   renamePattern(id: string, name: string): void;
@@ -91,13 +93,20 @@ export const createLibrarySlice: SliceCreator<LibrarySlice> = (set, get) => {
   const storedFolder = readPersisted<unknown>('tb-selected-folder', null);
   const storedTag = readPersisted<unknown>('tb-selected-tag', null);
 
+  // Whether page storage took the last write of each list. A list it could
+  // not take keeps its older stored value, which a restart would bring back.
+  const kept = { patterns: true, folders: true };
+  const stored = (list: keyof typeof kept) => (ok: boolean): void => {
+    kept[list] = ok;
+    set({ libraryKept: kept.patterns && kept.folders });
+  };
   const setPatterns = (savedPatterns: SavedPattern[]): void => {
     set({ savedPatterns });
-    writePersistedIdle('tb-library', savedPatterns);
+    writePersistedIdle('tb-library', savedPatterns, stored('patterns'));
   };
   const setFolders = (folders: LibraryFolder[]): void => {
     set({ folders });
-    writePersistedIdle('tb-library-folders', folders);
+    writePersistedIdle('tb-library-folders', folders, stored('folders'));
   };
   const updatePattern = (id: string, change: (p: SavedPattern) => SavedPattern): void => {
     setPatterns(get().savedPatterns.map((p) => (p.id === id ? change(p) : p)));
@@ -110,6 +119,7 @@ export const createLibrarySlice: SliceCreator<LibrarySlice> = (set, get) => {
     selectedTag: typeof storedTag === 'string' ? storedTag : null,
     selectedFlavors: new Set(strList(storedFlavors)),
     librarySearch: readPersisted('tb-library-search', '', (v) => typeof v === 'string'),
+    libraryKept: true,
 
     savePattern(entry) {
       const pattern: SavedPattern = {
