@@ -658,6 +658,17 @@ def journey_ai(j, tls):
     j.wait_js("the AI panel", "return !!document.querySelector('.ai-draft')")
     ai_send(j, "match a phone number")
     j.wait_js("the consent dialog", "return !!document.querySelector('.ai-modal .btn-accent')")
+    # The dialog holds the keyboard: Tab goes round its buttons, and typing
+    # reaches nothing behind it.
+    before = j.js(f"return document.querySelector('{PATTERN_FIELD}').value")
+    j.x.key(*["Tab"] * 5)
+    inside = j.wait_js("the focus after Tab", "return document.activeElement ? "
+                       "String(!!document.activeElement.closest('.ai-modal')) : null")
+    j.x.type("xyz")
+    check("Tab stays inside the consent dialog", inside == "true", inside)
+    j.wait_js("the consent dialog still there", "return !!document.querySelector('.ai-modal .btn-accent')")
+    after = j.js(f"return document.querySelector('{PATTERN_FIELD}').value")
+    check("keys typed while the consent dialog shows leave the pattern behind it alone", after == before, after)
     j.window.click(".ai-modal .btn-accent")
     req = hosted.wait_request("the request at the hosted provider", lambda r: r["method"] == "POST", 60)
     check("the hosted request carries the key to its own host only",

@@ -4,7 +4,9 @@ import { useEffect, useRef } from 'react';
 import { lookupMessage as t } from '../../i18n/catalog';
 import { providerInfo } from '../../ai/providers';
 import { sendAiMessage } from '../../ai/send';
+import { Modal } from '../../settings/Modal';
 import { useInterfaceStore } from '../../state/store';
+import '../../settings/settings.css';
 import './ai.css';
 
 /** The catalog text split around {provider}, its bold markers removed. */
@@ -17,20 +19,19 @@ function consentParts(providerLabel: string): [string, string, string] {
 
 export function AiConsentDialog() {
   const pending = useInterfaceStore((s) => s.aiConsentPending);
+  return pending ? <ConsentModal /> : null;
+}
+
+// A modal like the settings: the page behind it takes no focus and no keys,
+// Tab stays inside, and Escape closes this dialog only.
+function ConsentModal() {
   const provider = useInterfaceStore((s) => s.aiProvider);
   const acceptRef = useRef<HTMLButtonElement | null>(null);
 
   useEffect(() => {
-    if (!pending) return;
     acceptRef.current?.focus();
-    const onKey = (e: KeyboardEvent) => {
-      if (e.key === 'Escape') useInterfaceStore.getState().setAiConsentPending(false);
-    };
-    window.addEventListener('keydown', onKey);
-    return () => window.removeEventListener('keydown', onKey);
-  }, [pending]);
+  }, []);
 
-  if (!pending) return null;
   const label = providerInfo(provider)?.label ?? t('ui.aiConsent.fallbackProvider');
   const [before, bold, after] = consentParts(label);
   const cancel = () => useInterfaceStore.getState().setAiConsentPending(false);
@@ -42,9 +43,9 @@ export function AiConsentDialog() {
   };
 
   return (
-    <div className="ai-modal-overlay" onMouseDown={(e) => e.target === e.currentTarget && cancel()} data-no-dnd>
-      <div className="ai-modal" role="dialog" aria-modal="true" aria-labelledby="ai-consent-title">
-        <h2 id="ai-consent-title" className="ai-modal-title">{t('ui.aiConsent.title')}</h2>
+    <Modal label={t('ui.aiConsent.title')} className="ai-modal" onClose={cancel}>
+      <div data-no-dnd>
+        <h2 className="ai-modal-title">{t('ui.aiConsent.title')}</h2>
         <p>{before}<strong>{bold}</strong>{after}</p>
         <p>{t('ui.aiConsent.body2')}</p>
         <p>{t('ui.aiConsent.body3')}</p>
@@ -53,6 +54,6 @@ export function AiConsentDialog() {
           <button ref={acceptRef} type="button" className="btn btn-accent" onClick={accept}>{t('ui.aiConsent.accept')}</button>
         </div>
       </div>
-    </div>
+    </Modal>
   );
 }
