@@ -129,6 +129,20 @@ describe('sending', () => {
     expect(s().regexString).toBe('keep');
   });
 
+  it('keeps the focus in the read-only draft while a message is out, however it was sent', async () => {
+    aiTransport.fetch = () => new Promise(() => {});
+    act(() => s().setAiConsentGiven(true));
+    renderPanel();
+    fireEvent.change(input(), { target: { value: 'digits' } });
+    const send = screen.getByRole('button', { name: 'Send message to AI' });
+    send.focus();
+    fireEvent.click(send);
+    // The pressed button is disabled now; a Backspace must still land in the chat, not on the canvas.
+    await waitFor(() => expect(document.activeElement).toBe(input()));
+    expect(input()).toHaveProperty('readOnly', true);
+    expect(input().getAttribute('aria-disabled')).toBe('true');
+  });
+
   it('answers are shown as text, never as markup', async () => {
     answerWith('{"pattern":"a","explanation":"<img src=x onerror=alert(1)>"}');
     act(() => s().setAiConsentGiven(true));

@@ -70,11 +70,23 @@ export function AiPanel() {
   const draft = useInterfaceStore((s) => s.aiDraft);
   const sending = useInterfaceStore((s) => s.isAiSending);
   const list = useRef<HTMLDivElement | null>(null);
+  const panel = useRef<HTMLDivElement | null>(null);
+  const draftField = useRef<HTMLTextAreaElement | null>(null);
 
   useEffect(() => {
     const el = list.current;
     if (el) el.scrollTop = el.scrollHeight;
   }, [messages.length]);
+
+  // While a message is out, the draft is read-only rather than disabled, and
+  // the focus stays in it when it was in the panel (a button pressed to send
+  // is disabled and would drop it): a key meant for the chat must not fall
+  // through to the canvas and delete the selected block.
+  useEffect(() => {
+    if (!sending) return;
+    const active = document.activeElement;
+    if (active === null || active === document.body || panel.current?.contains(active)) draftField.current?.focus();
+  }, [sending]);
 
   const quick = (prompt: string) => {
     useInterfaceStore.getState().setAiDraft(prompt);
@@ -88,7 +100,7 @@ export function AiPanel() {
   };
 
   return (
-    <div className="ai-panel">
+    <div className="ai-panel" ref={panel}>
       <div className="ai-messages" ref={list} role="log" aria-live="polite" aria-label={t('ui.ai.messagesAria')}>
         {messages.length === 0 ? (
           <div className="ai-empty">
@@ -127,6 +139,7 @@ export function AiPanel() {
           )}
         </div>
         <textarea
+          ref={draftField}
           className="ai-draft"
           rows={3}
           value={draft}
@@ -135,7 +148,8 @@ export function AiPanel() {
           autoCorrect="off"
           autoCapitalize="off"
           spellCheck={false}
-          disabled={sending}
+          readOnly={sending}
+          aria-disabled={sending}
           onChange={(e) => useInterfaceStore.getState().setAiDraft(e.target.value)}
           onKeyDown={onKey}
         />
