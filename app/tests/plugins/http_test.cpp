@@ -68,6 +68,9 @@ class TinyServer {
       std::string answer;
       if (path == "/ok") {
         answer = "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nContent-Length: 5\r\nConnection: close\r\n\r\nhello";
+      } else if (path == "/cut") {
+        // An answer that breaks off: half of the promised body, then the end.
+        answer = "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: 40\r\nConnection: close\r\n\r\n{\"choi";
       } else if (path == "/to-ok") {
         answer = "HTTP/1.1 302 Found\r\nLocation: /ok\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
       } else if (path == "/to-outside") {
@@ -239,6 +242,12 @@ TEST(HttpTransfer, OnlyAPeerThatCannotBeReachedIsANetworkFailure) {
   auto refused = http_transfer({.url = "https://evil.example/"}, [](const std::string&) { return false; });
   ASSERT_FALSE(refused);
   EXPECT_FALSE(refused.error().network);
+  // A peer that answered and broke off was reached: its failure says what went wrong instead.
+  TinyServer server;
+  auto cut = http_transfer({.url = server.base() + "/cut"}, any);
+  ASSERT_FALSE(cut);
+  EXPECT_FALSE(cut.error().network) << cut.error().message;
+  EXPECT_NE(cut.error().message.find("partial"), std::string::npos) << cut.error().message;
 }
 
 // The desktop layer makes its plug-ins before it builds the configuration.

@@ -141,7 +141,12 @@ Result<HttpResponse, HttpFailure> http_transfer(const HttpRequest& request, cons
       if (cancel && cancel->load()) return Err(HttpFailure{"request cancelled"});
       if (sink.too_large) return Err(HttpFailure{"response body too large"});
       if (rc == CURLE_OPERATION_TIMEDOUT && Clock::now() >= deadline) return timed_out();
-      return Err(HttpFailure{std::string("HTTP request failed: ") + curl_easy_strerror(rc), true});
+      // Only a peer that never answered is out of reach; one that sent its
+      // status line and then broke off was reached, and its failure is told
+      // as it is rather than as a connection to check.
+      long status = 0;
+      curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &status);
+      return Err(HttpFailure{std::string("HTTP request failed: ") + curl_easy_strerror(rc), status == 0});
     }
     curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &response.status);
     response.url = url;
