@@ -52,6 +52,22 @@ describe('pattern field', () => {
     expect(field().value).toBe('(\\d+)-x');
   });
 
+  it('a pattern brought in from elsewhere during a draft replaces the draft, which leaving the field then does not write back', () => {
+    act(() => state().importRegex('before', [], 'javascript'));
+    renderInLocale(<PatternRow />);
+    type('beforeDRAFT');
+    act(() => state().importRegex('linkpat', [], 'python'));
+    expect(field().value).toBe('linkpat');
+    fireEvent.blur(field());
+    expect(state().regexString).toBe('linkpat');
+    // A paste imported while the field keeps the focus is the field's own change: the pasted text stays shown.
+    fireEvent.focus(field());
+    fireEvent.paste(field(), { clipboardData: { getData: () => '/a  b/i' } });
+    expect(field().value).toBe('a  b');
+    fireEvent.blur(field());
+    expect(field().value).toBe(state().regexString);
+  });
+
   it('with the flag x, strips whitespace and comments before importing', () => {
     act(() => state().importRegex('a', ['x'], 'python'));
     renderInLocale(<PatternRow />);

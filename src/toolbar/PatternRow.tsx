@@ -35,9 +35,14 @@ export function PatternRow() {
   const imported = useRef<string | null>(null);
   const flagsKey = regex.flags.join('');
 
-  // Away from the focus the field follows the model.
+  // The model text the field's draft was started from. Away from the focus
+  // the field follows the model; with the focus it follows only a change
+  // made elsewhere (a link from an editor, an AI answer), which replaces the
+  // draft: leaving the field must not then write the stale draft over it.
+  const draftBase = useRef(regexString);
   useEffect(() => {
-    if (!focused) setInput(regexString);
+    if (!focused || regexString !== draftBase.current) setInput(regexString);
+    draftBase.current = regexString;
   }, [regexString, focused]);
 
   useEffect(() => {
@@ -76,6 +81,7 @@ export function PatternRow() {
     setInput(body);
     imported.current = body;
     importRegex(body, flags, useInterfaceStore.getState().regex.flavor, true);
+    draftBase.current = useInterfaceStore.getState().regexString;
   }
 
   function commit() {
@@ -91,6 +97,7 @@ export function PatternRow() {
       }
     }
     importRegex(text, model.flags, model.flavor, true);
+    draftBase.current = useInterfaceStore.getState().regexString;
   }
 
   function onKeyDown(event: KeyboardEvent<HTMLTextAreaElement>) {
