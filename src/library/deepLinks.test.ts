@@ -1,7 +1,7 @@
 import { act } from '@testing-library/react';
 import { renderHook } from '@testing-library/react';
 import { installFakeNative, uninstallFakeNative } from '../platform/fakeNative';
-import { useEditorSync } from '../panels/library/useDeepLinks';
+import { useDeepLinks, useEditorSync } from '../panels/library/useDeepLinks';
 import { createInterfaceStore, useInterfaceStore } from '../state/store';
 import { resetShell } from '../shell/testing';
 import { deepLink } from '../toolbar/clipboardPattern';
@@ -124,5 +124,25 @@ describe('editor sync', () => {
     expect(sent).toEqual([]);
     act(() => { vi.advanceTimersByTime(1); });
     expect(sent).toEqual([{ pattern: 'abcd', flags: 'g', fileUri: 'file:///x.ts', range: null }]);
+  });
+});
+
+describe('start links', () => {
+  beforeEach(() => {
+    resetShell();
+    sessionStorage.clear();
+  });
+
+  it('are handled once, though a page reloaded by start-up asks for them again', async () => {
+    let asked = 0;
+    installFakeNative({ 'deep-link|get_current': () => { asked += 1; return ['tavelbrook://add?pattern=dup%5Cd&name=DupCheck']; } });
+    const count = () => useInterfaceStore.getState().savedPatterns.filter((p) => p.name === 'DupCheck').length;
+    const first = renderHook(() => useDeepLinks());
+    await vi.waitFor(() => expect(count()).toBe(1));
+    await vi.waitFor(() => expect(sessionStorage.getItem('tb-start-links-handled')).toBe('1'));
+    first.unmount();
+    renderHook(() => useDeepLinks());
+    expect(asked).toBe(1);
+    expect(count()).toBe(1);
   });
 });

@@ -29,6 +29,28 @@ export async function handleLinks(links: unknown): Promise<void> {
   }
 }
 
+// The program hands out the links it started with whenever it is asked.
+// Start-up may reload the page once (after restoring its storage), and the
+// reloaded page asks again: the mark, kept for the page's session, says the
+// start links were handled, so a link that adds to the library adds once.
+const START_LINKS_HANDLED = 'tb-start-links-handled';
+
+function startLinksHandled(): boolean {
+  try {
+    return sessionStorage.getItem(START_LINKS_HANDLED) === '1';
+  } catch {
+    return false;
+  }
+}
+
+function markStartLinksHandled(): void {
+  try {
+    sessionStorage.setItem(START_LINKS_HANDLED, '1');
+  } catch {
+    /* without session storage a reload may see them again */
+  }
+}
+
 export function useDeepLinks(): void {
   useEffect(() => {
     if (!isDesktop()) return;
@@ -42,7 +64,12 @@ export function useDeepLinks(): void {
       if (released) unlisten();
       else release = unlisten;
     }).catch(() => undefined);
-    void getCurrent().then((links) => enqueue(links)).catch(() => undefined);
+    if (!startLinksHandled()) {
+      void getCurrent().then((links) => {
+        enqueue(links);
+        queue = queue.then(markStartLinksHandled);
+      }).catch(() => undefined);
+    }
     return () => {
       released = true;
       release?.();
