@@ -133,6 +133,10 @@ const Pattern kPatterns[] = {
     {"^(?=.*foo)", ""},
     {"a(?!b)\\b", ""},
     {"(?>\\s*)$", ""},
+    {"-\\b{2}a", ""},
+    {"$^", "m"},
+    {"$^", ""},
+    {"(x\\1)?y", ""},
 };
 
 // Fixed texts for the edges named above, and seeded random ones that mix line
@@ -144,6 +148,9 @@ std::vector<std::pair<std::string, std::string>> texts() {
       {"empty lines", "\n\n\n"},
       {"empty", ""},
       {"one char", "a"},
+      {"dashes", "x-a\nx--a\nab\n"},
+      {"an empty line between", "a\n\nb"},
+      {"a line the engine gives up on", "xy\ny\n"},
       {"feed only at end", "a\n"},
       {"words", "foo\nbar foo\nfoobar\nfoo_bar\n"},
       {"across lines", "ab\nb\na\nb\na \n b\na\r\nb\n"},

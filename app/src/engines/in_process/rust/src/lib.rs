@@ -83,8 +83,12 @@ fn line_form(expr: &fancy_regex::Expr, relaxed: bool) -> Option<fancy_regex::Exp
         casei: false,
     };
     let never = || Expr::Concat(vec![delegate("\\b", 0), delegate("\\B", 0)]);
+    // An empty expression written out is no text at all, so a repetition
+    // of it would repeat what stands before it: `-\b{2}` relaxed must not
+    // read `-{2}`. Written as an empty group it stays in its place.
+    let nothing = || delegate("(?:)", 0);
     Some(match expr {
-        Expr::Empty => Expr::Empty,
+        Expr::Empty => nothing(),
         Expr::Any { .. } => Expr::Any { newline: false },
         Expr::StartText | Expr::StartLine => Expr::StartLine,
         Expr::EndText | Expr::EndLine => Expr::EndLine,
@@ -93,7 +97,24 @@ fn line_form(expr: &fancy_regex::Expr, relaxed: bool) -> Option<fancy_regex::Exp
             val: val.clone(),
             casei: *casei,
         },
-        Expr::Concat(children) => Expr::Concat(all(children)?),
+        Expr::Concat(children) => {
+            // Two anchors side by side hold at one place in either order, and
+            // this regex crate never matches a line end written right before
+            // a line start (`$^`, which an empty line matches): put the start
+            // first.
+            let mut formed = all(children)?;
+            let mut swapped = true;
+            while swapped {
+                swapped = false;
+                for k in 1..formed.len() {
+                    if matches!((&formed[k - 1], &formed[k]), (Expr::EndLine, Expr::StartLine)) {
+                        formed.swap(k - 1, k);
+                        swapped = true;
+                    }
+                }
+            }
+            Expr::Concat(formed)
+        }
         Expr::Alt(children) => Expr::Alt(all(children)?),
         Expr::Group(child) => Expr::Group(Box::new(form(child)?)),
         Expr::Repeat {
@@ -110,7 +131,7 @@ fn line_form(expr: &fancy_regex::Expr, relaxed: bool) -> Option<fancy_regex::Exp
         Expr::Delegate { inner, size: 0, .. } => match inner.as_str() {
             "\\A" => Expr::StartLine,
             "\\z" => Expr::EndLine,
-            "\\b" | "\\B" if relaxed => Expr::Empty,
+            "\\b" | "\\B" if relaxed => nothing(),
             "\\b" | "\\B" => delegate(inner, 0),
             _ => return None,
         },
@@ -159,7 +180,7 @@ fn line_form(expr: &fancy_regex::Expr, relaxed: bool) -> Option<fancy_regex::Exp
                 Err(_) => return None,
             }
         }
-        Expr::LookAround(..) if relaxed => Expr::Empty,
+        Expr::LookAround(..) if relaxed => nothing(),
         Expr::Backref(_) | Expr::NamedBackref(_) if relaxed => Expr::Repeat {
             child: Box::new(Expr::Any { newline: false }),
             lo: 0,
@@ -229,8 +250,10 @@ fn find_in_lines(
         let line = &text[line_start..line_end];
         let found = match &form.exact {
             Some(exact) => exact.find(line).map(|m| m.start()),
-            None => match backtracking.captures_from_pos(line, 0) {
-                Ok(Some(caps)) => caps.get(0).map(|m| m.start()),
+            // A failure on one line (the step limit, or the engine giving
+            // up on it) is no match there; the lines after it are still read.
+            None => match catch_unwind(AssertUnwindSafe(|| backtracking.captures_from_pos(line, 0))) {
+                Ok(Ok(Some(caps))) => caps.get(0).map(|m| m.start()),
                 _ => None,
             },
         };
