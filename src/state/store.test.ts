@@ -3,6 +3,7 @@ import { installFakeNative, uninstallFakeNative } from '../platform/fakeNative';
 import type { NativeMessage } from '../platform/native';
 import { MIRROR_TEXT_LIMIT, hydrateFromSettings, hydrationKeys, resetSettingsMirror } from './storage';
 import { createInterfaceStore } from './store';
+import { PANEL_MIN_WIDTHS, panelMaxWidth } from './slices/ui';
 
 function setItems(items: Record<string, string>): void {
   for (const [k, v] of Object.entries(items)) localStorage.setItem(k, v);
@@ -58,6 +59,14 @@ describe('restoring persisted fields', () => {
       selectedId: null, aiConsentGiven: false,
     });
     expect(s.panelWidths.breakdown).toBe(440);
+  });
+
+  it('bounds stored panel widths as a drag does', () => {
+    setItems({ 'tb-panel-widths': '{"test":5000,"code":1e308,"ai":1}' });
+    const s = createInterfaceStore().getState();
+    expect(s.panelWidths.test).toBe(panelMaxWidth('test'));
+    expect(s.panelWidths.code).toBe(panelMaxWidth('code'));
+    expect(s.panelWidths.ai).toBe(PANEL_MIN_WIDTHS.ai);
   });
 
   it('takes the theme from the address over storage, without changing storage', () => {

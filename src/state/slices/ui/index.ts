@@ -154,7 +154,9 @@ function initialPanelWidths(): Record<PanelId, number> {
   if (typeof stored === 'object' && stored !== null && !Array.isArray(stored)) {
     for (const panel of PANEL_IDS) {
       const w = (stored as Record<string, unknown>)[panel];
-      if (typeof w === 'number' && Number.isFinite(w)) widths[panel] = w;
+      // Bounded as a drag bounds it: a damaged width must not push the
+      // canvas and the panel's own controls out of the window.
+      if (typeof w === 'number' && Number.isFinite(w)) widths[panel] = clampWidth(panel, w);
     }
   }
   return widths;
