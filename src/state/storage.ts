@@ -217,7 +217,18 @@ if (typeof window !== 'undefined' && typeof window.addEventListener === 'functio
     if (document.visibilityState === 'hidden') flush();
   });
   // The desktop program calls this when its window is closing, and waits.
-  (window as { __tavelbrookFlushSettings?: () => Promise<void> }).__tavelbrookFlushSettings = flushPersisted;
+  // A field being edited is left first: the pattern and the replacement
+  // fields commit what they hold only then, and the closing window sends
+  // them no blur of its own.
+  (window as { __tavelbrookFlushSettings?: () => Promise<void> }).__tavelbrookFlushSettings = () => {
+    try {
+      const field = document.activeElement;
+      if (field instanceof HTMLElement && field !== document.body) field.blur();
+    } catch {
+      /* nothing to leave */
+    }
+    return flushPersisted();
+  };
 }
 
 /** Writes one of the bare flags (text 1) to page storage and the mirror. */

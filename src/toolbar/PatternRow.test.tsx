@@ -68,6 +68,16 @@ describe('pattern field', () => {
     expect(field().value).toBe(state().regexString);
   });
 
+  it('commits a draft when the window closes with the field still focused', async () => {
+    act(() => state().importRegex('start', [], 'javascript'));
+    renderInLocale(<PatternRow />);
+    field().focus();
+    fireEvent.change(field(), { target: { value: 'typed(x)' } });
+    const flush = (window as { __tavelbrookFlushSettings?: () => Promise<void> }).__tavelbrookFlushSettings!;
+    await act(() => flush());
+    expect(state().regexString).toBe('typed(x)');
+  });
+
   it('with the flag x, strips whitespace and comments before importing', () => {
     act(() => state().importRegex('a', ['x'], 'python'));
     renderInLocale(<PatternRow />);

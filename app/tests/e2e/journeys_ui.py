@@ -1356,6 +1356,22 @@ el.dispatchEvent(new Event('input', {bubbles: true}));""", TEST_TEXT)
     got = wait_for("settings.json after quitting", lambda: mirrored(j) == "small then closed then quit" or None, 10, 0.1)
     check("text typed right before Ctrl+Q is in settings.json after the program ended", got, mirrored(j))
 
+    # A pattern typed and not yet committed, the field still focused, is kept when the program quits.
+    j.session.close()
+    j.session = None
+    j.start()
+    j.click_field(PATTERN_FIELD)
+    j.x.key("ctrl+a", "BackSpace")
+    j.x.xdo("key", "--delay", "20", "d", "r", "a", "f", "t", "parenleft", "x", "parenright", "ctrl+q")
+    wait_for("the program to end", lambda: not j.x.windows_named("TavelBrook"), 30, 0.1)
+    j.session.close()
+    j.session = None
+    j.start()
+    field = f"document.querySelector('{PATTERN_FIELD}')"
+    shown = lambda: j.js(f"return {field} ? {field}.value : null")  # noqa: E731
+    wait_for("the pattern back", lambda: shown() == "draft(x)" or None, 20, 0.1)
+    check("a pattern typed right before Ctrl+Q, never committed, is there after a restart", True, shown())
+
 
 JOURNEYS = {"bigtext": journey_bigtext, "bigfield": journey_bigfield, "grep": journey_grep, "matches": journey_matches, "code": journey_code, "imports": journey_imports, "library": journey_library, "inspect": journey_inspect, "replace": journey_replace, "canvas": journey_canvas, "settings": journey_settings, "mirror": journey_mirror}
 
