@@ -6,6 +6,7 @@ import { useEffect, useLayoutEffect, useMemo, useRef, useState, type CSSProperti
 import { lookupMessage as t } from '../i18n/catalog';
 import { nestingDepth } from '../model/tree';
 import { useInterfaceStore } from '../state/store';
+import { NotKeptNotice } from '../shell/NotKeptNotice';
 import { Block } from './blocks/Blocks';
 import { CanvasLookContext } from './blocks/blockMarks';
 import { DropSlot } from './blocks/DropSlot';
@@ -66,6 +67,12 @@ function TooDeepToDraw({ depth }: { depth: number }) {
       {t('ui.canvas.tooDeep', { depth, limit: MAX_DRAWN_DEPTH })}
     </div>
   );
+}
+
+// Said above the canvas while page storage cannot take the pattern.
+function SessionNotice() {
+  const kept = useInterfaceStore((s) => s.sessionKept);
+  return kept ? null : <NotKeptNotice className="session-not-kept" message={t('ui.canvas.sessionNotKept')} />;
 }
 
 export function RailroadCanvas() {
@@ -176,6 +183,7 @@ export function RailroadCanvas() {
         setExportOpen={setExportOpen}
         onClear={() => clearAll(useInterfaceStore.getState())}
       />
+      <SessionNotice />
       <div
         ref={canvasRef}
         className={`railroad-canvas layout-${layout}`}

@@ -292,6 +292,24 @@ describe('saved session', () => {
     expect(reloaded.regexString).toBe(`${pattern}$`);
     expect(reloaded.undoStack.length).toBeGreaterThan(0);
     expect(reloaded.undoStack.length).toBeLessThan(3);
+    expect(store.getState().sessionKept).toBe(true);
+  });
+
+  it('says when not even the pattern fits, until an edit fits again', () => {
+    const store = fresh('a');
+    const setItem = Storage.prototype.setItem;
+    vi.spyOn(Storage.prototype, 'setItem').mockImplementation(function (this: Storage, key: string, value: string) {
+      if (key === SESSION_KEY && value.includes('toolong')) throw new DOMException('full', 'QuotaExceededError');
+      setItem.call(this, key, value);
+    });
+    store.getState().importRegex('toolong', [], 'javascript', true);
+    expect(store.getState().sessionKept).toBe(false);
+    store.getState().performUndo();
+    expect(store.getState().sessionKept).toBe(true);
+    store.getState().performRedo();
+    expect(store.getState().sessionKept).toBe(false);
+    store.getState().importRegex('short', [], 'javascript', true);
+    expect(store.getState().sessionKept).toBe(true);
   });
 
   it('is written on every edit and never mirrored', () => {

@@ -26,9 +26,10 @@ export interface LoadedSession {
  * Saves the model and its newest undo steps. A long pattern's steps may not
  * all fit in page storage: the oldest are then left out, half at a time, so
  * that the current model is kept whenever it fits at all. When not even it
- * fits, the model in memory stays current and the stored session as it was.
+ * fits, the model in memory stays current and the stored session as it was;
+ * the result says whether the model was stored.
  */
-export function saveSession(model: RegexModel, undoStack: readonly RegexModel[]): void {
+export function saveSession(model: RegexModel, undoStack: readonly RegexModel[]): boolean {
   let steps = undoStack.slice(-SESSION_UNDO_LIMIT);
   for (;;) {
     const session: RegexSession = { schemaVersion: 1, regex: model, undoStack: steps };
@@ -36,9 +37,10 @@ export function saveSession(model: RegexModel, undoStack: readonly RegexModel[])
     try {
       text = JSON.stringify(session);
     } catch {
-      return;
+      return false;
     }
-    if (writeRaw(SESSION_KEY, text) || steps.length === 0) return;
+    if (writeRaw(SESSION_KEY, text)) return true;
+    if (steps.length === 0) return false;
     steps = steps.slice(Math.ceil(steps.length / 2));
   }
 }

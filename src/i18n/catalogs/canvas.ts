@@ -26,6 +26,12 @@ const ROWS: Record<string, Row> = {
     'Ce motif est imbriqué sur {depth} niveaux, plus que les {limit} que le diagramme peut dessiner. Le champ du motif, le test et les autres panneaux fonctionnent normalement avec lui.',
     'Dieses Muster ist {depth} Ebenen tief verschachtelt, mehr als die {limit}, die das Diagramm zeichnen kann. Das Musterfeld, der Test und die anderen Bereiche arbeiten wie gewohnt damit.',
   ],
+  'ui.canvas.sessionNotKept': [
+    'Storage is full: this pattern will not be there after TavelBrook restarts. Shorten the test text or remove large sample texts from the library to make room.',
+    'De opslag is vol: dit patroon is er na een herstart van TavelBrook niet meer. Maak de testtekst korter of verwijder grote testteksten uit de bibliotheek om ruimte te maken.',
+    'Le stockage est plein : ce motif aura disparu au prochain démarrage de TavelBrook. Raccourcissez le texte de test ou retirez les grands textes de test de la bibliothèque pour faire de la place.',
+    'Der Speicher ist voll: Dieses Muster ist nach einem Neustart von TavelBrook nicht mehr da. Kürzen Sie den Testtext oder entfernen Sie große Testtexte aus der Bibliothek, um Platz zu schaffen.',
+  ],
   // Export notifications
   'ui.notify.exportComplete': ['Export complete', 'Export voltooid', 'Export terminé', 'Export abgeschlossen'],
   'ui.notify.exportPngOk': ['The diagram was saved as a PNG image.', 'Het diagram is opgeslagen als PNG-afbeelding.', 'Le diagramme a été enregistré en image PNG.', 'Das Diagramm wurde als PNG-Bild gespeichert.'],

@@ -16,11 +16,13 @@ import { writePersistedNow } from '../storage';
 import type { InterfaceState, SliceCreator } from '../types';
 import { pushUndo } from './history';
 
-type StateFields = Pick<InterfaceState, 'regex' | 'regexString' | 'undoStack' | 'redoStack' | 'canUndo' | 'canRedo'>;
+type StateFields = Pick<InterfaceState, 'regex' | 'regexString' | 'undoStack' | 'redoStack' | 'canUndo' | 'canRedo' | 'sessionKept'>;
 
 export interface RegexSlice {
   regex: RegexModel;
   regexString: string;
+  /** False while page storage cannot take the pattern: it would not survive a restart. */
+  sessionKept: boolean;
   /**
    * Makes the text the current pattern. A pattern brought in from outside
    * (a library entry, a link) starts afresh: the test text, the replacement
@@ -73,8 +75,8 @@ function mutated(model: RegexModel, mutate: (draft: RegexModel) => void): RegexM
 function commit(model: RegexModel, previous: RegexModel, undoStack: readonly RegexModel[]): StateFields {
   const regexString = generateBody(model);
   const nextUndo = pushUndo(undoStack, previous);
-  saveSession(model, nextUndo);
-  return { regex: model, regexString, undoStack: nextUndo, redoStack: [], canUndo: true, canRedo: false };
+  const sessionKept = saveSession(model, nextUndo);
+  return { regex: model, regexString, undoStack: nextUndo, redoStack: [], canUndo: true, canRedo: false, sessionKept };
 }
 
 /** The new state fields after an edit of the tree, or null when it changed nothing. */
@@ -104,6 +106,7 @@ export function createRegexSlice(session: LoadedSession): SliceCreator<RegexSlic
     return {
       regex: session.regex,
       regexString: session.regexString,
+      sessionKept: true,
 
       importRegex(text, flags, flavor, keepWork = false) {
         const { regex, undoStack } = get();
@@ -118,9 +121,12 @@ export function createRegexSlice(session: LoadedSession): SliceCreator<RegexSlic
           return;
         }
         const nextUndo = pushUndo(undoStack, regex);
-        saveSession(model, nextUndo);
+        const sessionKept = saveSession(model, nextUndo);
         writePersistedNow('tb-selected-id', null);
-        const current = { regex: model, regexString, undoStack: nextUndo, redoStack: [], canUndo: true, canRedo: false, selectedId: null, selectedIds: [] };
+        const current = {
+          regex: model, regexString, undoStack: nextUndo, redoStack: [], canUndo: true, canRedo: false, sessionKept,
+          selectedId: null, selectedIds: [],
+        };
         if (keepWork) {
           set(current);
           return;
@@ -180,10 +186,10 @@ export function createRegexSlice(session: LoadedSession): SliceCreator<RegexSlic
         if (undoStack.length === 0) return;
         const model = undoStack[undoStack.length - 1];
         const rest = undoStack.slice(0, -1);
-        saveSession(model, rest);
+        const sessionKept = saveSession(model, rest);
         set({
           regex: model, regexString: generateBody(model), undoStack: rest, redoStack: [...redoStack, regex],
-          canUndo: rest.length > 0, canRedo: true,
+          canUndo: rest.length > 0, canRedo: true, sessionKept,
         });
       },
 
@@ -193,10 +199,10 @@ export function createRegexSlice(session: LoadedSession): SliceCreator<RegexSlic
         const model = redoStack[redoStack.length - 1];
         const rest = redoStack.slice(0, -1);
         const nextUndo = pushUndo(undoStack, regex);
-        saveSession(model, nextUndo);
+        const sessionKept = saveSession(model, nextUndo);
         set({
           regex: model, regexString: generateBody(model), undoStack: nextUndo, redoStack: rest,
-          canUndo: true, canRedo: rest.length > 0,
+          canUndo: true, canRedo: rest.length > 0, sessionKept,
         });
       },
     };
