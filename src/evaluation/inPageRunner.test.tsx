@@ -5,7 +5,7 @@ import { installFakeNative, uninstallFakeNative } from '../platform/fakeNative';
 import { renderInLocale, resetShell, stubDarkScheme } from '../shell/testing';
 import { useInterfaceStore } from '../state/store';
 import { answerJob, type JobReply, type JobRequest } from './inPageJob';
-import { InPageRunner, JobCancelled, WORKER_TEXT_THRESHOLD, type JobWorker } from './inPageRunner';
+import { InPageRunner, JobCancelled, type JobWorker } from './inPageRunner';
 
 /**
  * A worker that answers only when the test says so, through the real job
@@ -108,9 +108,10 @@ describe('the runner', () => {
   });
 });
 
-describe('the test panel on a big text in the page', () => {
-  // Matches at the start, where the windowed highlights draw first.
-  const big = (head: string) => head + ' ' + '.'.repeat(WORKER_TEXT_THRESHOLD);
+describe('the test panel matching in the page', () => {
+  // Texts of any size go to the worker; a big one has its matches at the start, where the windowed highlights
+  // draw first.
+  const big = (head: string) => head + ' ' + '.'.repeat(256 * 1024);
   const state = () => useInterfaceStore.getState();
   const badge = () => document.querySelector('.count-badge')?.textContent;
 
@@ -158,9 +159,16 @@ describe('the test panel on a big text in the page', () => {
       await settle();
     });
     expect(badge()).toBe('1 Match');
-    // A small text is matched in the page again, and the worker is let go.
-    fireEvent.change(screen.getByLabelText('Test text'), { target: { value: 'cat' } });
-    expect(badge()).toBe('1 Match');
+    // A small text goes to the worker too: the page's thread never runs a pattern that might not end.
+    fireEvent.change(screen.getByLabelText('Test text'), { target: { value: 'cat cat cat' } });
+    expect(badge()).toBe('… Match');
+    await act(async () => {
+      HeldWorker.made.at(-1)!.answer();
+      await settle();
+    });
+    expect(badge()).toBe('3 Matches');
+    // With no text left, nothing runs and the worker is let go.
+    fireEvent.change(screen.getByLabelText('Test text'), { target: { value: '' } });
     expect(HeldWorker.made.every((w) => w.terminated)).toBe(true);
   });
 

@@ -1,4 +1,4 @@
-// In-page matching of big texts off the page's thread. A running RegExp
+// In-page matching off the page's thread. A running RegExp
 // cannot be interrupted, so a job is cancelled by ending its worker and a
 // new one starts for the next job; each runner owns one worker at a time.
 import { decodeReplace, type InPageReplaceResult } from '../model/inPage';
@@ -6,15 +6,17 @@ import { compactRows, NO_MATCHES, type MatchRows } from '../model/matchRows';
 import type { JobReply, JobRequest } from './inPageJob';
 
 /**
- * Texts from this many UTF-16 code units on are matched in a worker. Below
- * it the copy to the worker and the extra render of the loading state cost
- * more than the match itself takes on the page's thread.
+ * Whether a run goes to a worker: a pattern to run on a text, in a page that
+ * has workers (the unit tests' page has none). Every run goes, whatever the
+ * text's size: a RegExp that backtracks without end (`(.*)(.*)(.*)=` on a
+ * few hundred characters) would otherwise hold the page's thread, and the
+ * window, for good; and since the session keeps the pattern and the text,
+ * the next start would hang on the same run before its first paint. The
+ * copy and the round trip cost a small text about as much as a native
+ * flavour's request.
  */
-export const WORKER_TEXT_THRESHOLD = 256 * 1024;
-
-/** Whether a run goes to a worker: a pattern to run on a big text, in a page that has workers. */
 export function offThread(pattern: string, text: string): boolean {
-  return pattern !== '' && text.length >= WORKER_TEXT_THRESHOLD && workersAvailable();
+  return pattern !== '' && text !== '' && workersAvailable();
 }
 
 /**

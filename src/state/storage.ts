@@ -243,10 +243,46 @@ export async function readFromSettings<T>(key: string, fallback: T): Promise<T> 
   return value === undefined ? fallback : value;
 }
 
-/** Copies keys missing from page storage back from settings.json; returns those restored. */
+/**
+ * Writes into settings.json the keys page storage holds and the file lacks,
+ * as after a damaged file was set aside and begun again: otherwise the
+ * mirror would hold only what changed since, and a later loss of page
+ * storage would lose the rest.
+ */
+async function refillMirror(keys: readonly string[]): Promise<void> {
+  const s = settings();
+  const present = new Set((await s.entries()).map(([key]) => key));
+  let added = false;
+  for (const key of keys) {
+    if (present.has(key)) continue;
+    const raw = readRaw(key);
+    if (raw === null) continue;
+    let value: unknown = raw;
+    if (!(BARE_FLAG_KEYS as readonly string[]).includes(key)) {
+      try {
+        value = JSON.parse(raw);
+      } catch {
+        continue;
+      }
+    }
+    await s.set(key, mirrorValue(key, value));
+    added = true;
+  }
+  if (added) await s.save();
+}
+
+/**
+ * Copies keys missing from page storage back from settings.json; returns
+ * those restored. Keys only page storage holds go the other way.
+ */
 export async function hydrateFromSettings(keys: readonly string[]): Promise<string[]> {
   const restored: string[] = [];
   if (!isDesktop()) return restored;
+  try {
+    await refillMirror(keys);
+  } catch {
+    /* the mirror stays as it is */
+  }
   for (const key of keys) {
     if (readRaw(key) !== null) continue;
     let value: unknown;

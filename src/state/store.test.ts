@@ -363,6 +363,28 @@ describe('hydrateFromSettings', () => {
     expect(localStorage.getItem('tb-test-text')).toBe('"local"');
   });
 
+  it('writes back into settings.json what page storage holds and the file lacks, in one save', async () => {
+    const file: Record<string, unknown> = { 'tb-theme': 'dark' };
+    const calls: string[] = [];
+    installFakeNative({
+      'store|entries': () => Object.entries(file),
+      'store|get': (a) => file[a.key as string] ?? null,
+      'store|set': (a) => { calls.push(`set ${a.key as string}`); file[a.key as string] = a.value; return null; },
+      'store|save': () => { calls.push('save'); return null; },
+    });
+    setItems({
+      'tb-theme': '"light"', 'tb-library': '[{"id":"p1","name":"mine"}]', 'tb-vault-active': '1',
+      'tb-test-text': JSON.stringify('t'.repeat(MIRROR_TEXT_LIMIT + 1)), 'tb-locale': '{damaged',
+    });
+    await hydrateFromSettings(hydrationKeys());
+    expect(file['tb-theme']).toBe('dark');
+    expect(file['tb-library']).toEqual([{ id: 'p1', name: 'mine' }]);
+    expect(file['tb-vault-active']).toBe('1');
+    expect(file['tb-test-text']).toBeNull();
+    expect('tb-locale' in file).toBe(false);
+    expect(calls.filter((c) => c === 'save')).toHaveLength(1);
+  });
+
   it('restores nothing outside the desktop program', async () => {
     expect(await hydrateFromSettings(['tb-theme'])).toEqual([]);
   });

@@ -1271,6 +1271,20 @@ return m && (function () {""" + IN_VIEW + """}).call(null, m) && m.textContent;"
                           shown, timeout=120)
         check(f"{what} of CR LF lines is matched without its CRs", shown.replace(",", "") == f"{words_in} Matches", shown)
 
+    # A pattern that backtracks for ever on a short text: the window goes on taking keys, and the next pattern's
+    # answer comes.
+    j.commit_pattern("(.*)(.*)(.*)(.*)(.*)=")
+    focus_test_text(j)
+    j.x.key("ctrl+a")
+    j.x.paste("a" * 400)
+    j.x.type("b")
+    typed = j.wait_js("the key typed after the paste", "return document.querySelector(arguments[0]).value.endsWith('ab')",
+                      TEST_TEXT, timeout=30)
+    check("a pattern that never ends its run leaves the window taking keys", typed, typed)
+    j.commit_pattern("b$")
+    shown = badge_settled(j, "the count of the next pattern", 30)
+    check("the next pattern's answer comes", shown == "1 Match", shown)
+
 
 NOTICE = ".test-text-notice"
 
