@@ -45,13 +45,14 @@ describe('cutting a text into blocks', () => {
     ['a block that grows too long ends at its last line break', 'ab\ncdefgh', 10, 6, ['ab\n', 'cdefgh']],
     ['a line without blanks is cut at the limit', 'abcdefghij', 10, 4, ['abcd', 'efgh', 'ij']],
     ['a cut never parts a surrogate pair', 'abc😀def', 10, 4, ['abc', '😀de', 'f']],
+    ['a cut never parts a letter from its combining accent', 'abce\u0301fgh', 10, 4, ['abc', 'e\u0301fg', 'h']],
     ['an empty text is one empty block', '', 2, 4, ['']],
   ])('%s', (_name, text, lines, chars, expected) => {
     expect(pieces(text, blockStarts(text, lines, chars))).toEqual(expected);
   });
 
-  it('keeps every code unit once, and never cuts inside CR LF or a surrogate pair', () => {
-    const unit = fc.constantFrom('a', ' ', '\n', '\r', '\r\n', '😀', 'é');
+  it('keeps every code unit once, and never cuts inside CR LF, a surrogate pair or a letter with its accent', () => {
+    const unit = fc.constantFrom('a', ' ', '\n', '\r', '\r\n', '😀', 'é', 'e\u0301');
     fc.assert(
       fc.property(fc.array(unit, { maxLength: 80 }), fc.integer({ min: 1, max: 5 }), fc.integer({ min: 2, max: 9 }), (units, lines, chars) => {
         const text = units.join('');
@@ -61,6 +62,7 @@ describe('cutting a text into blocks', () => {
           expect(s).toBeGreaterThan(0);
           expect(text[s - 1] === '\r' && text[s] === '\n').toBe(false);
           expect(/[\uDC00-\uDFFF]/.test(text[s])).toBe(false);
+          expect(text[s]).not.toBe('\u0301');
         }
       }),
     );

@@ -78,13 +78,27 @@ function isLowSurrogate(code: number): boolean {
   return code >= 0xdc00 && code <= 0xdfff;
 }
 
-/** Where a line too long for one block is cut: after the last blank before the limit, else at the limit, never between the halves of a surrogate pair. */
+// What belongs to the character before it: a combining mark, a joiner, a
+// variation selector. A block may not start with one, or the two would be
+// drawn apart (the accent of an é on the next block's first letter).
+const JOINS_PREVIOUS = /^[\p{M}‌‍︀-️]/u;
+
+/**
+ * Where a line too long for one block is cut: after the last blank before
+ * the limit, else at the limit, never between the halves of a surrogate pair
+ * nor before a mark that belongs to the character before it (unless the
+ * whole block would be such marks).
+ */
 function cutLongLine(text: string, from: number, limit: number): number {
   for (let i = limit; i > from + (limit - from) / 2; i--) {
     const c = text.charCodeAt(i - 1);
     if (c === 32 || c === 9) return i;
   }
-  return isLowSurrogate(text.charCodeAt(limit)) ? limit - 1 : limit;
+  let cut = isLowSurrogate(text.charCodeAt(limit)) ? limit - 1 : limit;
+  while (cut > from + 1 && JOINS_PREVIOUS.test(text.slice(cut, cut + 2))) {
+    cut -= isLowSurrogate(text.charCodeAt(cut - 1)) ? 2 : 1;
+  }
+  return cut > from ? cut : limit;
 }
 
 /**
