@@ -16,6 +16,9 @@ const NUMBERING: { name: string; flavor: string; pattern: string; groups: [numbe
   { name: 'a .NET balancing group captures under its first name', flavor: 'csharp', pattern: '(?<o>\\()(?<c-o>\\))', groups: [[1, 'o'], [2, 'c']] },
   { name: 'ruby with a named group does not capture plain groups', flavor: 'ruby', pattern: '(\\d)(?<y>\\w)(\\d)', groups: [[1, 'y']] },
   { name: 'ruby counts a name used twice as two groups', flavor: 'ruby', pattern: '(?<a>x)|(b)|(?<a>y)', groups: [[1, 'a'], [2, 'a']] },
+  { name: 'a branch reset numbers each alternative alike', flavor: 'php', pattern: '(?|(?<x>a)|(?<x>b))(?<z>c)', groups: [[1, 'x'], [2, 'z']] },
+  { name: 'after a branch reset numbering goes on past its longest alternative', flavor: 'perl', pattern: '(?|(a)(b)|(c))(d)', groups: [[1, 'Group 1'], [2, 'Group 2'], [3, 'Group 3']] },
+  { name: 'groups nested in a branch reset alternative count too', flavor: 'r', pattern: '(x)(?|a((b))|(c))(?<e>e)', groups: [[1, 'Group 1'], [2, 'Group 2'], [3, 'Group 3'], [4, 'e']] },
 ];
 
 describe('groupList', () => {

@@ -2,8 +2,8 @@
 // labels and colours of replacement blocks.
 import { lookupMessage as t } from '../../i18n/catalog';
 import type { ReplaceBlock } from '../../model/replacement';
-import { walkNodes } from '../../model/tree';
-import type { RegexModel } from '../../model/types';
+import { childListsOf, walkNodes } from '../../model/tree';
+import type { RegexModel, RegexNode } from '../../model/types';
 
 export interface GroupEntry {
   index: number;
@@ -49,6 +49,37 @@ function dotNetNumbers(captures: readonly Capture[]): { index: number; name: str
   return [...byNumber].sort(([a], [b]) => a - b).map(([index, name]) => ({ index, name }));
 }
 
+/** Flavours answered by PCRE, which knows the branch reset (?|...). */
+const BRANCH_RESET_FLAVORS: ReadonlySet<string> = new Set(['php', 'perl', 'r', 'elixir']);
+
+/**
+ * PCRE numbers the groups of each alternative of a branch reset (?|...) from
+ * the same number, and the groups after it from one past the highest number
+ * an alternative reached. A number keeps the first name given to it.
+ */
+function branchResetNumbers(body: readonly RegexNode[]): { index: number; name: string }[] {
+  const names = new Map<number, string>();
+  const numberList = (list: readonly RegexNode[], last: number): number =>
+    list.reduce((n, node) => numberNode(node, n), last);
+  const numberNode = (node: RegexNode, last: number): number => {
+    let n = last;
+    if (node.type === 'group' && node.kind === 'branchReset') {
+      const only = node.children.length === 1 ? node.children[0] : null;
+      const alternatives = only?.type === 'choice' ? only.branches : [node.children];
+      return alternatives.reduce((highest, branch) => Math.max(highest, numberList(branch, last)), last);
+    }
+    if (node.type === 'group' && (node.kind === 'capturing' || node.kind === 'named')) {
+      n += 1;
+      const name = node.kind === 'named' ? node.name : '';
+      if (!names.get(n)) names.set(n, name);
+    }
+    for (const list of childListsOf(node)) n = numberList(list, n);
+    return n;
+  };
+  const highest = numberList(body, 0);
+  return Array.from({ length: highest }, (_, i) => ({ index: i + 1, name: names.get(i + 1) ?? '' }));
+}
+
 /**
  * The pattern's groups numbered as the engine that answers numbers them, in
  * the order of those numbers, which is the order of a match's captures. Most
@@ -56,7 +87,7 @@ function dotNetNumbers(captures: readonly Capture[]): { index: number; name: str
  * program (`ownEngine` false), count every capturing and named group in
  * document order. .NET counts its own way (above); Onigmo, once a pattern
  * has a named group, no longer captures plain groups, and a name used twice
- * is two groups.
+ * is two groups. PCRE numbers the alternatives of a branch reset alike.
  */
 export function groupList(model: RegexModel, ownEngine = true): GroupEntry[] {
   const captures = capturesInOrder(model);
@@ -65,6 +96,7 @@ export function groupList(model: RegexModel, ownEngine = true): GroupEntry[] {
   const inOrder = (list: readonly Capture[]) => list.map(({ name }, i) => label({ index: i + 1, name }));
   if (ownEngine && model.flavor === 'csharp') return dotNetNumbers(captures).map(label);
   if (ownEngine && model.flavor === 'ruby' && captures.some((c) => c.name !== '')) return inOrder(captures.filter((c) => c.name !== ''));
+  if (ownEngine && BRANCH_RESET_FLAVORS.has(model.flavor)) return branchResetNumbers(model.body).map(label);
   return inOrder(captures);
 }
 
