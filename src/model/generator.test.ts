@@ -150,6 +150,14 @@ describe('characters kept bare where they repeat nothing', () => {
     ['x*ab\\', 'x+ab\\', (m) => edits.setNodeQuantifier(m, m.body[0].id, { kind: '+', lazy: false }), '', ''],
     ['x|a\\', 'y|a\\', (m) => edits.updateCharNode(m, (m.body[0] as ChoiceNode).branches[0][0].id, { value: 'y' }), '', ''],
   ];
+  // Typed after a node the parser gives no quantifier, the engines read them as repeating it: written as typed.
+  it.each([
+    ['a]+', 'javascript'], ['x}{2}', 'javascript'], ['\\{\\w+}*', 'javascript'], ['(?=a)?b', 'javascript'], [']*x', 'javascript'],
+    ['[a-z&&[^aeiou]]+', 'java'], ['[a[bc]]+', 'java'], ['[a-z&&[^aeiou]]*x', 'ruby'], ['a]+', 'python'],
+  ])('%s in %s is written back as typed', (pattern, flavor) => {
+    expect(generateBody(parsePattern(pattern, [], flavor))).toBe(pattern);
+  });
+
   it.each(cases)('%s edited is written %s', (pattern, written, edit, yes, no) => {
     const m = parsePattern(pattern);
     normaliseTree(m.body);

@@ -220,6 +220,18 @@ function endsInLoneBackslash(value: string): boolean {
 const STRAY_REPEATS = new Set(['*', '+', '?', '{']);
 
 /**
+ * Nodes the parser never gives a quantifier: an anchor, a look-around, and
+ * a `]` or `}` that closes nothing (a single-character literal of its own).
+ * A `*`, `+`, `?` or `{` after one of them was typed bare, and the engines
+ * read it as repeating that node (`a]+`, `x}{2}`, `(?=a)?b`, the `]` that
+ * ends a Java or Ruby nested class), so it is written bare again.
+ */
+function takesNoQuantifier(node: RegexNode): boolean {
+  if (node.type === 'anchor' || node.type === 'lookaround') return true;
+  return node.type === 'character' && node.kind === 'literal' && !node.quoted && (node.value === ']' || node.value === '}');
+}
+
+/**
  * The value of the literal at `i` in `list` as it is written there. The parser
  * keeps `*`, `+`, `?` and `{` bare as literals where they repeat nothing (`*a`,
  * `^?x`, `id{x}`) and a backslash at the very end of the text as a literal
@@ -233,11 +245,11 @@ export function literalSpelling(list: readonly RegexNode[], i: number, flavor: s
   const value = node.value;
   if (node.quoted) return value;
   if (STRAY_REPEATS.has(value)) {
-    // Nothing stands before it to repeat, or an anchor, which the parser
-    // never gives a quantifier; a { repeats only what forms {2} or {1,3}.
+    // Nothing stands before it to repeat, or a node the parser never gives
+    // a quantifier; a { repeats only what forms {2} or {1,3}.
     const prev = list[i - 1];
     const repeats = !!node.quantifier
-      || (prev !== undefined && prev.type !== 'anchor' && (value !== '{' || startsWithQuantifier(value + textAfter(list, i, flavor))));
+      || (prev !== undefined && !takesNoQuantifier(prev) && (value !== '{' || startsWithQuantifier(value + textAfter(list, i, flavor))));
     return repeats ? '\\' + value : value;
   }
   if (endsInLoneBackslash(value) && (!!node.quantifier || followed || i < list.length - 1)) return value + '\\';
