@@ -1,6 +1,7 @@
 // A modal dialog: an HTML dialog element opened as modal, closed by Escape
 // and by a click on the backdrop, with Tab and Shift-Tab kept inside the
-// card. While one is open the body carries the class `modal-open`.
+// card, giving the focus back on closing. While one is open the body
+// carries the class `modal-open`.
 import { useEffect, useRef, type KeyboardEvent, type MouseEvent, type ReactNode } from 'react';
 
 const FOCUSABLE = 'button, [href], input, select, textarea, [tabindex]';
@@ -38,6 +39,10 @@ export function Modal({ label, className, onClose, children }: Props) {
   useEffect(() => {
     const el = dialog.current;
     if (!el) return;
+    // Where the focus was goes back to it when the dialog closes, so that
+    // keys go on reaching what the user was working in, not the page body
+    // (where Backspace would delete the selected block).
+    const before = document.activeElement;
     try {
       if (typeof el.showModal === 'function') el.showModal();
       else el.setAttribute('open', '');
@@ -62,6 +67,7 @@ export function Modal({ label, className, onClose, children }: Props) {
       } catch {
         /* already closed */
       }
+      if (before instanceof HTMLElement && before !== document.body && before.isConnected) before.focus();
     };
   }, []);
 
