@@ -134,10 +134,14 @@ describe('pattern field', () => {
   });
 
   it.each([
-    ['ruby', ['i', 'm'], '/a+/im'],
-    ['python', ['i', 'm'], 'a+'],
-  ])('Copy Regex with %s', async (flavor, flags, expected) => {
-    act(() => state().importRegex('a+', flags, flavor));
+    ['ruby', 'a+', ['i', 'm'], '/a+/im'],
+    ['python', 'a+', ['i', 'm'], 'a+'],
+    // Between slashes a / of the pattern is escaped, one already escaped is not escaped twice.
+    ['ruby', '(?<y>\\d+)/x', ['i'], '/(?<y>\\d+)\\/x/i'],
+    ['javascript', 'a\\/b[/]\\\\/', ['g'], '/a\\/b[\\/]\\\\\\//g'],
+    ['python', 'a/b', [], 'a/b'],
+  ])('Copy Regex with %s of %s', async (flavor, pattern, flags, expected) => {
+    act(() => state().importRegex(pattern, flags, flavor));
     renderInLocale(<PatternRow />);
     fireEvent.click(screen.getByRole('button', { name: 'Copy' }));
     await act(async () => fireEvent.click(screen.getByRole('menuitem', { name: 'Copy Regex' })));

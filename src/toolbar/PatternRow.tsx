@@ -9,7 +9,7 @@ import { parsePattern, stripVerbose, verboseSource } from '../model/parser';
 import { readClipboardText } from '../platform/clipboard';
 import { CopyIcon, PasteIcon } from '../shell/icons';
 import { useInterfaceStore } from '../state/store';
-import { deepLink, readSlashPattern } from './clipboardPattern';
+import { deepLink, readSlashPattern, slashLiteral } from './clipboardPattern';
 import { FlagChips } from './FlagChips';
 import { FlavorPicker } from './FlavorPicker';
 import { checkPatternSyntax } from './patternSyntax';
@@ -145,11 +145,10 @@ export function PatternRow() {
   async function copy(item: CopyItem) {
     const s = useInterfaceStore.getState();
     const info = flavorInfo(s.regex.flavor);
-    const flags = s.regex.flags.join('');
     const text =
       item === 'regex'
         ? info?.slash
-          ? `/${s.regexString}/${flags}`
+          ? slashLiteral(s.regexString, s.regex.flags)
           : s.regexString
         : deepLink({
             pattern: s.regexString,

@@ -21,6 +21,25 @@ export function readSlashPattern(text: string, currentFlags: readonly string[], 
   return { body: flags.includes('x') ? stripVerbose(m[1]) : m[1], flags };
 }
 
+/**
+ * The pattern as a slash-delimited literal, /body/flags, as the flavours
+ * that write it so take it: a `/` of the pattern not already escaped is
+ * escaped, or the literal would end there.
+ */
+export function slashLiteral(body: string, flags: readonly string[]): string {
+  let out = '';
+  for (let i = 0; i < body.length; i++) {
+    const c = body[i];
+    if (c === '\\') {
+      out += c + (body[i + 1] ?? '');
+      i++;
+    } else {
+      out += c === '/' ? '\\/' : c;
+    }
+  }
+  return `/${out}/${flags.join('')}`;
+}
+
 /** The deep link that opens this pattern in the application. */
 export function deepLink(fields: {
   pattern: string;
