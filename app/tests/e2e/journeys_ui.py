@@ -1386,6 +1386,26 @@ el.dispatchEvent(new Event('input', {bubbles: true}));""", TEST_TEXT)
     wait_for("the pattern back", lambda: shown() == "draft(x)" or None, 20, 0.1)
     check("a pattern typed right before Ctrl+Q, never committed, is there after a restart", True, shown())
 
+    # A damaged settings.json is set aside at start-up; what page storage holds is written into the new one, so a
+    # later loss of page storage loses nothing.
+    j.session.close()
+    j.session = None
+    path = os.path.join(j.env.vars["XDG_DATA_HOME"], "tavelbrook", "settings.json")
+    with open(path) as f:
+        whole = f.read()
+    with open(path, "w") as f:
+        f.write(whole[: len(whole) // 2])
+    j.start()
+
+    def library_mirrored():
+        try:
+            with open(path) as f:
+                return "tb-library" in json.load(f) or None
+        except (OSError, ValueError):
+            return None
+    got = wait_for("the library back in settings.json", library_mirrored, 30, 0.2)
+    check("a damaged settings.json is filled again from page storage", got, sorted(json.load(open(path))))
+
 
 JOURNEYS = {"bigtext": journey_bigtext, "bigfield": journey_bigfield, "grep": journey_grep, "matches": journey_matches, "code": journey_code, "imports": journey_imports, "library": journey_library, "inspect": journey_inspect, "replace": journey_replace, "canvas": journey_canvas, "settings": journey_settings, "mirror": journey_mirror}
 
