@@ -69,7 +69,7 @@ function TooDeepToDraw({ depth }: { depth: number }) {
   );
 }
 
-// Said above the canvas while page storage cannot take the pattern.
+// Said under the canvas while page storage cannot take the pattern.
 function SessionNotice() {
   const kept = useInterfaceStore((s) => s.sessionKept);
   return kept ? null : <NotKeptNotice className="session-not-kept" message={t('ui.canvas.sessionNotKept')} />;
@@ -183,7 +183,6 @@ export function RailroadCanvas() {
         setExportOpen={setExportOpen}
         onClear={() => clearAll(useInterfaceStore.getState())}
       />
-      <SessionNotice />
       <div
         ref={canvasRef}
         className={`railroad-canvas layout-${layout}`}
@@ -229,6 +228,7 @@ export function RailroadCanvas() {
           </div>
         </div>
       </div>
+      <SessionNotice />
       <DescriptionOverlay />
     </div>
   );

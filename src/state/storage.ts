@@ -121,6 +121,28 @@ function mirrorValue(key: string, value: unknown): unknown {
   return SAMPLE_TEXT_KEYS.has(key) && typeof value === 'string' && value.length > MIRROR_TEXT_LIMIT ? null : value;
 }
 
+const roomListeners = new Set<() => void>();
+
+/**
+ * Calls `listener` after a write that left page storage holding less than
+ * before (a shorter test text, a smaller library, a sample dropped): what
+ * did not fit before may fit now. Returns the function that stops it.
+ */
+export function onRoomMade(listener: () => void): () => void {
+  roomListeners.add(listener);
+  return () => roomListeners.delete(listener);
+}
+
+function roomMade(): void {
+  for (const listener of [...roomListeners]) {
+    try {
+      listener();
+    } catch {
+      /* one listener's fault must not stop the others */
+    }
+  }
+}
+
 /**
  * Stores the value in page storage and the mirror. Returns whether page
  * storage now holds it. When it could not (full), other keys keep their
@@ -133,15 +155,22 @@ export function writePersistedNow(key: string, value: unknown): boolean {
   let stored = false;
   try {
     const text = JSON.stringify(value);
+    const before = readRaw(key)?.length ?? 0;
+    let freed = false;
     try {
       storage()?.setItem(key, text);
       stored = storage() !== null;
+      freed = stored && text.length < before;
     } catch {
-      if (SAMPLE_TEXT_KEYS.has(key)) removeRaw(key);
+      if (SAMPLE_TEXT_KEYS.has(key) && before > 0) {
+        removeRaw(key);
+        freed = true;
+      }
     }
     const mirrored = mirrorToSettings(key, mirrorValue(key, value));
     inFlight.add(mirrored);
     void mirrored.then(() => inFlight.delete(mirrored));
+    if (freed) roomMade();
   } catch {
     /* ignored */
   }

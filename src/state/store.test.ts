@@ -317,6 +317,38 @@ describe('the settings.json mirror while typing', () => {
     expect(localStorage.getItem('tb-test-text')).toBe('"small again"');
   });
 
+  it('writes the pattern and the library again once a shorter test text makes room, and their notices go', async () => {
+    vi.useFakeTimers();
+    idleAsTimer();
+    mirror();
+    const store = createInterfaceStore();
+    // A page storage of fixed room, as WebKit's: the sum of every value held.
+    const room = JSON.stringify(localStorage).length + 60000;
+    const setItem = Storage.prototype.setItem;
+    vi.spyOn(Storage.prototype, 'setItem').mockImplementation(function (this: Storage, key: string, value: string) {
+      let held = value.length;
+      for (let i = 0; i < this.length; i++) {
+        const k = this.key(i)!;
+        if (k !== key) held += this.getItem(k)!.length;
+      }
+      if (held > room) throw new DOMException('full', 'QuotaExceededError');
+      setItem.call(this, key, value);
+    });
+    store.getState().setTestText('t'.repeat(50000));
+    await vi.advanceTimersByTimeAsync(3000);
+    expect(store.getState().testTextKept).toBe(true);
+    const long = Array.from({ length: 60 }, (_, i) => `(?:word${i})`).join('|');
+    store.getState().importRegex(long, [], 'javascript', true);
+    store.getState().savePattern({ name: 'big', pattern: 'a', flags: [], flavor: 'javascript', testText: 'w'.repeat(3000) });
+    await vi.advanceTimersByTimeAsync(3000);
+    expect([store.getState().sessionKept, store.getState().libraryKept]).toEqual([false, false]);
+    store.getState().setTestText('short');
+    await vi.advanceTimersByTimeAsync(3000);
+    expect([store.getState().sessionKept, store.getState().libraryKept]).toEqual([true, true]);
+    expect(localStorage.getItem('regex-session-v1')).toContain('word59');
+    expect(localStorage.getItem('tb-library')).toContain('"big"');
+  });
+
   it('says when page storage cannot hold the library, until a write of it fits again', async () => {
     vi.useFakeTimers();
     idleAsTimer();

@@ -4,6 +4,7 @@
 import { create } from 'zustand';
 import { immer } from 'zustand/middleware/immer';
 import { loadSession } from './session';
+import { onRoomMade } from './storage';
 import { createAiSlice } from './slices/ai';
 import { createHistorySlice } from './slices/history';
 import { createLibrarySlice } from './slices/library';
@@ -17,7 +18,7 @@ export type { InterfaceState } from './types';
 
 export function createInterfaceStore() {
   const session = loadSession();
-  return create<InterfaceState>()(
+  const store = create<InterfaceState>()(
     immer((...a) => ({
       ...createHistorySlice(session)(...a),
       ...createRegexSlice(session)(...a),
@@ -28,8 +29,18 @@ export function createInterfaceStore() {
       ...createLibrarySlice(...a),
     })),
   );
+  // Room made in page storage (a shorter test text, a library entry
+  // removed) lets what did not fit before be written now, and its notice go.
+  onRoomMade(() => {
+    const s = store.getState();
+    s.resaveSession();
+    s.rewriteLibrary();
+    if (!s.testTextKept) s.setTestText(s.testText);
+  });
+  return store;
 }
 
 /** The store of this page, made once when the interface's code loads. */
 export const interfaceStore = createInterfaceStore();
+
 export const useInterfaceStore = interfaceStore;

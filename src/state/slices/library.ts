@@ -40,6 +40,8 @@ export interface LibrarySlice {
   setLibrarySearch(text: string): void;
   importPatterns(entries: ImportedEntry[]): void;
   exportPatterns(): SavedPattern[];
+  /** Writes the lists again when page storage did not take them (room was made since). */
+  rewriteLibrary(): void;
   saveCurrentPattern(): void;
 }
 
@@ -205,6 +207,11 @@ export const createLibrarySlice: SliceCreator<LibrarySlice> = (set, get) => {
       setPatterns([...fresh, ...get().savedPatterns]);
     },
     exportPatterns: () => get().savedPatterns,
+    rewriteLibrary() {
+      if (get().libraryKept) return;
+      if (!kept.patterns) setPatterns(get().savedPatterns);
+      if (!kept.folders) setFolders(get().folders);
+    },
 
     saveCurrentPattern() {
       const s = get();

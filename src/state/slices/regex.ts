@@ -30,6 +30,15 @@ export interface RegexSlice {
    * edit of the pattern in its field.
    */
   importRegex(text: string, flags?: string[], flavor?: string, keepWork?: boolean): void;
+  /**
+   * Puts the pattern field's draft into the history just below the current
+   * pattern, read with the flags and flavour of the pattern before it: a
+   * pattern that came from elsewhere while the user typed replaced the
+   * draft, and undo brings the draft back.
+   */
+  keepDraftInHistory(text: string): void;
+  /** Saves the session again when it did not fit in page storage (room was made since). */
+  resaveSession(): void;
   setFlags(flags: string[]): void;
   toggleFlag(letter: string): void;
   setFlavor(flavor: string): void;
@@ -139,6 +148,28 @@ export function createRegexSlice(session: LoadedSession): SliceCreator<RegexSlic
           testText: '', testTextKept: true, replaceBlocks: [], replacePattern: '', replaceRawOverride: null,
           aiMessages: [], aiDraft: '', aiDescription: null, aiExplanation: null,
         });
+      },
+
+      keepDraftInHistory(text) {
+        const { regex, undoStack } = get();
+        const before = undoStack[undoStack.length - 1] ?? regex;
+        let draft: RegexModel;
+        try {
+          draft = parsePattern(text, before.flags, before.flavor);
+          draft.flags = filterFlags(draft.flags, draft.flavor);
+          normaliseTree(draft.body);
+          generateBody(draft);
+        } catch {
+          return;
+        }
+        const nextUndo = pushUndo(undoStack, draft);
+        set({ undoStack: nextUndo, canUndo: true, sessionKept: saveSession(regex, nextUndo) });
+      },
+
+      resaveSession() {
+        if (get().sessionKept) return;
+        const { regex, undoStack } = get();
+        set({ sessionKept: saveSession(regex, undoStack) });
       },
 
       setFlags: (flags) => mutate((m) => edits.setFlags(m, flags)),
