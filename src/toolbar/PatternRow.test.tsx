@@ -60,6 +60,13 @@ describe('pattern field', () => {
     expect(field().value).toBe('linkpat');
     fireEvent.blur(field());
     expect(state().regexString).toBe('linkpat');
+    // The draft is in the history below the new pattern, read as it was typed: undo brings it back.
+    act(() => state().performUndo());
+    expect([state().regexString, state().regex.flavor]).toEqual(['beforeDRAFT', 'javascript']);
+    act(() => state().performUndo());
+    expect(state().regexString).toBe('before');
+    act(() => { state().performRedo(); state().performRedo(); });
+    expect(state().regexString).toBe('linkpat');
     // A paste imported while the field keeps the focus is the field's own change: the pasted text stays shown.
     fireEvent.focus(field());
     fireEvent.paste(field(), { clipboardData: { getData: () => '/a  b/i' } });

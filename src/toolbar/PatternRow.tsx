@@ -39,10 +39,15 @@ export function PatternRow() {
   // the field follows the model; with the focus it follows only a change
   // made elsewhere (a link from an editor, an AI answer), which replaces the
   // draft: leaving the field must not then write the stale draft over it.
+  // The draft goes into the history below the new pattern, for undo.
   const draftBase = useRef(regexString);
   useEffect(() => {
+    if (focused && regexString !== draftBase.current && input !== draftBase.current && input.trim() !== '') {
+      useInterfaceStore.getState().keepDraftInHistory(input);
+    }
     if (!focused || regexString !== draftBase.current) setInput(regexString);
     draftBase.current = regexString;
+    // Only a change of the model or of the focus decides; the draft is read as it stands then.
   }, [regexString, focused]);
 
   useEffect(() => {
