@@ -1,6 +1,6 @@
 import { installFakeNative, uninstallFakeNative } from '../platform/fakeNative';
 import { hydrationKeys, resetSettingsMirror } from '../state/storage';
-import { startupHooks, startupTask } from './startup';
+import { startupHooks, startupTask, whenPageStays } from './startup';
 
 const reloads: string[] = [];
 let secrets = 0;
@@ -42,6 +42,21 @@ describe('start-up restore from settings.json', () => {
     expect(localStorage.getItem('tb-vault-active')).toBe('1');
     expect(reloads).toEqual(['http://localhost:3000/?hydrated=1']);
     expect(secrets).toBe(0);
+  });
+
+  it('lets links in only on a page that stays', async () => {
+    let stays = false;
+    settingsFile({ 'tb-theme': 'dark' });
+    const replaced = startupTask(hydrationKeys());
+    void whenPageStays().then(() => { stays = true; });
+    await replaced;
+    await Promise.resolve();
+    expect(reloads).toHaveLength(1);
+    expect(stays).toBe(false);
+    // The reloaded page restores nothing more and stays.
+    window.history.replaceState({}, '', '/?hydrated=1');
+    await startupTask(hydrationKeys());
+    await whenPageStays();
   });
 
   it('does not reload a second time when keys are still missing after the reload', async () => {

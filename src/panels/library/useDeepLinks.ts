@@ -6,6 +6,7 @@ import { EDITOR_SYNC_DELAY_MS, handleDeepLink, sendPatternToEditor, type DeepLin
 import { isDesktop } from '../../platform/native';
 import { getCurrent, onOpenUrl } from '../../platform/plugins/deepLink';
 import { useInterfaceStore } from '../../state/store';
+import { whenPageStays } from '../../shell/startup';
 import { importThemeFromLink } from '../../theme/paletteImport';
 
 function storeTarget(): DeepLinkTarget {
@@ -56,7 +57,8 @@ export function useDeepLinks(): void {
     if (!isDesktop()) return;
     let released = false;
     let release: (() => void) | null = null;
-    let queue = Promise.resolve();
+    // Nothing is handled before start-up has decided that this page stays.
+    let queue = whenPageStays();
     const enqueue = (links: unknown): void => {
       queue = queue.then(() => handleLinks(links)).catch(() => undefined);
     };
@@ -64,12 +66,13 @@ export function useDeepLinks(): void {
       if (released) unlisten();
       else release = unlisten;
     }).catch(() => undefined);
-    if (!startLinksHandled()) {
+    void queue.then(() => {
+      if (released || startLinksHandled()) return;
       void getCurrent().then((links) => {
         enqueue(links);
         queue = queue.then(markStartLinksHandled);
       }).catch(() => undefined);
-    }
+    });
     return () => {
       released = true;
       release?.();
