@@ -139,6 +139,14 @@ const Pattern kPatterns[] = {
     {"(x\\1)?y", ""},
 };
 
+// Patterns searched line by line (no whole-file form): a line end written
+// before a line start, apart, which this regex crate may never match.
+const Pattern kLineByLine[] = {
+    {"($)^", ""},
+    {"$(^)", "m"},
+    {"a$|^b", ""},
+};
+
 // Fixed texts for the edges named above, and seeded random ones that mix line
 // feeds, carriage returns and multi-byte characters freely.
 std::vector<std::pair<std::string, std::string>> texts() {
@@ -178,6 +186,12 @@ TEST_F(GrepFilesLines, EveryPatternHereTakesTheLineSearch) {
     ASSERT_TRUE(regex) << p.pattern;
     EXPECT_TRUE(backtracking_has_line_form(regex.value())) << "/" << p.pattern << "/" << p.flags;
   }
+  for (const Pattern& p : kLineByLine) {
+    Result<BacktrackingPattern, RegexError> regex =
+        compile_backtracking_for_lines(inline_flag_prefix(p.pattern, p.flags, std::nullopt));
+    ASSERT_TRUE(regex) << p.pattern;
+    EXPECT_FALSE(backtracking_has_line_form(regex.value())) << "/" << p.pattern << "/" << p.flags;
+  }
   // The evaluation commands compile without it: it costs a second compile.
   EXPECT_FALSE(backtracking_has_line_form(compile_backtracking("a").value()));
 }
@@ -187,7 +201,9 @@ TEST_F(GrepFilesLines, SameLinesAsTheSearchLineByLine) {
   for (std::size_t k = 0; k < all.size(); ++k) {
     write(home() / ("t" + std::to_string(k) + ".txt"), all[k].second);
   }
-  for (const Pattern& p : kPatterns) {
+  std::vector<Pattern> patterns(std::begin(kPatterns), std::end(kPatterns));
+  patterns.insert(patterns.end(), std::begin(kLineByLine), std::end(kLineByLine));
+  for (const Pattern& p : patterns) {
     for (std::size_t k = 0; k < all.size(); ++k) {
       EXPECT_EQ(grep_one(home() / ("t" + std::to_string(k) + ".txt"), p.pattern, p.flags),
                 grep_each_line(all[k].second, p.pattern, p.flags))

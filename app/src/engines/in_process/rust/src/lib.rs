@@ -207,11 +207,32 @@ struct LineForm {
     candidates: Option<regex::Regex>,
 }
 
+/// Whether a line end comes before a line start anywhere in `expr`, read in
+/// the order it is written. Side by side they swap (see `line_form`); apart,
+/// inside groups (`($)^`), this regex crate may still never match the pair,
+/// so such a pattern is searched line by line.
+fn end_before_start(expr: &fancy_regex::Expr) -> bool {
+    use fancy_regex::Expr;
+    fn walk(expr: &Expr, seen_end: &mut bool) -> bool {
+        match expr {
+            Expr::EndLine => {
+                *seen_end = true;
+                false
+            }
+            Expr::StartLine => *seen_end,
+            Expr::Concat(children) | Expr::Alt(children) => children.iter().any(|c| walk(c, seen_end)),
+            Expr::Group(child) | Expr::Repeat { child, .. } => walk(child, seen_end),
+            _ => false,
+        }
+    }
+    walk(expr, &mut false)
+}
+
 fn compile_line_form(pattern: &str) -> Option<LineForm> {
     let tree = fancy_regex::Expr::parse_tree(pattern).ok()?;
     let cooked = |relaxed| {
         let mut out = String::new();
-        line_form(&tree.expr, relaxed).map(|e| {
+        line_form(&tree.expr, relaxed).filter(|e| !end_before_start(e)).map(|e| {
             e.to_str(&mut out, 0);
             out
         })
