@@ -63,6 +63,21 @@ describe('menu actions in the frame', () => {
     expect(useInterfaceStore.getState().rightOverlay).toBeNull();
   });
 
+  it('while a modal dialog shows, items that would change what is behind it do nothing', () => {
+    renderShell();
+    act(() => useInterfaceStore.getState().setAiConsentPending(true));
+    const saved = useInterfaceStore.getState().savedPatterns.length;
+    const zooms: unknown[] = [];
+    const listener = (e: Event) => zooms.push((e as CustomEvent).detail);
+    window.addEventListener('canvas-zoom', listener);
+    for (const id of ['new_pattern', 'panel_grep', 'zoom_canvas_in', 'settings']) menu(id);
+    window.removeEventListener('canvas-zoom', listener);
+    expect([useInterfaceStore.getState().savedPatterns.length, state().panel, zooms, useInterfaceStore.getState().rightOverlay])
+      .toEqual([saved, 'ai', [], null]);
+    menu('theme_light');
+    expect(state().mode).toBe('light');
+  });
+
   it('zoom items become canvas-zoom events', () => {
     renderShell();
     const seen: unknown[] = [];

@@ -2,6 +2,7 @@
 // not on the page yet (or whose marked element is absent) do nothing, as do
 // unknown ids.
 import { openExternal } from '../platform/plugins/shell';
+import { modalOpen } from '../settings/Modal';
 import { chooseAndImportLibraryFile, exportLibrary } from '../library/transfer';
 import type { InterfaceState } from '../state/store';
 import { useInterfaceStore } from '../state/store';
@@ -82,7 +83,16 @@ export const menuActionTable: Record<string, Action> = {
   toggle_ai_labels: (s) => s.setShowAnnotations(!s.showAnnotations),
 };
 
+// What a menu item may still do while a modal dialog holds the keyboard: its
+// accelerators reach the menu bar whatever the page is showing, and the
+// others would change the library, the panels or the canvas behind it.
+const WHILE_MODAL: ReadonlySet<string> = new Set(['theme_auto', 'theme_light', 'theme_dark', 'report_issue']);
+
 export function runMenuAction(id: string, shell: InterfaceState): void {
   const action = Object.prototype.hasOwnProperty.call(menuActionTable, id) ? menuActionTable[id] : undefined;
-  action?.(shell);
+  if (!action) return;
+  // Settings closes itself with its own key, as it opened.
+  const closesItself = id === 'settings' && shell.rightOverlay === 'settings';
+  if (modalOpen() && !WHILE_MODAL.has(id) && !closesItself) return;
+  action(shell);
 }

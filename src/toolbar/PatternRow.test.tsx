@@ -147,6 +147,8 @@ describe('pattern field', () => {
     ['ruby', '(?<y>\\d+)/x', ['i'], '/(?<y>\\d+)\\/x/i'],
     ['javascript', 'a\\/b[/]\\\\/', ['g'], '/a\\/b[\\/]\\\\\\//g'],
     ['python', 'a/b', [], 'a/b'],
+    // Inside \Q…\E a backslash is quoted text: the quote is closed around the escaped slash.
+    ['php', '\\Qhttp://\\E\\w+', [], '/\\Qhttp:\\E\\/\\Q\\E\\/\\Q\\E\\w+/'],
   ])('Copy Regex with %s of %s', async (flavor, pattern, flags, expected) => {
     act(() => state().importRegex(pattern, flags, flavor));
     renderInLocale(<PatternRow />);

@@ -5,6 +5,7 @@
 import { useEffect, useRef, useState, type ClipboardEvent, type KeyboardEvent } from 'react';
 import { lookupMessage as t } from '../i18n/catalog';
 import { flavorInfo } from '../model/flavors';
+import { QUOTING_FLAVORS } from '../model/generator';
 import { parsePattern, stripVerbose, verboseSource } from '../model/parser';
 import { readClipboardText } from '../platform/clipboard';
 import { CopyIcon, PasteIcon } from '../shell/icons';
@@ -153,7 +154,7 @@ export function PatternRow() {
     const text =
       item === 'regex'
         ? info?.slash
-          ? slashLiteral(s.regexString, s.regex.flags)
+          ? slashLiteral(s.regexString, s.regex.flags, QUOTING_FLAVORS.has(s.regex.flavor))
           : s.regexString
         : deepLink({
             pattern: s.regexString,

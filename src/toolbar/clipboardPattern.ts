@@ -24,14 +24,27 @@ export function readSlashPattern(text: string, currentFlags: readonly string[], 
 /**
  * The pattern as a slash-delimited literal, /body/flags, as the flavours
  * that write it so take it: a `/` of the pattern not already escaped is
- * escaped, or the literal would end there.
+ * escaped, or the literal would end there. With `quoting` (a flavour that
+ * reads \Q…\E), a `/` inside a quoted stretch closes the quote around its
+ * escape, since a backslash there would be quoted text.
  */
-export function slashLiteral(body: string, flags: readonly string[]): string {
+export function slashLiteral(body: string, flags: readonly string[], quoting = false): string {
   let out = '';
+  let quoted = false;
   for (let i = 0; i < body.length; i++) {
     const c = body[i];
-    if (c === '\\') {
-      out += c + (body[i + 1] ?? '');
+    if (quoted) {
+      if (body.startsWith('\\E', i)) {
+        out += '\\E';
+        quoted = false;
+        i++;
+      } else {
+        out += c === '/' ? '\\E\\/\\Q' : c;
+      }
+    } else if (c === '\\') {
+      const next = body[i + 1] ?? '';
+      if (quoting && next === 'Q') quoted = true;
+      out += c + next;
       i++;
     } else {
       out += c === '/' ? '\\/' : c;
