@@ -306,6 +306,12 @@ describe('context menu', () => {
     fireEvent.pointerEnter(screen.getByText('Quantifier').closest('[role="menuitem"]')!);
     fireEvent.click(screen.getByText('Range {n,m}…'));
     expect(screen.getByRole('spinbutton', { name: 'Min' }).getAttribute('aria-valuenow')).toBe('2');
+    // The editor takes the focus from the item it replaced; Cancel gives it back to the items.
+    expect(document.activeElement).toBe(screen.getByRole('spinbutton', { name: 'Min' }));
+    fireEvent.click(screen.getByText('Cancel'));
+    expect(document.activeElement?.getAttribute('role')).toBe('menuitem');
+    fireEvent.pointerEnter(screen.getByText('Quantifier').closest('[role="menuitem"]')!);
+    fireEvent.click(screen.getByText('Range {n,m}…'));
     expect(screen.getByText('unbounded')).toBeTruthy();
     fireEvent.click(screen.getByRole('switch', { name: 'Unbounded' }));
     expect(screen.getByRole('spinbutton', { name: 'Max' }).getAttribute('aria-valuenow')).toBe('3');

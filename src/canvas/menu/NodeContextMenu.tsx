@@ -165,6 +165,19 @@ export function NodeContextMenu() {
 
   const focusBack = useFocusBackToBlock(menu && node ? menu.nodeId : null, ref);
 
+  // The range editor takes the place of the items the focus was on: the
+  // focus goes into it (its Min stepper), and back to the items when it is
+  // cancelled, never to the page, where Backspace would delete the block.
+  const wasRanging = useRef(ranging);
+  useEffect(() => {
+    if (wasRanging.current === ranging) return;
+    wasRanging.current = ranging;
+    const box = ref.current;
+    if (!box) return;
+    const target = ranging ? box.querySelector<HTMLElement>('.range-editor [role="spinbutton"]') : itemsOf(box)[0];
+    (target ?? box).focus({ preventScroll: true });
+  }, [ranging]);
+
   useEffect(() => {
     if (!menu) return;
     const onKey = (e: globalThis.KeyboardEvent) => {
