@@ -225,6 +225,17 @@ describe('window node keys', () => {
     expect(text()).toBe('abc');
   });
 
+  it('a block deleted while it holds the focus hands the focus to the canvas', () => {
+    load('ab(c)d');
+    renderShell();
+    const group = state().regex.body[1].id;
+    fireEvent.click(block(group));
+    block(group).focus();
+    fireEvent.keyDown(block(group), { key: 'Delete' });
+    expect(text()).toBe('abcd');
+    expect(document.activeElement).toBe(canvas());
+  });
+
   it('Backspace and Delete in a control that takes keys leave the selected node alone', () => {
     load('x\\d{12,15}y');
     renderShell();

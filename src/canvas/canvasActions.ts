@@ -41,6 +41,11 @@ export function clearAll(state: InterfaceState): void {
 export function deleteSelected(state: InterfaceState, id: string, removeWhole = false): void {
   const node = findNode(state.regex.body, id)?.node;
   if (!node) return;
+  // A block that holds the focus hands it to the canvas before it goes, so
+  // that the arrows go on working instead of the focus falling to the page.
+  const canvas = document.querySelector<HTMLElement>('[data-railroad-canvas]');
+  const focused = document.activeElement;
+  if (canvas && focused !== canvas && canvas.contains(focused)) canvas.focus({ preventScroll: true });
   if (isUnwrappable(node) && !removeWhole) state.unwrapNode(id);
   else state.removeNode(id);
 }
