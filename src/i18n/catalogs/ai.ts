@@ -116,7 +116,7 @@ export const aiNl: Record<string, string> = {
   'ui.settings.ai.baseUrlLocalHint': 'Start eerst de {provider}-server. Zodra die draait, verschijnen de modellen hierboven.',
   'ui.settings.ai.baseUrlCustomHint': 'Voor eigen OpenAI-compatibele servers.',
   'ui.settings.ai.checking': 'Server controleren...',
-  'ui.settings.ai.serverActive': 'Server actief · {count} model{plural} gevonden',
+  'ui.settings.ai.serverActive': 'Server actief · {plural, select, s {{count} modellen} other {{count} model}} gevonden',
   'ui.settings.ai.serverDown': 'Server reageert niet',
 };
 
@@ -236,6 +236,6 @@ export const aiDe: Record<string, string> = {
   'ui.settings.ai.baseUrlLocalHint': 'Starten Sie zuerst den {provider}-Server. Sobald er läuft, erscheinen die Modelle oben.',
   'ui.settings.ai.baseUrlCustomHint': 'Für eigene OpenAI-kompatible Server.',
   'ui.settings.ai.checking': 'Server wird geprüft...',
-  'ui.settings.ai.serverActive': 'Server aktiv · {count} Modell{plural} gefunden',
+  'ui.settings.ai.serverActive': 'Server aktiv · {plural, select, s {{count} Modelle} other {{count} Modell}} gefunden',
   'ui.settings.ai.serverDown': 'Server antwortet nicht',
 };

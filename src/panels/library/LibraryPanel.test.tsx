@@ -131,6 +131,13 @@ describe('library panel', () => {
     expect([s().regexString, s().regex.flavor, s().regex.flags, s().testText]).toEqual(['a+b', 'postgresql', ['i'], 'aab']);
   });
 
+  it.each(['Enter', ' '])('the key %j on a card\'s pattern loads it, as a double click does', (key) => {
+    act(() => useInterfaceStore.setState({ savedPatterns: [entry(1, { pattern: 'c+d', flavor: 'python' })] }));
+    renderInLocale(<LibraryPanel />);
+    fireEvent.keyDown(screen.getByText('c+d'), { key });
+    expect([s().regexString, s().regex.flavor]).toEqual(['c+d', 'python']);
+  });
+
   it.each([
     ['a flavour name in another case', 'Python', 'python', ['i']],
     ['a flavour no flavour has', 'cobol', 'javascript', ['g', 'i']],

@@ -114,6 +114,12 @@ export function PatternCard({ entry, folders }: { entry: SavedPattern; folders: 
         {...drag.attributes}
         {...drag.listeners}
         onDoubleClick={() => loadEntry(entry)}
+        onKeyDown={(e) => {
+          // It is announced as a button: Enter and Space load it, as a double click does.
+          if (e.key !== 'Enter' && e.key !== ' ') return;
+          e.preventDefault();
+          loadEntry(entry);
+        }}
       >
         {patternLine(entry)}
       </code>
