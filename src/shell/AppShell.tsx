@@ -37,7 +37,7 @@ import { PatternRow } from '../toolbar/PatternRow';
 import { PanelHost, type PanelContent } from './PanelHost';
 import { useInterfaceStore } from '../state/store';
 import { StatusBar } from './StatusBar';
-import { handleWindowKey, startsWindowDrag } from './windowKeys';
+import { handleWindowKey, keepUndoInItsField, startsWindowDrag } from './windowKeys';
 
 export interface ShellSlots {
   patternRow?: ReactNode;
@@ -85,7 +85,11 @@ export function AppShell({ slots = {} }: { slots?: ShellSlots }) {
       handleWindowKey(event, useInterfaceStore.getState());
     };
     window.addEventListener('keydown', onKey);
-    return () => window.removeEventListener('keydown', onKey);
+    const stopGuard = keepUndoInItsField();
+    return () => {
+      window.removeEventListener('keydown', onKey);
+      stopGuard();
+    };
   }, []);
 
   // While the mode follows the system, a system switch re-applies the active

@@ -76,3 +76,28 @@ export function startsWindowDrag(event: { button: number; clientY: number; targe
   const el = event.target instanceof Element ? event.target : null;
   return !el?.closest(interactive);
 }
+
+/**
+ * WebKit keeps one undo history for the whole page: once a field's own
+ * edits are undone, the next Ctrl+Z undoes an edit of another field, moving
+ * the focus there (into the pattern field, whose redo then doubles the
+ * pattern). An undo or redo is kept to the field that had the focus when it
+ * was asked for. Returns the function that stops the guard.
+ */
+export function keepUndoInItsField(): () => void {
+  let asked: Element | null = null;
+  const onKey = (event: KeyboardEvent) => {
+    const key = event.key.toLowerCase();
+    if ((event.ctrlKey || event.metaKey) && (key === 'z' || key === 'y')) asked = document.activeElement;
+  };
+  const onBeforeInput = (event: InputEvent) => {
+    if (event.inputType !== 'historyUndo' && event.inputType !== 'historyRedo') return;
+    if (asked !== null && event.target !== asked) event.preventDefault();
+  };
+  window.addEventListener('keydown', onKey, true);
+  window.addEventListener('beforeinput', onBeforeInput, true);
+  return () => {
+    window.removeEventListener('keydown', onKey, true);
+    window.removeEventListener('beforeinput', onBeforeInput, true);
+  };
+}

@@ -641,6 +641,28 @@ def journey_inspect(j):
   document.querySelector('.ins-type-desc').innerText, document.querySelector('[data-description]').innerText]""")
     check("spaces in a literal are shown as typed", all("a   b" in text for text in shown), shown)
 
+    # Undo in the inspector's text field stays in that field: WebKit's one
+    # undo history for the page would otherwise go on into the pattern field
+    # (and redo there doubled the pattern).
+    j.commit_pattern("ab(c)")
+    j.window.click("[data-railroad-canvas] [data-node-id]")
+    text_field = "[...document.querySelectorAll('input.ins-input')].find(e => e.value === 'ab' && e.offsetParent)"
+    j.wait_js("the inspector's text field", f"return !!{text_field}")
+    j.js(f"const f = {text_field}; f.focus(); f.setSelectionRange(2, 2)")
+    j.x.type("xyz")
+    j.wait_js("the typed text in the pattern", f"return document.querySelector('{PATTERN_FIELD}').value === 'abxyz(c)'")
+    j.x.key("ctrl+z")
+    j.wait_js("the typing undone", f"return {text_field} !== undefined")
+    # One more undo than the field has, then a letter: it lands where the focus is after that undo.
+    j.x.key("ctrl+z")
+    j.x.type("q")
+    landed = j.wait_js("the letter typed after the undo",
+                       "const f = [...document.querySelectorAll('input.ins-input')]"
+                       ".find(e => e.offsetParent && e.value.endsWith('q')); "
+                       f"const p = document.querySelector('{PATTERN_FIELD}'); "
+                       "return f ? 'inspector' : p.value.includes('q') ? 'pattern: ' + p.value : null")
+    check("an undo past an inspector field's own edits stays in it", landed == "inspector", landed)
+
     # Keys in the repetition stepper stay with it: Backspace there does not
     # delete the node, and the Up after it steps the count.
     j.commit_pattern("x\\d{12,15}y")
