@@ -37,6 +37,19 @@ describe('language switch', () => {
     const languages = fake.calls.filter((c) => c.kind === 'command' && c.name === 'set_menu_strings').map((c) => c.args.language);
     expect(languages).toEqual(['en', 'nl']);
   });
+
+  it('keeps the focus on the language list it was changed from', async () => {
+    render(<AppRoot />);
+    act(() => useInterfaceStore.getState().toggleRightOverlay('settings'));
+    const list = document.getElementById('settings-locale') as HTMLSelectElement;
+    list.focus();
+    fireEvent.change(list, { target: { value: 'de' } });
+    expect(useInterfaceStore.getState().locale).toBe('de');
+    expect(document.activeElement?.id).toBe('settings-locale');
+    expect(document.activeElement).not.toBe(list);
+    // The AI settings of the rebuilt dialog finish loading.
+    await act(async () => {});
+  });
 });
 
 describe("the window's own look", () => {
