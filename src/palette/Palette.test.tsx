@@ -58,3 +58,13 @@ describe('palette', () => {
     expect(pressMayDrag(document.getElementById('p'))).toBe(true);
   });
 });
+
+describe('palette items for assistive technology', () => {
+  it('are out of the Tab order and described in the interface language as dragged with the pointer', () => {
+    renderShell('de');
+    const item = document.querySelector<HTMLElement>('[data-palette-item]')!;
+    expect(item.tabIndex).toBe(-1);
+    const described = document.getElementById(item.getAttribute('aria-describedby')!);
+    expect(described?.textContent).toBe('Mit dem Zeiger auf die Arbeitsfläche oder in einen Bereich ziehen.');
+  });
+});

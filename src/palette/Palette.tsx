@@ -34,6 +34,8 @@ function PaletteEntry({ item, compact }: { item: PaletteItem; compact: boolean }
       ref={setNodeRef}
       {...attributes}
       {...listeners}
+      // Dragged with the pointer only: no stop of the Tab order that no key could use.
+      tabIndex={-1}
       className={`palette-item${compact ? ' is-compact' : ''}${isDragging ? ' is-dragging' : ''}`}
       title={desc}
       aria-label={label}

@@ -3,10 +3,11 @@
 // closest-centre rule, the drag preview and the drop handler chain.
 import {
   closestCenter, DndContext, DragOverlay, PointerSensor, useSensor, useSensors,
-  type CollisionDetection, type DragEndEvent, type DragStartEvent, type Modifier,
+  type Active, type CollisionDetection, type DndContextProps, type DragEndEvent, type DragStartEvent, type Modifier,
 } from '@dnd-kit/core';
 import { getEventCoordinates } from '@dnd-kit/utilities';
 import { useEffect, useState, type PointerEvent as ReactPointerEvent, type ReactNode } from 'react';
+import { lookupMessage as t } from '../../i18n/catalog';
 import { findNode } from '../../model/tree';
 import type { RegexNode } from '../../model/types';
 import { nodeForPaletteItem, type PaletteItem } from '../../palette/paletteItems';
@@ -106,6 +107,32 @@ function PreviewPill({ preview }: { preview: Preview }) {
   );
 }
 
+/** What a screen reader is told of a dragged item: its label, the pattern, the folder's name or the block's. */
+function spokenItem(active: Active): string {
+  const data = active.data.current as Record<string, unknown> | undefined;
+  if (typeof data?.label === 'string' && data.label !== '') return data.label;
+  const preview = previewFor({ active } as DragStartEvent);
+  if (preview?.kind === 'pattern') return preview.text;
+  if (preview?.kind === 'folder') return preview.name;
+  if (preview?.kind === 'node') return pillLabel(preview.node, 'descriptive') || preview.node.type;
+  return '';
+}
+
+// What the drag-and-drop context tells assistive technology, in the
+// interface's language and with the items' labels rather than their
+// internal ids. Drags are made with the pointer, and the instructions say so.
+const ACCESSIBILITY: NonNullable<DndContextProps['accessibility']> = {
+  get screenReaderInstructions() {
+    return { draggable: t('ui.dnd.instructions') };
+  },
+  announcements: {
+    onDragStart: ({ active }) => t('ui.dnd.pickedUp', { item: spokenItem(active) }),
+    onDragOver: () => undefined,
+    onDragEnd: ({ active, over }) => (over ? t('ui.dnd.dropped', { item: spokenItem(active) }) : t('ui.dnd.cancelled', { item: spokenItem(active) })),
+    onDragCancel: ({ active }) => t('ui.dnd.cancelled', { item: spokenItem(active) }),
+  },
+};
+
 export function CanvasDndProvider({ children }: { children: ReactNode }) {
   const sensors = useSensors(useSensor(GuardedPointerSensor, { activationConstraint: { distance: 5 } }));
   const [preview, setPreview] = useState<Preview>(null);
@@ -140,7 +167,7 @@ export function CanvasDndProvider({ children }: { children: ReactNode }) {
   }
 
   return (
-    <DndContext sensors={sensors} collisionDetection={closestFittingCenter} modifiers={POINTER_CENTRED}
+    <DndContext sensors={sensors} collisionDetection={closestFittingCenter} modifiers={POINTER_CENTRED} accessibility={ACCESSIBILITY}
       onDragStart={onDragStart} onDragEnd={onDragEnd} onDragCancel={() => setPreview(null)}>
       <DragActiveContext.Provider value={active}>{children}</DragActiveContext.Provider>
       <DragOverlay dropAnimation={null}>{preview ? <PreviewPill preview={preview} /> : null}</DragOverlay>

@@ -32,6 +32,16 @@ const ROWS: Record<string, Row> = {
     'Le stockage est plein : ce motif aura disparu au prochain démarrage de TavelBrook. Raccourcissez le texte de test ou retirez les grands textes de test de la bibliothèque pour faire de la place.',
     'Der Speicher ist voll: Dieses Muster ist nach einem Neustart von TavelBrook nicht mehr da. Kürzen Sie den Testtext oder entfernen Sie große Testtexte aus der Bibliothek, um Platz zu schaffen.',
   ],
+  // Drag and drop, for assistive technology
+  'ui.dnd.instructions': [
+    'Drag it with the pointer onto the canvas or a panel.',
+    'Sleep het met de aanwijzer naar het canvas of een paneel.',
+    'Faites-le glisser avec le pointeur vers le canevas ou un panneau.',
+    'Mit dem Zeiger auf die Arbeitsfläche oder in einen Bereich ziehen.',
+  ],
+  'ui.dnd.pickedUp': ['Picked up {item}.', '{item} opgepakt.', '{item} saisi.', '{item} aufgenommen.'],
+  'ui.dnd.dropped': ['Dropped {item}.', '{item} neergezet.', '{item} déposé.', '{item} abgelegt.'],
+  'ui.dnd.cancelled': ['{item} was not dropped.', '{item} is niet neergezet.', '{item} n’a pas été déposé.', '{item} wurde nicht abgelegt.'],
   // Export notifications
   'ui.notify.exportComplete': ['Export complete', 'Export voltooid', 'Export terminé', 'Export abgeschlossen'],
   'ui.notify.exportPngOk': ['The diagram was saved as a PNG image.', 'Het diagram is opgeslagen als PNG-afbeelding.', 'Le diagramme a été enregistré en image PNG.', 'Das Diagramm wurde als PNG-Bild gespeichert.'],
