@@ -225,6 +225,15 @@ describe('window node keys', () => {
     expect(text()).toBe('abc');
   });
 
+  it('says the name of the block the arrow keys select', () => {
+    load('ab(c)d');
+    renderShell();
+    fireEvent.keyDown(canvas(), { key: 'ArrowRight' });
+    expect(document.querySelector('[data-canvas-announcer]')!.textContent).toBe(block(state().regex.body[0].id).getAttribute('aria-label'));
+    fireEvent.keyDown(canvas(), { key: 'ArrowRight' });
+    expect(document.querySelector('[data-canvas-announcer]')!.textContent).toMatch(/group/);
+  });
+
   it('a block deleted while it holds the focus hands the focus to the canvas', () => {
     load('ab(c)d');
     renderShell();

@@ -14,6 +14,7 @@ import { clearAll, deleteSelected, nextZoom, ZOOM_RESET, ZOOM_STEPS, type ZoomOp
 import { CanvasToolbar } from './CanvasToolbar';
 import { DescriptionOverlay } from './overlay/DescriptionOverlay';
 import { CANVAS_ROOT, slotId } from './dnd/dropSlots';
+import { nodeElement } from './nodeElements';
 import { useDropTargetWhileDragging } from './dnd/dropTarget';
 import { currentDiagramSvg } from './export/exportDiagram';
 import { useScrollIntoView } from './useScrollIntoView';
@@ -67,6 +68,18 @@ function TooDeepToDraw({ depth }: { depth: number }) {
       {t('ui.canvas.tooDeep', { depth, limit: MAX_DRAWN_DEPTH })}
     </div>
   );
+}
+
+// The selected block's name, for a screen reader: the focus stays on the
+// canvas while the arrow keys move the selection, so nothing else says
+// where it went.
+function SelectionAnnouncer() {
+  const selectedId = useInterfaceStore((s) => s.selectedId);
+  const [said, setSaid] = useState('');
+  useEffect(() => {
+    setSaid(selectedId === null ? '' : nodeElement(selectedId)?.getAttribute('aria-label') ?? '');
+  }, [selectedId]);
+  return <span className="visually-hidden" aria-live="polite" data-canvas-announcer>{said}</span>;
 }
 
 // Said under the canvas while page storage cannot take the pattern.
@@ -194,6 +207,7 @@ export function RailroadCanvas() {
         onKeyDown={onKeyDown}
         onClick={onClick}
       >
+        <SelectionAnnouncer />
         <span id="canvas-keyboard-hint" className="visually-hidden">
           Use left and right arrow keys to move between nodes. Home and End jump to the first or last node. Delete removes the selected node. Escape clears the selection. Plus, minus, and zero control zoom.
         </span>
