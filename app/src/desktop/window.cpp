@@ -83,6 +83,38 @@ WebKitWebContext* create_web_context(const BuiltInConfiguration& config, bool au
   return context;
 }
 
+namespace {
+
+// Set once the page's process has ended too often to load the page again:
+// keys then go straight to the menu bar, so Ctrl+Q still quits.
+bool page_gone = false;
+
+// The page's process may end under the window (killed for memory, a
+// crash). A view left without one paints nothing and takes every key
+// without giving it back, so not even Ctrl+Q works: the page is loaded
+// again, and the pattern and the rest come back from page storage. A page
+// whose process ends a third time within a minute is not loaded again.
+void on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason, gpointer) {
+  if (reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API) return;
+  constexpr int kReloads = 2;
+  constexpr gint64 kWithin = 60 * G_USEC_PER_SEC;
+  static gint64 ended[kReloads] = {0, 0};
+  const gint64 now = g_get_monotonic_time();
+  const char* why = reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT ? "went over its memory limit" : "ended";
+  if (ended[0] != 0 && now - ended[0] < kWithin) {
+    std::fprintf(stderr, "tavelbrook: the page's process %s again within a minute; the page is not loaded again\n",
+                 why);
+    page_gone = true;
+    return;
+  }
+  ended[0] = ended[1];
+  ended[1] = now;
+  std::fprintf(stderr, "tavelbrook: the page's process %s; loading the page again\n", why);
+  webkit_web_view_reload(view);
+}
+
+}  // namespace
+
 WebKitWebView* create_web_view(WebKitWebContext* context, WebKitUserContentManager* content, bool automation) {
   auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager",
                                             content, "is-controlled-by-automation", automation ? TRUE : FALSE,
@@ -107,6 +139,7 @@ WebKitWebView* create_web_view(WebKitWebContext* context, WebKitUserContentManag
     webkit_settings_set_enable_mock_capture_devices(settings, TRUE);
   g_signal_connect(view, "decide-policy", G_CALLBACK(decide_policy), nullptr);
   g_signal_connect(view, "permission-request", G_CALLBACK(decide_permission), nullptr);
+  g_signal_connect(view, "web-process-terminated", G_CALLBACK(on_web_process_terminated), nullptr);
   return view;
 }
 
@@ -153,7 +186,7 @@ gboolean activate_shift_accelerator(GtkWindow* window, GdkEventKey* event) {
 gboolean page_keys_first(GtkWidget* widget, GdkEventKey* event, gpointer) {
   GtkWindow* window = GTK_WINDOW(widget);
   handed_back = nullptr;
-  if (gtk_window_propagate_key_event(window, event)) return TRUE;
+  if (!page_gone && gtk_window_propagate_key_event(window, event)) return TRUE;
   handed_back = event;
   if (activate_shift_accelerator(window, event)) return TRUE;
   if (gtk_window_activate_key(window, event)) return TRUE;

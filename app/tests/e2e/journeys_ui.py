@@ -13,6 +13,7 @@ import json
 import os
 import re
 import shutil
+import signal
 import subprocess
 import sys
 
@@ -1427,6 +1428,38 @@ el.dispatchEvent(new Event('input', {bubbles: true}));""", TEST_TEXT)
             return None
     got = wait_for("the library back in settings.json", library_mirrored, 30, 0.2)
     check("a damaged settings.json is filled again from page storage", got, sorted(json.load(open(path))))
+
+    # The page's process killed under the window: the page is loaded again, and Ctrl+Q still quits.
+    program = j.session._programs()[0]
+    first = wait_for("the page's process", lambda: page_process(program), 30, 0.1)
+    os.kill(first, signal.SIGKILL)
+    again = wait_for("a new page process", lambda: (page_process(program) or first) != first or None, 30, 0.1)
+    check("the page is loaded again after its process was killed", again, first)
+    j.x.xdo("windowfocus", str(j.window.id), check=False)
+    j.x.key("ctrl+q")
+    wait_for("the program to end", lambda: not j.x.windows_named("TavelBrook"), 30, 0.1)
+    check("Ctrl+Q quits after the page's process was killed", True)
+
+
+def page_process(program):
+    """The web process under the program, or None."""
+    def children(pid):
+        try:
+            with open(f"/proc/{pid}/task/{pid}/children") as f:
+                return [int(c) for c in f.read().split()]
+        except OSError:
+            return []
+    pending = children(program)
+    while pending:
+        pid = pending.pop()
+        try:
+            with open(f"/proc/{pid}/cmdline", "rb") as f:
+                if b"WebKitWebProcess" in f.read():
+                    return pid
+        except OSError:
+            pass
+        pending += children(pid)
+    return None
 
 
 JOURNEYS = {"bigtext": journey_bigtext, "bigfield": journey_bigfield, "grep": journey_grep, "matches": journey_matches, "code": journey_code, "imports": journey_imports, "library": journey_library, "inspect": journey_inspect, "replace": journey_replace, "canvas": journey_canvas, "settings": journey_settings, "mirror": journey_mirror}
