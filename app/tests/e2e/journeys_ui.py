@@ -22,6 +22,7 @@ sys.path.insert(0, HERE)
 from run_e2e import SKIP, check, command  # noqa: E402
 from xinput import XInputError, available, wait_for  # noqa: E402
 from journeys_native import PATTERN_FIELD, TEST_TEXT, Journey, select_option  # noqa: E402
+from webdriver import child_processes  # noqa: E402
 from xdamage import Damage  # noqa: E402
 
 BADGE = ".test-section-head .count-badge"
@@ -1443,13 +1444,7 @@ el.dispatchEvent(new Event('input', {bubbles: true}));""", TEST_TEXT)
 
 def page_process(program):
     """The web process under the program, or None."""
-    def children(pid):
-        try:
-            with open(f"/proc/{pid}/task/{pid}/children") as f:
-                return [int(c) for c in f.read().split()]
-        except OSError:
-            return []
-    pending = children(program)
+    pending = child_processes(program)
     while pending:
         pid = pending.pop()
         try:
@@ -1458,7 +1453,7 @@ def page_process(program):
                     return pid
         except OSError:
             pass
-        pending += children(pid)
+        pending += child_processes(pid)
     return None
 
 

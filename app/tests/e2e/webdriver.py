@@ -20,6 +20,15 @@ def free_port():
         return s.getsockname()[1]
 
 
+def child_processes(pid):
+    """The processes `pid` started, while it runs."""
+    try:
+        with open(f"/proc/{pid}/task/{pid}/children") as f:
+            return [int(p) for p in f.read().split()]
+    except OSError:
+        return []
+
+
 class WebDriverError(Exception):
     pass
 
@@ -102,11 +111,7 @@ class Session:
 
     def _programs(self):
         """The processes the driver started (the program), while it runs."""
-        try:
-            with open(f"/proc/{self.driver.pid}/task/{self.driver.pid}/children") as f:
-                return [int(p) for p in f.read().split()]
-        except OSError:
-            return []
+        return child_processes(self.driver.pid)
 
     def _end_driver(self):
         # The program outlives its driver; a next session on the same
