@@ -6,6 +6,7 @@ import { findNode, walkNodes } from '../model/tree';
 import type { RegexNode } from '../model/types';
 import { SESSION_KEY } from './session';
 import { createInterfaceStore } from './store';
+import { refuseStorageWrites } from './fullStorage';
 
 type Store = ReturnType<typeof createInterfaceStore>;
 
@@ -281,11 +282,7 @@ describe('saved session', () => {
     const store = fresh(pattern);
     const oneModel = localStorage.getItem(SESSION_KEY)!.length;
     // Room for the model and about two steps: the session of ten does not fit.
-    const setItem = Storage.prototype.setItem;
-    vi.spyOn(Storage.prototype, 'setItem').mockImplementation(function (this: Storage, key: string, value: string) {
-      if (value.length > oneModel * 3) throw new DOMException('full', 'QuotaExceededError');
-      setItem.call(this, key, value);
-    });
+    refuseStorageWrites((_storage, _key, value) => value.length > oneModel * 3);
     for (let i = 0; i < 8; i++) store.getState().toggleFlag('i');
     store.getState().appendNode(makeAnchor('end'));
     const reloaded = createInterfaceStore().getState();
@@ -297,11 +294,7 @@ describe('saved session', () => {
 
   it('says when not even the pattern fits, until an edit fits again', () => {
     const store = fresh('a');
-    const setItem = Storage.prototype.setItem;
-    vi.spyOn(Storage.prototype, 'setItem').mockImplementation(function (this: Storage, key: string, value: string) {
-      if (key === SESSION_KEY && value.includes('toolong')) throw new DOMException('full', 'QuotaExceededError');
-      setItem.call(this, key, value);
-    });
+    refuseStorageWrites((_storage, key, value) => key === SESSION_KEY && value.includes('toolong'));
     store.getState().importRegex('toolong', [], 'javascript', true);
     expect(store.getState().sessionKept).toBe(false);
     store.getState().performUndo();

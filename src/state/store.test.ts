@@ -3,6 +3,7 @@ import { installFakeNative, uninstallFakeNative } from '../platform/fakeNative';
 import type { NativeMessage } from '../platform/native';
 import { MIRROR_TEXT_LIMIT, hydrateFromSettings, hydrationKeys, resetSettingsMirror } from './storage';
 import { createInterfaceStore } from './store';
+import { refuseStorageWrites } from './fullStorage';
 import { PANEL_MIN_WIDTHS, panelMaxWidth } from './slices/ui';
 
 function setItems(items: Record<string, string>): void {
@@ -301,11 +302,7 @@ describe('the settings.json mirror while typing', () => {
     idleAsTimer();
     mirror();
     setItems({ 'tb-test-text': '"yesterday\'s sample"' });
-    const setItem = Storage.prototype.setItem;
-    vi.spyOn(Storage.prototype, 'setItem').mockImplementation(function (this: Storage, key: string, value: string) {
-      if (value.length > 1000) throw new DOMException('full', 'QuotaExceededError');
-      setItem.call(this, key, value);
-    });
+    refuseStorageWrites((_storage, _key, value) => value.length > 1000);
     const store = createInterfaceStore();
     store.getState().setTestText('z'.repeat(2000));
     await vi.advanceTimersByTimeAsync(3000);
@@ -324,15 +321,13 @@ describe('the settings.json mirror while typing', () => {
     const store = createInterfaceStore();
     // A page storage of fixed room, as WebKit's: the sum of every value held.
     const room = JSON.stringify(localStorage).length + 60000;
-    const setItem = Storage.prototype.setItem;
-    vi.spyOn(Storage.prototype, 'setItem').mockImplementation(function (this: Storage, key: string, value: string) {
+    refuseStorageWrites((storage, key, value) => {
       let held = value.length;
-      for (let i = 0; i < this.length; i++) {
-        const k = this.key(i)!;
-        if (k !== key) held += this.getItem(k)!.length;
+      for (let i = 0; i < storage.length; i++) {
+        const k = storage.key(i)!;
+        if (k !== key) held += storage.getItem(k)!.length;
       }
-      if (held > room) throw new DOMException('full', 'QuotaExceededError');
-      setItem.call(this, key, value);
+      return held > room;
     });
     store.getState().setTestText('t'.repeat(50000));
     await vi.advanceTimersByTimeAsync(3000);
@@ -356,11 +351,7 @@ describe('the settings.json mirror while typing', () => {
     const store = createInterfaceStore();
     // Room for the library as it starts (the built-in examples) and a little more.
     const room = JSON.stringify(store.getState().savedPatterns).length + 1000;
-    const setItem = Storage.prototype.setItem;
-    vi.spyOn(Storage.prototype, 'setItem').mockImplementation(function (this: Storage, key: string, value: string) {
-      if (value.length > room) throw new DOMException('full', 'QuotaExceededError');
-      setItem.call(this, key, value);
-    });
+    refuseStorageWrites((_storage, _key, value) => value.length > room);
     const entry = { name: 'big', pattern: 'a', flags: [], flavor: 'javascript', testText: 'w'.repeat(2000) };
     store.getState().savePattern(entry);
     await vi.advanceTimersByTimeAsync(3000);
