@@ -1,4 +1,4 @@
-import { act, fireEvent, screen, within } from '@testing-library/react';
+import { act, fireEvent, screen, within, waitFor } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it } from 'vitest';
 import { generateBody } from '../model/generator';
 import { installFakeNative, uninstallFakeNative } from '../platform/fakeNative';
@@ -225,13 +225,18 @@ describe('window node keys', () => {
     expect(text()).toBe('abc');
   });
 
-  it('says the name of the block the arrow keys select', () => {
-    load('ab(c)d');
+  it('says the name of the block the arrow keys select, also when the next one is named alike', async () => {
+    load('\\d\\d(x)');
     renderShell();
+    const said = () => document.querySelector('[data-canvas-announcer]')!.textContent;
     fireEvent.keyDown(canvas(), { key: 'ArrowRight' });
-    expect(document.querySelector('[data-canvas-announcer]')!.textContent).toBe(block(state().regex.body[0].id).getAttribute('aria-label'));
+    await waitFor(() => expect(said()).toBe(block(state().regex.body[0].id).getAttribute('aria-label')));
+    // The live region must change to be read again: it is emptied before the next block's name.
     fireEvent.keyDown(canvas(), { key: 'ArrowRight' });
-    expect(document.querySelector('[data-canvas-announcer]')!.textContent).toMatch(/group/);
+    expect(said()).toBe('');
+    await waitFor(() => expect(said()).toBe(block(state().regex.body[1].id).getAttribute('aria-label')));
+    fireEvent.keyDown(canvas(), { key: 'ArrowRight' });
+    await waitFor(() => expect(said()).toMatch(/group/));
   });
 
   it('a block deleted while it holds the focus hands the focus to the canvas', () => {
@@ -332,12 +337,27 @@ describe('context menu', () => {
     expect(document.activeElement?.getAttribute('role')).toBe('menuitem');
     fireEvent.pointerEnter(screen.getByText('Quantifier').closest('[role="menuitem"]')!);
     fireEvent.click(screen.getByText('Range {n,m}…'));
+    // Tab goes round the editor's controls and leaves the menu open.
+    const tab = (shiftKey = false) => fireEvent.keyDown(document.activeElement!, { key: 'Tab', shiftKey });
+    tab();
+    expect(document.activeElement).toBe(screen.getByRole('switch', { name: 'Unbounded' }));
+    tab(true);
+    tab(true);
+    expect(document.activeElement).toBe(screen.getByText('Done'));
+    expect(state().contextMenu).not.toBeNull();
     expect(screen.getByText('unbounded')).toBeTruthy();
     fireEvent.click(screen.getByRole('switch', { name: 'Unbounded' }));
     expect(screen.getByRole('spinbutton', { name: 'Max' }).getAttribute('aria-valuenow')).toBe('3');
     fireEvent.click(screen.getByText('Done'));
     expect(text()).toBe('a{2,3}');
     expect(state().contextMenu).toBeNull();
+    // Enter on a stepper takes the range.
+    fireEvent.contextMenu(block(id), { clientX: 10, clientY: 10 });
+    fireEvent.pointerEnter(screen.getByText('Quantifier').closest('[role="menuitem"]')!);
+    fireEvent.click(screen.getByText('Range {n,m}…'));
+    fireEvent.keyDown(document.activeElement!, { key: 'ArrowUp' });
+    fireEvent.keyDown(document.activeElement!, { key: 'Enter' });
+    expect(text()).toBe('a{3}');
   });
 
   it('wraps, inserts and duplicates through the store', () => {

@@ -77,7 +77,11 @@ function SelectionAnnouncer() {
   const selectedId = useInterfaceStore((s) => s.selectedId);
   const [said, setSaid] = useState('');
   useEffect(() => {
-    setSaid(selectedId === null ? '' : nodeElement(selectedId)?.getAttribute('aria-label') ?? '');
+    // Emptied first, so that a block named like the one before is said too.
+    setSaid('');
+    if (selectedId === null) return;
+    const frame = requestAnimationFrame(() => setSaid(nodeElement(selectedId)?.getAttribute('aria-label') ?? ''));
+    return () => cancelAnimationFrame(frame);
   }, [selectedId]);
   return <span className="visually-hidden" aria-live="polite" data-canvas-announcer>{said}</span>;
 }

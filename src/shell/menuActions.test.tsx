@@ -1,5 +1,5 @@
 // Native menu clicks reach the frame through the relay and act on it.
-import { act, cleanup, screen } from '@testing-library/react';
+import { act, cleanup, fireEvent, screen } from '@testing-library/react';
 import { installFakeNative, uninstallFakeNative } from '../platform/fakeNative';
 import { relayMenuActions } from '../platform/menuRelay';
 import { dispatchNativeEvent } from '../platform/native';
@@ -76,6 +76,9 @@ describe('menu actions in the frame', () => {
       .toEqual([saved, 'ai', [], null]);
     menu('theme_light');
     expect(state().mode).toBe('light');
+    // Nor does the page's own key for the settings open them over the dialog.
+    fireEvent.keyDown(window, { key: ',', ctrlKey: true });
+    expect(useInterfaceStore.getState().rightOverlay).toBeNull();
   });
 
   it('zoom items become canvas-zoom events', () => {

@@ -61,7 +61,8 @@ export function handleWindowKey(event: KeyboardEvent, shell: InterfaceState): bo
   }
   if (event.key === ',') {
     event.preventDefault();
-    if (field) return true;
+    // Settings closes itself with its key; over another dialog it does not open.
+    if (field || (modal && shell.rightOverlay !== 'settings')) return true;
     shell.toggleRightOverlay('settings');
     return true;
   }

@@ -105,6 +105,22 @@ void on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationR
     std::fprintf(stderr, "tavelbrook: the page's process %s again within a minute; the page is not loaded again\n",
                  why);
     page_gone = true;
+    // The last frame stays painted and looks alive: say that it is not,
+    // and let the window go when the message is closed.
+    GtkWidget* top = gtk_widget_get_toplevel(GTK_WIDGET(view));
+    GtkWindow* window = GTK_IS_WINDOW(top) ? GTK_WINDOW(top) : nullptr;
+    GtkWidget* dialog = gtk_message_dialog_new(window, static_cast<GtkDialogFlags>(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT),
+                                               GTK_MESSAGE_ERROR, GTK_BUTTONS_CLOSE,
+                                               "TavelBrook's window stopped working");
+    gtk_message_dialog_format_secondary_text(
+        GTK_MESSAGE_DIALOG(dialog),
+        "Its page ended three times within a minute. What was saved comes back when you start TavelBrook again.");
+    g_signal_connect(dialog, "response", G_CALLBACK(+[](GtkDialog* d, gint, gpointer w) {
+                       gtk_widget_destroy(GTK_WIDGET(d));
+                       if (w) gtk_window_close(GTK_WINDOW(w));
+                     }),
+                     window);
+    gtk_widget_show(dialog);
     return;
   }
   ended[0] = ended[1];

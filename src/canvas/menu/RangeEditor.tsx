@@ -42,8 +42,27 @@ export function RangeEditor({ node, onCancel, onDone }: { node: RegexNode; onCan
     onDone();
   };
 
+  // Worked from the keys: Tab goes round the editor's controls (the menu
+  // would close on it), Enter on a stepper takes the range.
+  const onKeyDown = (e: KeyboardEvent<HTMLDivElement>) => {
+    if (e.key === 'Enter' && (e.target as HTMLElement).getAttribute('role') === 'spinbutton') {
+      e.preventDefault();
+      e.stopPropagation();
+      done();
+      return;
+    }
+    if (e.key !== 'Tab') return;
+    e.preventDefault();
+    e.stopPropagation();
+    const controls = [...e.currentTarget.querySelectorAll<HTMLElement>('[role="spinbutton"], button:not(:disabled)')]
+      .filter((el) => !el.closest('.stepper') || el.getAttribute('role') === 'spinbutton');
+    const at = controls.indexOf(document.activeElement as HTMLElement);
+    const next = (at + (e.shiftKey ? -1 : 1) + controls.length) % controls.length;
+    controls[next]?.focus();
+  };
+
   return (
-    <div className="range-editor" onClick={(e) => e.stopPropagation()}>
+    <div className="range-editor" onClick={(e) => e.stopPropagation()} onKeyDown={onKeyDown}>
       <div className="range-row">
         <span>Min</span>
         <Stepper label="Min" value={min} min={0} max={max ?? TOP} onChange={setMin} />
