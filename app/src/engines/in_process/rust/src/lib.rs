@@ -83,12 +83,8 @@ fn line_form(expr: &fancy_regex::Expr, relaxed: bool) -> Option<fancy_regex::Exp
         casei: false,
     };
     let never = || Expr::Concat(vec![delegate("\\b", 0), delegate("\\B", 0)]);
-    // An empty expression written out is no text at all, so a repetition
-    // of it would repeat what stands before it: `-\b{2}` relaxed must not
-    // read `-{2}`. Written as an empty group it stays in its place.
-    let nothing = || delegate("(?:)", 0);
     Some(match expr {
-        Expr::Empty => nothing(),
+        Expr::Empty => Expr::Empty,
         Expr::Any { .. } => Expr::Any { newline: false },
         Expr::StartText | Expr::StartLine => Expr::StartLine,
         Expr::EndText | Expr::EndLine => Expr::EndLine,
@@ -123,7 +119,13 @@ fn line_form(expr: &fancy_regex::Expr, relaxed: bool) -> Option<fancy_regex::Exp
             hi,
             greedy,
         } => Expr::Repeat {
-            child: Box::new(form(child)?),
+            // An empty expression is written as no text at all, so repeated
+            // it would repeat what stands before it: `-\b{2}` relaxed must
+            // not read `-{2}`. An empty group stays in its place.
+            child: Box::new(match form(child)? {
+                Expr::Empty => delegate("(?:)", 0),
+                formed => formed,
+            }),
             lo: *lo,
             hi: *hi,
             greedy: *greedy,
@@ -131,7 +133,7 @@ fn line_form(expr: &fancy_regex::Expr, relaxed: bool) -> Option<fancy_regex::Exp
         Expr::Delegate { inner, size: 0, .. } => match inner.as_str() {
             "\\A" => Expr::StartLine,
             "\\z" => Expr::EndLine,
-            "\\b" | "\\B" if relaxed => nothing(),
+            "\\b" | "\\B" if relaxed => Expr::Empty,
             "\\b" | "\\B" => delegate(inner, 0),
             _ => return None,
         },
@@ -180,7 +182,7 @@ fn line_form(expr: &fancy_regex::Expr, relaxed: bool) -> Option<fancy_regex::Exp
                 Err(_) => return None,
             }
         }
-        Expr::LookAround(..) if relaxed => nothing(),
+        Expr::LookAround(..) if relaxed => Expr::Empty,
         Expr::Backref(_) | Expr::NamedBackref(_) if relaxed => Expr::Repeat {
             child: Box::new(Expr::Any { newline: false }),
             lo: 0,
