@@ -4,7 +4,7 @@ import { installFakeNative, uninstallFakeNative, type FakeNative } from '../plat
 import { AppRoot } from './AppRoot';
 import { useInterfaceStore } from '../state/store';
 import { resetShell, stubDarkScheme } from './testing';
-import { startsWindowDrag } from './windowKeys';
+import { keepUndoInItsField, startsWindowDrag } from './windowKeys';
 
 let fake: FakeNative;
 
@@ -93,5 +93,25 @@ describe('window dragging', () => {
     fireEvent.mouseDown(screen.getByRole('button', { name: 'Paste' }), { button: 0, clientY: 20 });
     const drags = fake.calls.filter((c) => c.kind === 'plugin' && c.command === 'start_dragging');
     expect(drags).toEqual([{ kind: 'plugin', group: 'window', command: 'start_dragging', args: {} }]);
+  });
+});
+
+describe('undo kept in its field', () => {
+  it('cancels a key\'s undo that lands in another field, and leaves a later undo of the Edit menu alone', () => {
+    document.body.innerHTML = '<input id="a"><input id="b">';
+    const stop = keepUndoInItsField();
+    const undoIn = (id: string) => {
+      const event = new InputEvent('beforeinput', { inputType: 'historyUndo', bubbles: true, cancelable: true });
+      document.getElementById(id)!.dispatchEvent(event);
+      return event.defaultPrevented;
+    };
+    (document.getElementById('a') as HTMLInputElement).focus();
+    fireEvent.keyDown(document.activeElement!, { key: 'z', ctrlKey: true });
+    expect([undoIn('b'), undoIn('a')]).toEqual([true, false]);
+    const now = performance.now();
+    vi.spyOn(performance, 'now').mockReturnValue(now + 3000);
+    expect(undoIn('b')).toBe(false);
+    vi.restoreAllMocks();
+    stop();
   });
 });

@@ -78,6 +78,9 @@ export function startsWindowDrag(event: { button: number; clientY: number; targe
   return !el?.closest(interactive);
 }
 
+// How long after Ctrl+Z or Ctrl+Y an undo counts as that key's.
+const KEY_UNDO_MS = 2000;
+
 /**
  * WebKit keeps one undo history for the whole page: once a field's own
  * edits are undone, the next Ctrl+Z undoes an edit of another field, moving
@@ -87,13 +90,19 @@ export function startsWindowDrag(event: { button: number; clientY: number; targe
  */
 export function keepUndoInItsField(): () => void {
   let asked: Element | null = null;
+  let askedAt = 0;
   const onKey = (event: KeyboardEvent) => {
     const key = event.key.toLowerCase();
-    if ((event.ctrlKey || event.metaKey) && (key === 'z' || key === 'y')) asked = document.activeElement;
+    if (!(event.ctrlKey || event.metaKey) || (key !== 'z' && key !== 'y')) return;
+    asked = document.activeElement;
+    askedAt = performance.now();
   };
   const onBeforeInput = (event: InputEvent) => {
     if (event.inputType !== 'historyUndo' && event.inputType !== 'historyRedo') return;
-    if (asked !== null && event.target !== asked) event.preventDefault();
+    // The key's undo follows it within moments (WebKit runs it as a command
+    // of its own after the key); one asked for later, from the Edit menu,
+    // is not the key's and goes where the page's history says.
+    if (asked !== null && performance.now() - askedAt < KEY_UNDO_MS && event.target !== asked) event.preventDefault();
   };
   window.addEventListener('keydown', onKey, true);
   window.addEventListener('beforeinput', onBeforeInput, true);
