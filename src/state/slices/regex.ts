@@ -88,6 +88,22 @@ function commit(model: RegexModel, previous: RegexModel, undoStack: readonly Reg
   return { regex: model, regexString, undoStack: nextUndo, redoStack: [], canUndo: true, canRedo: false, sessionKept };
 }
 
+/**
+ * The text read as a model in the flavour, keeping the flags the flavour
+ * has, with its written text; null for a text the parser or the generator
+ * cannot take.
+ */
+function readPattern(text: string, flags: string[], flavor: string): { model: RegexModel; regexString: string } | null {
+  try {
+    const model = parsePattern(text, flags, flavor);
+    model.flags = filterFlags(model.flags, model.flavor);
+    normaliseTree(model.body);
+    return { model, regexString: generateBody(model) };
+  } catch {
+    return null;
+  }
+}
+
 /** The new state fields after an edit of the tree, or null when it changed nothing. */
 export function applyTreeEdit(
   model: RegexModel, undoStack: readonly RegexModel[], edit: (body: RegexNode[]) => void,
@@ -119,16 +135,9 @@ export function createRegexSlice(session: LoadedSession): SliceCreator<RegexSlic
 
       importRegex(text, flags, flavor, keepWork = false) {
         const { regex, undoStack } = get();
-        let model: RegexModel;
-        let regexString: string;
-        try {
-          model = parsePattern(text, flags ?? regex.flags, flavor ?? regex.flavor);
-          model.flags = filterFlags(model.flags, model.flavor);
-          normaliseTree(model.body);
-          regexString = generateBody(model);
-        } catch {
-          return;
-        }
+        const read = readPattern(text, flags ?? regex.flags, flavor ?? regex.flavor);
+        if (!read) return;
+        const { model, regexString } = read;
         const nextUndo = pushUndo(undoStack, regex);
         const sessionKept = saveSession(model, nextUndo);
         writePersistedNow('tb-selected-id', null);
@@ -153,15 +162,8 @@ export function createRegexSlice(session: LoadedSession): SliceCreator<RegexSlic
       keepDraftInHistory(text) {
         const { regex, undoStack } = get();
         const before = undoStack[undoStack.length - 1] ?? regex;
-        let draft: RegexModel;
-        try {
-          draft = parsePattern(text, before.flags, before.flavor);
-          draft.flags = filterFlags(draft.flags, draft.flavor);
-          normaliseTree(draft.body);
-          generateBody(draft);
-        } catch {
-          return;
-        }
+        const draft = readPattern(text, before.flags, before.flavor)?.model;
+        if (!draft) return;
         const nextUndo = pushUndo(undoStack, draft);
         set({ undoStack: nextUndo, canUndo: true, sessionKept: saveSession(regex, nextUndo) });
       },
