@@ -4,6 +4,7 @@
 // canvas and sit at their places in this chain.
 import { handleNodeKey, handleNodeModKey } from '../canvas/nodeKeys';
 import { modalOpen } from '../settings/Modal';
+import { runMenuAction } from './menuActions';
 import { panelIds } from './panels';
 import type { InterfaceState } from '../state/store';
 
@@ -61,9 +62,8 @@ export function handleWindowKey(event: KeyboardEvent, shell: InterfaceState): bo
   }
   if (event.key === ',') {
     event.preventDefault();
-    // Settings closes itself with its key; over another dialog it does not open.
-    if (field || (modal && shell.rightOverlay !== 'settings')) return true;
-    shell.toggleRightOverlay('settings');
+    // The menu item's own action, with its rule for an open dialog.
+    if (!field) runMenuAction('settings', shell);
     return true;
   }
   return handleNodeKey(event, shell);
