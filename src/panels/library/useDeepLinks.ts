@@ -31,9 +31,10 @@ export async function handleLinks(links: unknown): Promise<void> {
 }
 
 // The program hands out the links it started with whenever it is asked.
-// Start-up may reload the page once (after restoring its storage), and the
-// reloaded page asks again: the mark, kept for the page's session, says the
-// start links were handled, so a link that adds to the library adds once.
+// A page that start-up replaces never asks (see `whenPageStays`), but a page
+// loaded again in the same window (after its process ended) would: the mark,
+// kept for the page's session, says the start links were handled, so a link
+// that adds to the library adds once.
 const START_LINKS_HANDLED = 'tb-start-links-handled';
 
 function startLinksHandled(): boolean {
