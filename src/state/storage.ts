@@ -40,6 +40,10 @@ export function readRaw(key: string): string | null {
 }
 
 /** Whether the text was stored; full or unavailable storage drops it. */
+// Whether page storage has refused a write since the page loaded. Until it
+// has, nothing waits for room, and a write need not measure what it frees.
+let refusedWrite = false;
+
 export function writeRaw(key: string, text: string): boolean {
   const store = storage();
   if (!store) return false;
@@ -47,6 +51,7 @@ export function writeRaw(key: string, text: string): boolean {
     store.setItem(key, text);
     return true;
   } catch {
+    refusedWrite = true;
     return false;
   }
 }
@@ -155,14 +160,16 @@ export function writePersistedNow(key: string, value: unknown): boolean {
   let stored = false;
   try {
     const text = JSON.stringify(value);
-    const before = readRaw(key)?.length ?? 0;
+    // The old value's length, read only once something waits for room.
+    const before = refusedWrite ? readRaw(key)?.length ?? 0 : 0;
     let freed = false;
     try {
       storage()?.setItem(key, text);
       stored = storage() !== null;
       freed = stored && text.length < before;
     } catch {
-      if (SAMPLE_TEXT_KEYS.has(key) && before > 0) {
+      refusedWrite = true;
+      if (SAMPLE_TEXT_KEYS.has(key) && readRaw(key) !== null) {
         removeRaw(key);
         freed = true;
       }
