@@ -71,8 +71,8 @@ type Preview =
   | { kind: 'folder'; name: string }
   | null;
 
-function previewFor(event: DragStartEvent): Preview {
-  const data = event.active.data.current as Record<string, unknown> | undefined;
+function previewFor(active: Active): Preview {
+  const data = active.data.current as Record<string, unknown> | undefined;
   if (data?.isPalette) return { kind: 'node', node: nodeForPaletteItem(data as unknown as PaletteItem) };
   if (data?.isReplaceBlockSort) return { kind: 'replace', label: String(data.label ?? '') };
   if (data?.isLibraryPattern) return { kind: 'pattern', text: String(data.pattern ?? '') };
@@ -80,7 +80,7 @@ function previewFor(event: DragStartEvent): Preview {
     const name = useInterfaceStore.getState().folders.find((f) => f.id === data.folderId)?.name;
     return { kind: 'folder', name: name || 'Folder' };
   }
-  const node = findNode(useInterfaceStore.getState().regex.body, String(event.active.id))?.node;
+  const node = findNode(useInterfaceStore.getState().regex.body, String(active.id))?.node;
   return node ? { kind: 'node', node } : null;
 }
 
@@ -111,7 +111,7 @@ function PreviewPill({ preview }: { preview: Preview }) {
 function spokenItem(active: Active): string {
   const data = active.data.current as Record<string, unknown> | undefined;
   if (typeof data?.label === 'string' && data.label !== '') return data.label;
-  const preview = previewFor({ active } as DragStartEvent);
+  const preview = previewFor(active);
   if (preview?.kind === 'pattern') return preview.text;
   if (preview?.kind === 'folder') return preview.name;
   if (preview?.kind === 'node') return pillLabel(preview.node, 'descriptive') || preview.node.type;
@@ -149,7 +149,7 @@ export function CanvasDndProvider({ children }: { children: ReactNode }) {
   }, [active]);
 
   function onDragStart(event: DragStartEvent) {
-    setPreview(previewFor(event) ?? { kind: 'pattern', text: '' });
+    setPreview(previewFor(event.active) ?? { kind: 'pattern', text: '' });
   }
 
   function onDragEnd(event: DragEndEvent) {
