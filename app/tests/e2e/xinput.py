@@ -14,6 +14,7 @@ time and hopes.
 import os
 import shutil
 import subprocess
+import tempfile
 import time
 
 XDOTOOL = "xdotool"
@@ -69,23 +70,39 @@ class PrivateDisplay:
     (a held Control turning Delete into Ctrl+Delete)."""
 
     def __init__(self, width=1600, height=1000):
+        # On a heavily loaded machine, with other servers starting beside
+        # it, an Xvfb has ended without reporting a display: it is started
+        # again, and what the last one printed goes into the error.
+        said = b""
+        for _ in range(3):
+            number, said = self._start(width, height)
+            if number is not None:
+                break
+        else:
+            raise XInputError("Xvfb did not report a display: " + said.decode(errors="replace")[-400:])
+        self.name = f":{number}"
+
+    def _start(self, width, height):
         read_fd, write_fd = os.pipe()
-        self.proc = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write_fd), "-screen", "0", f"{width}x{height}x24",
-             "-nolisten", "tcp", "-noreset", "-r"],
-            pass_fds=(write_fd,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        os.close(write_fd)
-        number = b""
-        with os.fdopen(read_fd, "rb") as f:
-            while not number.endswith(b"\n"):
-                chunk = f.read(1)
-                if not chunk:
-                    break
-                number += chunk
-        if not number.strip().isdigit():
+        with tempfile.TemporaryFile() as err:
+            self.proc = subprocess.Popen(
+                ["Xvfb", "-displayfd", str(write_fd), "-screen", "0", f"{width}x{height}x24",
+                 "-nolisten", "tcp", "-noreset", "-r"],
+                pass_fds=(write_fd,), stdout=subprocess.DEVNULL, stderr=err)
+            os.close(write_fd)
+            number = b""
+            with os.fdopen(read_fd, "rb") as f:
+                while not number.endswith(b"\n"):
+                    chunk = f.read(1)
+                    if not chunk:
+                        break
+                    number += chunk
+            if number.strip().isdigit():
+                return number.strip().decode(), b""
             self.proc.kill()
-            raise XInputError("Xvfb did not report a display")
-        self.name = f":{number.strip().decode()}"
+            self.proc.wait()
+            err.seek(0)
+            return None, err.read()
 
     def env(self, base):
         out = dict(base)
