@@ -148,12 +148,16 @@ describe('failures', () => {
     expect(sent).toEqual([]);
   });
 
-  it('a request slower than its time-out fails with a time-out', async () => {
+  it('a request the program never ends fails with a time-out a little after the program\'s own', async () => {
     vi.useFakeTimers();
     aiTransport.fetch = () => new Promise(() => {});
-    const pending = requestAiCompletion(request({}));
+    let settled = false;
+    const pending = requestAiCompletion(request({})).finally(() => { settled = true; });
     const assertion = expect(pending).rejects.toBeInstanceOf(AiTimeoutError);
+    // Until the program's time-out has had its chance to answer, the page waits.
     await vi.advanceTimersByTimeAsync(30_000);
+    expect(settled).toBe(false);
+    await vi.advanceTimersByTimeAsync(5_000);
     await assertion;
   });
 

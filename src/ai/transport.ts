@@ -24,6 +24,8 @@ export interface AiRequest {
 
 export const HOSTED_TIMEOUT_MS = 30_000;
 export const LOCAL_TIMEOUT_MS = 180_000;
+/** How much longer the page waits than the program's own time-out. */
+const PROGRAM_TIMEOUT_GRACE_MS = 5_000;
 
 export class AiTimeoutError extends Error {
   constructor() {
@@ -67,9 +69,13 @@ export async function postAiJson(
     }
     return parsed;
   })();
+  // The program's own time-out ends the request and answers first; this one
+  // only covers a program that never answers. Were it the first, a provider
+  // answering between the two would send its answer to a page that has
+  // moved on, and WebKit's UI process has crashed on such answers.
   let timer: ReturnType<typeof setTimeout> | undefined;
   const timeout = new Promise<never>((_, reject) => {
-    timer = setTimeout(() => reject(new AiTimeoutError()), timeoutMs);
+    timer = setTimeout(() => reject(new AiTimeoutError()), timeoutMs + PROGRAM_TIMEOUT_GRACE_MS);
   });
   // The late result of a request that lost the race is dropped.
   request.catch(() => undefined);

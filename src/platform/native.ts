@@ -4,9 +4,13 @@
 // "tavelbrook" with reply. The page posts one JSON text per call:
 //   {"kind":"command","name":NAME,"args":{...}}                 program commands
 //   {"kind":"plugin","group":GROUP,"command":CMD,"args":{...}}   plug-in commands
-// and the promise resolves to a JSON text {"ok":true,"value":V} or
+// and the answer is a JSON text {"ok":true,"value":V} or
 // {"ok":false,"error":E}. E is the command's failure value: a message string,
 // or a RegexError object for test_regex, replace_regex and grep_files.
+// The answer comes as the message of the promise's rejection: that way the
+// program sends it as plain text. An answer made as a script value needs a
+// JavaScript VM in the program's own process, and the program ended there,
+// in WebKit's allocator, when it let go of one.
 // Events come the other way: the program calls
 // window.__TAVELBROOK__.dispatch(EVENT, PAYLOAD).
 //
@@ -49,12 +53,20 @@ declare global {
 const listeners = new Map<string, Set<Handler>>();
 let backend: NativeBackend | null = null;
 
+/** The program's answer a rejection carries; any other rejection (WebKit's
+ * own, for a message it could not take) goes on as it is. */
+function answerOf(rejection: unknown): string {
+  const text = rejection instanceof Error ? rejection.message : undefined;
+  if (text !== undefined && text.startsWith('{"ok":')) return text;
+  throw rejection;
+}
+
 function webkitBackend(): NativeBackend | null {
   const handler = typeof window !== 'undefined' ? window.webkit?.messageHandlers?.tavelbrook : undefined;
   if (!handler) return null;
   return {
     async post(message) {
-      const raw = await handler.postMessage(JSON.stringify(message));
+      const raw = await handler.postMessage(JSON.stringify(message)).catch(answerOf);
       return JSON.parse(String(raw)) as NativeReply;
     },
   };

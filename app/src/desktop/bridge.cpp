@@ -30,21 +30,26 @@ void release_after(std::size_t message_bytes) {
 }
 
 // Delivers the answer on the main loop, once, however often it is called.
-ReplyFn main_loop_reply(WebKitScriptMessageReply* reply, JSCContext* context) {
+//
+// The answer goes back as the text of the reply's error, which WebKit sends
+// as it is; the page reads it from the rejection. As a script value it needs
+// a JavaScript VM in this process: the VM of the context the call came in,
+// kept until the answer, or one of the program's own. Either way this process
+// now and then ended in WebKit's allocator (libpas: "deallocation did fail")
+// as such a VM was let go: reliably when an AI request was answered after
+// half a minute, now and then under many large answers. Plain text keeps
+// this process out of JavaScript altogether.
+ReplyFn main_loop_reply(WebKitScriptMessageReply* reply) {
   webkit_script_message_reply_ref(reply);
-  g_object_ref(context);
   auto sent = std::make_shared<std::atomic<bool>>(false);
-  return [reply, context, sent](Reply r) {
+  return [reply, sent](Reply r) {
     if (sent->exchange(true)) return;
     std::string text = reply_text(r);
-    run_on_main_loop([reply, context, text = std::move(text)]() mutable {
+    run_on_main_loop([reply, text = std::move(text)]() mutable {
       const std::size_t size = text.size();
-      JSCValue* value = jsc_value_new_string(context, text.c_str());
+      webkit_script_message_reply_return_error_message(reply, text.c_str());
       std::string().swap(text);
-      webkit_script_message_reply_return_value(reply, value);
-      g_object_unref(value);
       webkit_script_message_reply_unref(reply);
-      g_object_unref(context);
       release_after(size);
     });
   };
@@ -70,7 +75,7 @@ void Bridge::attach(WebKitUserContentManager* manager) {
 gboolean Bridge::on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
                             gpointer data) {
   auto* self = static_cast<Bridge*>(data);
-  ReplyFn answer = main_loop_reply(reply, jsc_value_get_context(value));
+  ReplyFn answer = main_loop_reply(reply);
   // Other origins cannot reach this page (navigation to them is refused and
   // the policy forbids foreign frames); this check keeps the commands closed
   // should a foreign page ever be shown.

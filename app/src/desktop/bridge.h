@@ -1,8 +1,9 @@
 // The command bridge between the page and the program.
 //
 // The page posts one JSON text per call to the script message handler
-// "tavelbrook" and receives a promise of the JSON text {"ok":true,"value":V}
-// or {"ok":false,"error":E}. A call is accepted only while the web view shows
+// "tavelbrook" and gets back the JSON text {"ok":true,"value":V} or
+// {"ok":false,"error":E}, as the message of the promise's rejection (see
+// main_loop_reply). A call is accepted only while the web view shows
 // a page of the app's own origin. Every call runs on a worker thread; the
 // answer is posted back to the main loop, which alone may reply.
 #pragma once

@@ -28,10 +28,11 @@ import subprocess
 import sys
 import threading
 import time
+import traceback
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
-from run_e2e import FAILURES, SKIP, Env, check, command, wait_loaded  # noqa: E402
+from run_e2e import BRIDGE_JS, FAILURES, SKIP, Env, check, command, wait_loaded  # noqa: E402
 from webdriver import Session  # noqa: E402
 from xinput import PrivateDisplay, Window, X, XInputError, available, wait_for  # noqa: E402
 import update_signing  # noqa: E402
@@ -221,6 +222,7 @@ class Journey:
             body()
         except Exception as e:  # noqa: BLE001 - any stop is reported with what was seen
             check(f"journey {name} ran to its end", False, f"{type(e).__name__}: {e}")
+            print("stopped at:\n" + "".join(traceback.format_tb(e.__traceback__)))
             for p in self.peers:
                 print("stand-in peer saw:", [(r["method"], r["host"], r["path"]) for r in p.requests])
             keep = os.environ.get("TB_E2E_SCREENSHOT")
@@ -689,8 +691,8 @@ def journey_ai(j, tls):
               ".includes('Request timed out. Check your connection and try again.')", timeout=90)
     wait_for("the program to give up the silent provider's request", lambda: dropped, 30)
     held = 12  # more than the bridge has workers
-    j.js("""
-const call = (m) => window.webkit.messageHandlers.tavelbrook.postMessage(JSON.stringify(m)).then(JSON.parse);
+    j.js(BRIDGE_JS + """
+const call = (m) => post(JSON.stringify(m)).then(JSON.parse);
 window.__held = {rids: [], ends: []};
 for (let i = 0; i < arguments[0]; i++) {
   call({kind: 'plugin', group: 'http', command: 'fetch', args: {url: arguments[1], method: 'POST', body: '{}'}})
@@ -704,8 +706,8 @@ for (let i = 0; i < arguments[0]; i++) {
             ("test_regex", {"pattern": "a+", "text": "caab", "flags": "g", "flavor": "python"},
              lambda v: [m["match"] for m in v] == ["aa"]),
             ("keychain_get_secret", {"key": "apikey-openai"}, lambda v: v == key)):
-        j.js("""window.__answer = undefined;
-window.webkit.messageHandlers.tavelbrook.postMessage(JSON.stringify({kind: 'command', name: arguments[0], args: arguments[1]}))
+        j.js(BRIDGE_JS + """window.__answer = undefined;
+post(JSON.stringify({kind: 'command', name: arguments[0], args: arguments[1]}))
   .then((r) => window.__answer = JSON.parse(r));""", name, args)
         got = j.wait_js(f"{name} to answer while {held} requests are held", "return window.__answer", timeout=30)
         check(f"{name} answers while the silent provider holds {held} requests",
@@ -760,37 +762,47 @@ window.webkit.messageHandlers.tavelbrook.postMessage(JSON.stringify({kind: 'comm
     check("the API key is not in settings.json or any stored file", key not in stored)
     check("the API key is not in the program's output", key not in j.log())
 
-    # A hosted provider that holds two requests past the page's time-out and
-    # then fails them: the answers come long after their calls, and the
-    # program must take them and go on.
-    release = threading.Event()
+    # A hosted provider that holds two requests past their time-out and then
+    # fails them. The program ends each request at its time-out, before the
+    # page gives up on it, so no answer comes to a page that has moved on
+    # (WebKit's UI process has crashed on those); the provider's late
+    # answers meet closed connections, and the program goes on.
+    release, late = threading.Event(), []
 
     def held(req):
         release.wait(600)
+        late.append(req)
         return 500, {"Content-Type": "application/json"}, {"error": {"message": "late failure"}}
     hosted.routes[("POST", "/v1/chat/completions")] = held
     open_ai_settings(j)
     select_option(j, "#ai-provider", "openai")
     close_settings(j)
-    # Counts the answers the page gets to its requests through the HTTP client.
+    # Counts the answers the page gets to its requests through the HTTP
+    # client, and notes that count as each time-out message appears.
     j.js("""
 const h = window.webkit.messageHandlers.tavelbrook, post = h.postMessage.bind(h);
 window.__sendsAnswered = 0;
-h.postMessage = m => { const p = post(m); if (m.includes('fetch_send')) p.finally(() => window.__sendsAnswered++); return p; };""")
+h.postMessage = m => { const p = post(m); if (m.includes('fetch_send')) p.finally(() => window.__sendsAnswered++); return p; };
+const box = document.querySelector('.ai-messages'), count = () => box.innerText.split('timed out').length - 1;
+const before = count();
+window.__answeredAtTimeOut = [];
+new MutationObserver(() => {
+  while (window.__answeredAtTimeOut.length < count() - before) window.__answeredAtTimeOut.push(window.__sendsAnswered);
+}).observe(box, {childList: true, subtree: true, characterData: true});""")
     posts = sum(1 for r in hosted.requests if r["method"] == "POST")
-    timeouts = j.js("return document.querySelector('.ai-messages').innerText.split('timed out').length - 1")
     for n in (1, 2):
         ai_send(j, f"a slow question {n}")
         hosted.wait_request(f"slow request {n}", lambda r, k=posts + n: sum(
             1 for q in hosted.requests if q["method"] == "POST") >= k, 60)
         j.wait_js(f"slow request {n} to time out", "return !document.querySelector('.ai-send').disabled && "
-                  "document.querySelector('.ai-messages').innerText.split('timed out').length - 1 >= arguments[0]",
-                  timeouts + n, timeout=120)
+                  "window.__answeredAtTimeOut.length >= arguments[0]", n, timeout=120)
+    answered = j.js("return window.__answeredAtTimeOut")
+    check("each time-out shows once the program has ended its request", answered == [1, 2], answered)
     release.set()
-    answered = j.wait_js("both late answers", "return window.__sendsAnswered >= 2 && window.__sendsAnswered", timeout=120)
+    wait_for("the provider's late answers", lambda: len(late) == 2)
     after = command(j.session, "engine_available_for_flavor", {"flavor": "rust"})
-    check("answers that come long after their requests leave the program running",
-          answered >= 2 and after == {"ok": True, "value": True}, [answered, after, j.log()[-600:]])
+    check("answers that come after their requests ended leave the program running",
+          after == {"ok": True, "value": True}, [after, j.log()[-600:]])
 
 
 # The interpreter each script runner needs, the variable that names it, and
@@ -832,11 +844,11 @@ def journey_flavours(j):
                       "!document.querySelector('.flavor-option')", timeout=10)
         except XInputError:
             pass
-        present = j.session.execute_async("""
+        present = j.session.execute_async(BRIDGE_JS + """
 const done = arguments[arguments.length - 1];
-const post = (name) => window.webkit.messageHandlers.tavelbrook.postMessage(
-  JSON.stringify({kind: 'command', name, args: {flavor: arguments[0]}})).then(r => JSON.parse(r).value === true);
-Promise.all([post('engine_available_for_flavor'), post('engine_enabled_for_flavor')]).then(([a, b]) => done(a && b));
+const ask = (name) => post(JSON.stringify({kind: 'command', name, args: {flavor: arguments[0]}}))
+  .then(r => JSON.parse(r).value === true);
+Promise.all([ask('engine_available_for_flavor'), ask('engine_enabled_for_flavor')]).then(([a, b]) => done(a && b));
 """, flavour)
         try:
             marks = j.wait_js(f"{flavour}'s matches", """

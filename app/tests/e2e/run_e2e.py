@@ -24,13 +24,22 @@ from xinput import poll  # noqa: E402
 SKIP = 77
 FAILURES = []
 
+# The page's side of a raw call through the bridge: `post(text)` gives the
+# program's answer text, which comes as the message of the promise's
+# rejection; any other rejection stays one.
+BRIDGE_JS = """
+const post = (text) => window.webkit.messageHandlers.tavelbrook.postMessage(text).then(String, (e) => {
+  if (e instanceof Error && e.message.startsWith('{"ok":')) return e.message;
+  throw e;
+});
+"""
+
 # Posts one raw message through the bridge; resolves to the reply text or to
 # the rejection's text.
-POST = """
+POST = BRIDGE_JS + """
 const done = arguments[arguments.length - 1];
 try {
-  window.webkit.messageHandlers.tavelbrook.postMessage(arguments[0])
-    .then(r => done({reply: r}), e => done({rejected: String(e)}));
+  post(arguments[0]).then(r => done({reply: r}), e => done({rejected: String(e)}));
 } catch (e) { done({thrown: String(e)}); }
 """
 
@@ -276,12 +285,11 @@ def suite_responsive(s, env, binary):
     # each change while the first command is still blocked.
     # The sleep outlasts any loaded machine's pace, and "still blocked" is
     # read from the page, so no clock decides the checks.
-    s.execute("""
-const post = m => window.webkit.messageHandlers.tavelbrook.postMessage(JSON.stringify(m));
+    s.execute(BRIDGE_JS + """
 window.__slowDone = false;
-window.__slow = post({kind: 'command', name: 'test_hook_sleep', args: {ms: 600000}})
+window.__slow = post(JSON.stringify({kind: 'command', name: 'test_hook_sleep', args: {ms: 600000}}))
   .then(() => { window.__slowDone = true; return true; });
-window.__fast = post({kind: 'command', name: 'engine_available_for_flavor', args: {flavor: 'rust'}})
+window.__fast = post(JSON.stringify({kind: 'command', name: 'engine_available_for_flavor', args: {flavor: 'rust'}}))
   .then(r => ({r, blocked: !window.__slowDone}));
 """)
     fast = s.execute_async("const done = arguments[arguments.length - 1]; window.__fast.then(done);")
@@ -414,11 +422,10 @@ def suite_malformed(s, env, binary):
               got.get("ok") is False and isinstance(got.get("error"), (str, dict)) and got.get("error"),
               str(got)[:300])
     # Raw (unescaped) lone surrogates and non-string messages from the page.
-    out = s.execute_async("""
+    out = s.execute_async(BRIDGE_JS + """
 const done = arguments[arguments.length - 1];
-const h = window.webkit.messageHandlers.tavelbrook;
 const lone = '{"kind":"command","name":"test_regex","args":{"pattern":"\\uD800","text":"\\uDC00"}}';
-Promise.all([h.postMessage(lone), h.postMessage(42), h.postMessage({kind: 'command'}), h.postMessage(null)])
+Promise.all([post(lone), post(42), post({kind: 'command'}), post(null)])
   .then(rs => done(rs.map(r => JSON.parse(r))), e => done({rejected: String(e)}));
 """)
     check("raw lone surrogates and non-text messages get error texts",
