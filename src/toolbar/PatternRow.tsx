@@ -3,11 +3,13 @@
 // it holds what the user types; the model changes only on commit (leaving
 // the field or Enter), so half-typed text never rebuilds the tree.
 import { useEffect, useRef, useState, type ClipboardEvent, type KeyboardEvent } from 'react';
+import { canvasElement } from '../canvas/nodeElements';
 import { lookupMessage as t } from '../i18n/catalog';
 import { flavorInfo } from '../model/flavors';
 import { QUOTING_FLAVORS } from '../model/generator';
 import { parsePattern, stripVerbose, verboseSource } from '../model/parser';
 import { readClipboardText } from '../platform/clipboard';
+import { passFocus } from '../shell/focus';
 import { CopyIcon, PasteIcon } from '../shell/icons';
 import { useInterfaceStore } from '../state/store';
 import { deepLink, readSlashPattern, slashLiteral } from './clipboardPattern';
@@ -106,10 +108,14 @@ export function PatternRow() {
     draftBase.current = useInterfaceStore.getState().regexString;
   }
 
+  // Enter leaves the field, which commits, for the canvas that draws the
+  // pattern: the arrows go on from there to its blocks, and the focus does
+  // not fall to the page.
   function onKeyDown(event: KeyboardEvent<HTMLTextAreaElement>) {
     if (event.key === 'Enter' && !event.shiftKey) {
       event.preventDefault();
-      event.currentTarget.blur();
+      const field = event.currentTarget;
+      if (!passFocus(field, canvasElement())) field.blur();
     }
   }
 
