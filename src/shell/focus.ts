@@ -21,3 +21,44 @@ export function passFocus(leaving: Element | null | undefined, ...next: (Element
   }
   return false;
 }
+
+/**
+ * Where an element stood, so that the focus can go back to it after the
+ * interface was drawn anew (a change of language rebuilds every element):
+ * its nearest id, its own or an ancestor's, and the steps from there down to
+ * it, each the position among the siblings of the same tag. Counting only
+ * those keeps the steps true while other kinds of element come and go
+ * beside them (the drag-and-drop helpers are added a moment after the rest).
+ */
+export interface FocusMark {
+  element: Element;
+  anchorId: string | null;
+  steps: { tag: string; index: number }[];
+}
+
+function sameTag(parent: Element, tag: string): Element[] {
+  return [...parent.children].filter((child) => child.tagName === tag);
+}
+
+/** The mark of the focused element, or null when the focus is on the page itself. */
+export function focusMark(el: Element | null): FocusMark | null {
+  if (!el || el === document.body || el === document.documentElement || !el.isConnected) return null;
+  const steps: FocusMark['steps'] = [];
+  let at: Element = el;
+  while (at.id === '' && at.parentElement && at !== document.body) {
+    steps.unshift({ tag: at.tagName, index: sameTag(at.parentElement, at.tagName).indexOf(at) });
+    at = at.parentElement;
+  }
+  return { element: el, anchorId: at.id === '' ? null : at.id, steps };
+}
+
+/**
+ * The marked element, or the element that now stands where it stood when it
+ * was drawn anew; null when there is none.
+ */
+export function findMarked(mark: FocusMark): HTMLElement | null {
+  if (mark.element.isConnected) return mark.element instanceof HTMLElement ? mark.element : null;
+  let at: Element | null | undefined = mark.anchorId === null ? document.body : document.getElementById(mark.anchorId);
+  for (const { tag, index } of mark.steps) at = at ? sameTag(at, tag)[index] : null;
+  return at instanceof HTMLElement ? at : null;
+}
