@@ -184,6 +184,26 @@ describe('pattern field', () => {
   });
 });
 
+describe('the Copy menu closing with the focus in it', () => {
+  it.each([
+    ['Escape', (item: HTMLElement) => fireEvent.keyDown(item, { key: 'Escape' })],
+    ['the end of the copied notice', async (item: HTMLElement) => {
+      await act(async () => fireEvent.click(item));
+      act(() => vi.advanceTimersByTime(1200));
+    }],
+  ])('gives the focus back to the Copy button after %s', async (_, close) => {
+    vi.useFakeTimers({ toFake: ['setTimeout', 'clearTimeout'] });
+    renderInLocale(<PatternRow />);
+    const button = screen.getByRole('button', { name: 'Copy' });
+    fireEvent.click(button);
+    const item = screen.getByRole('menuitem', { name: 'Copy Regex' });
+    item.focus();
+    await close(item);
+    expect(button.getAttribute('aria-expanded')).toBe('false');
+    expect(document.activeElement).toBe(button);
+  });
+});
+
 describe('flavour picker', () => {
   it('opens with the keyboard, wraps around, and chooses with Enter', () => {
     renderInLocale(<PatternRow />);
