@@ -1,12 +1,14 @@
 // The strip above the canvas: history, zoom, the engine in use, the SVG view,
 // the layout switch, export and clear.
-import { useEffect } from 'react';
+import { useCallback, useEffect, useRef } from 'react';
 import { lookupMessage as t } from '../i18n/catalog';
+import { passFocus } from '../shell/focus';
 import { useInterfaceStore } from '../state/store';
 import { EnginePill } from '../toolbar/EnginePill';
 import { ZOOM_STEPS, type ZoomOp } from './canvasActions';
 import { exportPng, exportSvg } from './export/exportDiagram';
 import { ClearIcon, ExportIcon, RedoIcon, UndoIcon, ZoomInIcon, ZoomOutIcon } from './icons';
+import { canvasElement } from './nodeElements';
 
 interface Props {
   zoom: number;
@@ -23,15 +25,24 @@ export function CanvasToolbar({ zoom, onZoom, svgOn, onToggleSvg, exportOpen, se
   const canRedo = useInterfaceStore((s) => s.canRedo);
   const empty = useInterfaceStore((s) => s.regex.body.length === 0);
   const layout = useInterfaceStore((s) => s.canvasLayout);
+  const exportButton = useRef<HTMLButtonElement>(null);
+  const exportPopup = useRef<HTMLDivElement>(null);
+
+  // A popup that closes with the focus in it gives the focus back to the
+  // button that opened it.
+  const closeExport = useCallback(() => {
+    passFocus(exportPopup.current, exportButton.current);
+    setExportOpen(false);
+  }, [setExportOpen]);
 
   useEffect(() => {
     if (!exportOpen) return;
     const onKey = (e: KeyboardEvent) => {
-      if (e.key === 'Escape') setExportOpen(false);
+      if (e.key === 'Escape') closeExport();
     };
     document.addEventListener('keydown', onKey);
     return () => document.removeEventListener('keydown', onKey);
-  }, [exportOpen, setExportOpen]);
+  }, [exportOpen, closeExport]);
 
   const store = useInterfaceStore.getState;
   const wrap = layout === 'wrap';
@@ -75,7 +86,7 @@ export function CanvasToolbar({ zoom, onZoom, svgOn, onToggleSvg, exportOpen, se
         </button>
         <span className="canvas-toolbar-sep" />
         <div className="canvas-export">
-          <button type="button" className="canvas-tool" title={t('ui.canvas.export')} aria-label={t('ui.canvas.export')}
+          <button ref={exportButton} type="button" className="canvas-tool" title={t('ui.canvas.export')} aria-label={t('ui.canvas.export')}
             aria-haspopup="menu" aria-expanded={exportOpen} disabled={empty}
             onClick={(e) => {
               e.stopPropagation();
@@ -84,15 +95,15 @@ export function CanvasToolbar({ zoom, onZoom, svgOn, onToggleSvg, exportOpen, se
             <ExportIcon />
           </button>
           {/* The menu bar's export items press these even while the popup is closed. */}
-          <div className={`canvas-export-popup${exportOpen ? ' is-open' : ''}`} role="menu" hidden={!exportOpen}>
+          <div ref={exportPopup} className={`canvas-export-popup${exportOpen ? ' is-open' : ''}`} role="menu" hidden={!exportOpen}>
             <button type="button" role="menuitem" data-export-png onClick={() => {
-              setExportOpen(false);
+              closeExport();
               void exportPng();
             }}>
               {t('ui.canvas.exportPng')}
             </button>
             <button type="button" role="menuitem" data-export-svg onClick={() => {
-              setExportOpen(false);
+              closeExport();
               void exportSvg();
             }}>
               {t('ui.canvas.exportSvg')}
@@ -101,8 +112,11 @@ export function CanvasToolbar({ zoom, onZoom, svgOn, onToggleSvg, exportOpen, se
         </div>
         <button type="button" className="canvas-tool canvas-tool-danger" title={t('ui.canvas.clearTitle')}
           aria-label={t('ui.canvas.clearTitle')} disabled={empty}
-          onClick={() => {
+          onClick={(e) => {
             if (!store().regex.body.length) return;
+            // The button is disabled once the canvas is empty: the focus goes
+            // to the canvas, which is where the next pattern is built.
+            passFocus(e.currentTarget, canvasElement());
             onClear();
           }}>
           <ClearIcon />

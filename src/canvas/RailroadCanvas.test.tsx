@@ -557,3 +557,47 @@ describe('export', () => {
     expect(document.querySelector('[data-railroad-row]')).toBeTruthy();
   });
 });
+
+describe('the focus after the toolbar acts', () => {
+  const exportButton = () => screen.getByTitle('Export diagram');
+  const openExport = () => {
+    fireEvent.click(exportButton());
+    const item = screen.getByRole('menuitem', { name: 'Export as SVG' });
+    item.focus();
+    return item;
+  };
+
+  it.each([
+    ['Escape', (item: HTMLElement) => fireEvent.keyDown(item, { key: 'Escape' })],
+    ['choosing an export', (item: HTMLElement) => fireEvent.click(item)],
+  ])('the export popup closed by %s with the focus in it gives the focus back to its button', async (_, close) => {
+    installFakeNative({ engine_available_for_flavor: () => false, engine_enabled_for_flavor: () => false, 'dialog|save': () => null });
+    load('ab');
+    renderShell();
+    const item = openExport();
+    await act(async () => close(item));
+    expect(exportButton().getAttribute('aria-expanded')).toBe('false');
+    expect(document.activeElement).toBe(exportButton());
+  });
+
+  it('Escape leaves a focus outside the export popup where it is', () => {
+    load('ab');
+    renderShell();
+    fireEvent.click(exportButton());
+    canvas().focus();
+    fireEvent.keyDown(canvas(), { key: 'Escape' });
+    expect(exportButton().getAttribute('aria-expanded')).toBe('false');
+    expect(document.activeElement).toBe(canvas());
+  });
+
+  it('Clear, which is disabled once the canvas is empty, hands the focus to the canvas', () => {
+    load('ab');
+    renderShell();
+    const clear = screen.getByTitle('Clear the canvas') as HTMLButtonElement;
+    clear.focus();
+    fireEvent.click(clear);
+    expect(text()).toBe('');
+    expect(clear.disabled).toBe(true);
+    expect(document.activeElement).toBe(canvas());
+  });
+});

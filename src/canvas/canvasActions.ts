@@ -1,6 +1,7 @@
 // Canvas-wide actions shared by the toolbar, the canvas keys and the node keys.
 import { findNode } from '../model/tree';
 import type { InterfaceState } from '../state/store';
+import { canvasElement } from './nodeElements';
 import { isUnwrappable } from './nodeInfo';
 
 export const ZOOM_STEPS = [0.5, 0.6, 0.75, 0.85, 1, 1.15, 1.3, 1.5, 1.75, 2] as const;
@@ -43,7 +44,7 @@ export function deleteSelected(state: InterfaceState, id: string, removeWhole = 
   if (!node) return;
   // A block that holds the focus hands it to the canvas before it goes, so
   // that the arrows go on working instead of the focus falling to the page.
-  const canvas = document.querySelector<HTMLElement>('[data-railroad-canvas]');
+  const canvas = canvasElement();
   const focused = document.activeElement;
   if (canvas && focused !== canvas && canvas.contains(focused)) canvas.focus({ preventScroll: true });
   if (isUnwrappable(node) && !removeWhole) state.unwrapNode(id);

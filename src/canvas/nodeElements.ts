@@ -1,6 +1,12 @@
-// Finding the elements that draw a node: its block on the canvas, its token
-// in the coloured pattern, its row in the breakdown all carry the node's id.
+// Finding the canvas and the elements that draw a node: its block on the
+// canvas, its token in the coloured pattern, its row in the breakdown all
+// carry the node's id.
 import { useEffect, useRef, type FocusEvent, type RefObject } from 'react';
+
+/** The canvas element, which holds the diagram's keys. */
+export function canvasElement(): HTMLElement | null {
+  return document.querySelector<HTMLElement>('[data-railroad-canvas]');
+}
 
 /** A selector for every element that draws the node. */
 export function nodeSelector(id: string): string {

@@ -3,6 +3,7 @@
 // looked up again.
 import { Fragment, useEffect, useRef, type ReactNode } from 'react';
 import { IntlProvider } from 'react-intl';
+import { findMarked, focusMark, type FocusMark } from '../shell/focus';
 import { currentCatalogs, getCatalogLocale, setCatalogLocale, type Locale } from './catalog';
 import { syncMenuStrings } from './menuStrings';
 
@@ -16,22 +17,21 @@ export function LocaleProvider({ locale, version, children }: Props) {
   if (getCatalogLocale() !== locale) setCatalogLocale(locale);
   const tree = `${locale}:${version}`;
 
-  // The rebuilt tree has new elements: the one that had the focus (the
-  // language list the user is moving through) takes it again by its id, or
-  // the focus would fall to the top of the dialog or the page.
+  // The rebuilt tree has new elements: the one that stands where the focused
+  // one stood (the language list the user is moving through) takes the focus
+  // again, or it would fall to the top of the dialog or the page.
   const built = useRef(tree);
-  const focusedId = useRef<string | null>(null);
+  const focused = useRef<FocusMark | null>(null);
   if (built.current !== tree) {
     built.current = tree;
-    const el = typeof document === 'undefined' ? null : document.activeElement;
-    focusedId.current = el instanceof HTMLElement && el.id !== '' ? el.id : null;
+    focused.current = typeof document === 'undefined' ? null : focusMark(document.activeElement);
   }
 
   useEffect(() => {
     void syncMenuStrings(locale);
-    const id = focusedId.current;
-    focusedId.current = null;
-    if (id !== null) document.getElementById(id)?.focus({ preventScroll: true });
+    const mark = focused.current;
+    focused.current = null;
+    if (mark) findMarked(mark)?.focus({ preventScroll: true });
   }, [locale, version]);
 
   return (

@@ -3,6 +3,8 @@
 // card, giving the focus back on closing. While one is open the body
 // carries the class `modal-open`.
 import { useEffect, useRef, type KeyboardEvent, type MouseEvent, type ReactNode } from 'react';
+import { canvasElement } from '../canvas/nodeElements';
+import { findMarked, focusMark, passFocus } from '../shell/focus';
 
 const FOCUSABLE = 'button, [href], input, select, textarea, [tabindex]';
 
@@ -41,8 +43,11 @@ export function Modal({ label, className, onClose, children }: Props) {
     if (!el) return;
     // Where the focus was goes back to it when the dialog closes, so that
     // keys go on reaching what the user was working in, not the page body
-    // (where Backspace would delete the selected block).
-    const before = document.activeElement;
+    // (where Backspace would delete the selected block). A change of language
+    // draws the interface anew, this dialog included: the old copy finds the
+    // element's new copy where it stood and gives it the focus, so the new
+    // dialog remembers that one in turn. Without it, the canvas takes it.
+    const before = focusMark(document.activeElement);
     try {
       if (typeof el.showModal === 'function') el.showModal();
       else el.setAttribute('open', '');
@@ -67,7 +72,7 @@ export function Modal({ label, className, onClose, children }: Props) {
       } catch {
         /* already closed */
       }
-      if (before instanceof HTMLElement && before !== document.body && before.isConnected) before.focus();
+      if (before) passFocus(el, findMarked(before), canvasElement());
     };
   }, []);
 

@@ -50,6 +50,47 @@ describe('language switch', () => {
     // The AI settings of the rebuilt dialog finish loading.
     await act(async () => {});
   });
+
+  it('keeps the focus on a control without an id, in its place in the rebuilt interface', async () => {
+    render(<AppRoot />);
+    act(() => useInterfaceStore.getState().toggleRightOverlay('settings'));
+    const importButton = () => document.querySelector<HTMLElement>('[data-testid=translation-file]')!.previousElementSibling;
+    (importButton() as HTMLElement).focus();
+    const before = document.activeElement;
+    // As an imported translation does, which switches to its language.
+    act(() => useInterfaceStore.getState().setLocale('nl'));
+    expect(document.activeElement).toBe(importButton());
+    expect(document.activeElement).not.toBe(before);
+    await act(async () => {});
+  });
+});
+
+describe('closing Settings after a change of language', () => {
+  const opened = {
+    block: () => document.querySelector<HTMLElement>('[data-railroad-canvas] [data-node-id]'),
+    gear: () => document.querySelector<HTMLElement>('.activity-bar button[aria-pressed]'),
+  };
+
+  it.each([
+    ['the block it was opened from, drawn anew', 'block', false, opened.block],
+    ['the settings button it was opened from, drawn anew', 'gear', false, opened.gear],
+    ['the canvas when the block it was opened from is gone', 'block', true, () => document.querySelector<HTMLElement>('[data-railroad-canvas]')],
+  ] as const)('gives the focus back to %s', async (_, from, removed, expected) => {
+    act(() => useInterfaceStore.getState().importRegex('ab', [], 'javascript'));
+    render(<AppRoot />);
+    opened[from]()!.focus();
+    act(() => useInterfaceStore.getState().toggleRightOverlay('settings'));
+    const list = document.getElementById('settings-locale') as HTMLSelectElement;
+    list.focus();
+    fireEvent.change(list, { target: { value: 'de' } });
+    expect(document.activeElement?.id).toBe('settings-locale');
+    if (removed) act(() => useInterfaceStore.getState().replaceBody([]));
+    fireEvent.keyDown(screen.getByRole('dialog'), { key: 'Escape' });
+    expect(useInterfaceStore.getState().rightOverlay).toBeNull();
+    expect(document.activeElement).toBe(expected());
+    expect(document.activeElement).not.toBe(document.body);
+    await act(async () => {});
+  });
 });
 
 describe("the window's own look", () => {

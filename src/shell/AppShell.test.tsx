@@ -61,8 +61,12 @@ describe('application frame', () => {
     expect(screen.getByRole('tab', { name: 'Test' }).tabIndex).toBe(0);
     expect(screen.getByRole('tab', { name: 'Code' }).tabIndex).toBe(-1);
 
-    fireEvent.click(screen.getByRole('button', { name: 'Close panel' }));
+    // Closed from the keys, the panel hands the focus to its tab.
+    const close = screen.getByRole('button', { name: 'Close panel' });
+    close.focus();
+    fireEvent.click(close);
     expect(screen.queryByRole('complementary', { name: 'Test & Replace' })).toBeNull();
+    expect(document.activeElement).toBe(screen.getByRole('tab', { name: 'Test' }));
     await waitFor(() => expect(localStorage.getItem('tb-active-panel')).toBe('null'));
   });
 

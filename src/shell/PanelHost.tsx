@@ -2,8 +2,9 @@
 // a resize handle on its left edge, and the panel's body. Panels plug their
 // content in through `panelContent`; until one does, a placeholder says what
 // the panel will hold.
-import { useRef, type PointerEvent, type ReactNode } from 'react';
+import { useRef, type MouseEvent, type PointerEvent, type ReactNode } from 'react';
 import { lookupMessage as t } from '../i18n/catalog';
+import { passFocus } from './focus';
 import { panelIcons } from './icons';
 import { panelTitleKey, type PanelId } from './panels';
 import { useInterfaceStore } from '../state/store';
@@ -47,6 +48,12 @@ export function PanelHost({ content = {}, subtitles = {} }: { content?: PanelCon
   function onPointerUp() {
     drag.current = null;
   }
+  // The panel goes with its close button: the focus goes to the panel's tab
+  // in the activity bar, from which the keys can open it again.
+  function close(event: MouseEvent<HTMLButtonElement>) {
+    passFocus(event.currentTarget.closest('#side-panel'), document.querySelector('[role="tab"][aria-controls="side-panel"]'));
+    setActivePanel(null);
+  }
 
   const title = t(panelTitleKey[panel]);
   const body = content[panel];
@@ -73,7 +80,7 @@ export function PanelHost({ content = {}, subtitles = {} }: { content?: PanelCon
           className="panel-close"
           aria-label={t('ui.panel.close')}
           title={t('ui.panel.close')}
-          onClick={() => setActivePanel(null)}
+          onClick={close}
         >
           ✕
         </button>

@@ -1,6 +1,6 @@
 import { act, cleanup, fireEvent, screen, within } from '@testing-library/react';
 import { useInterfaceStore } from '../state/store';
-import { renderInLocale, resetShell, stubDarkScheme } from '../shell/testing';
+import { renderInLocale, renderShell, resetShell, stubDarkScheme } from '../shell/testing';
 import { PatternRow } from './PatternRow';
 
 const clipboard = { text: '', written: [] as string[] };
@@ -50,6 +50,21 @@ describe('pattern field', () => {
     expect(state().testText).toBe('keep me');
     expect(state().aiDraft).toBe('and me');
     expect(field().value).toBe('(\\d+)-x');
+  });
+
+  it('Enter commits and hands the focus to the canvas, where the pattern is drawn', () => {
+    renderShell();
+    field().focus();
+    fireEvent.change(field(), { target: { value: 'a(b)' } });
+    fireEvent.keyDown(field(), { key: 'Enter' });
+    expect(state().regexString).toBe('a(b)');
+    expect(document.activeElement).toBe(screen.getByRole('application', { name: 'Regex railroad diagram' }));
+    // Shift+Enter neither commits nor leaves.
+    field().focus();
+    fireEvent.change(field(), { target: { value: 'c' } });
+    fireEvent.keyDown(field(), { key: 'Enter', shiftKey: true });
+    expect(document.activeElement).toBe(field());
+    expect(state().regexString).toBe('a(b)');
   });
 
   it('a pattern brought in from elsewhere during a draft replaces the draft, which leaving the field then does not write back', () => {
@@ -166,6 +181,26 @@ describe('pattern field', () => {
     renderInLocale(<PatternRow />);
     await act(async () => (document.querySelector('[data-copy-deep-link]') as HTMLElement).click());
     expect(clipboard.written).toEqual(['tavelbrook://open?pattern=a+b&flags=g&testText=x+y']);
+  });
+});
+
+describe('the Copy menu closing with the focus in it', () => {
+  it.each([
+    ['Escape', (item: HTMLElement) => fireEvent.keyDown(item, { key: 'Escape' })],
+    ['the end of the copied notice', async (item: HTMLElement) => {
+      await act(async () => fireEvent.click(item));
+      act(() => vi.advanceTimersByTime(1200));
+    }],
+  ])('gives the focus back to the Copy button after %s', async (_, close) => {
+    vi.useFakeTimers({ toFake: ['setTimeout', 'clearTimeout'] });
+    renderInLocale(<PatternRow />);
+    const button = screen.getByRole('button', { name: 'Copy' });
+    fireEvent.click(button);
+    const item = screen.getByRole('menuitem', { name: 'Copy Regex' });
+    item.focus();
+    await close(item);
+    expect(button.getAttribute('aria-expanded')).toBe('false');
+    expect(document.activeElement).toBe(button);
   });
 });
 

@@ -2,12 +2,14 @@
 // flag chips, and the Paste and Copy buttons. While the field has the focus
 // it holds what the user types; the model changes only on commit (leaving
 // the field or Enter), so half-typed text never rebuilds the tree.
-import { useEffect, useRef, useState, type ClipboardEvent, type KeyboardEvent } from 'react';
+import { useCallback, useEffect, useRef, useState, type ClipboardEvent, type KeyboardEvent } from 'react';
+import { canvasElement } from '../canvas/nodeElements';
 import { lookupMessage as t } from '../i18n/catalog';
 import { flavorInfo } from '../model/flavors';
 import { QUOTING_FLAVORS } from '../model/generator';
 import { parsePattern, stripVerbose, verboseSource } from '../model/parser';
 import { readClipboardText } from '../platform/clipboard';
+import { passFocus } from '../shell/focus';
 import { CopyIcon, PasteIcon } from '../shell/icons';
 import { useInterfaceStore } from '../state/store';
 import { deepLink, readSlashPattern, slashLiteral } from './clipboardPattern';
@@ -31,6 +33,8 @@ export function PatternRow() {
   const [copyOpen, setCopyOpen] = useState(false);
   const [copied, setCopied] = useState<CopyItem | null>(null);
   const copyRoot = useRef<HTMLDivElement>(null);
+  const copyButton = useRef<HTMLButtonElement>(null);
+  const copyMenu = useRef<HTMLDivElement>(null);
   // The text last imported from this field: leaving the field after a paste
   // import must not import the same text a second time.
   const imported = useRef<string | null>(null);
@@ -58,14 +62,21 @@ export function PatternRow() {
     return () => clearTimeout(timer);
   }, [input, flagsKey, regex.flavor]);
 
+  // The Copy menu, closing with the focus in it, gives the focus back to the
+  // Copy button instead of dropping it to the page.
+  const closeCopy = useCallback(() => {
+    passFocus(copyMenu.current, copyButton.current);
+    setCopyOpen(false);
+  }, []);
+
   useEffect(() => {
     if (!copied) return;
     const timer = setTimeout(() => {
       setCopied(null);
-      setCopyOpen(false);
+      closeCopy();
     }, COPIED_MS);
     return () => clearTimeout(timer);
-  }, [copied]);
+  }, [copied, closeCopy]);
 
   useEffect(() => {
     if (!copyOpen) return;
@@ -73,7 +84,7 @@ export function PatternRow() {
       if (copyRoot.current && !copyRoot.current.contains(event.target as Node)) setCopyOpen(false);
     };
     const onKey = (event: globalThis.KeyboardEvent) => {
-      if (event.key === 'Escape') setCopyOpen(false);
+      if (event.key === 'Escape') closeCopy();
     };
     document.addEventListener('mousedown', onPress);
     document.addEventListener('keydown', onKey);
@@ -81,7 +92,7 @@ export function PatternRow() {
       document.removeEventListener('mousedown', onPress);
       document.removeEventListener('keydown', onKey);
     };
-  }, [copyOpen]);
+  }, [copyOpen, closeCopy]);
 
   function importNow(body: string, flags: string[]) {
     setInput(body);
@@ -106,10 +117,14 @@ export function PatternRow() {
     draftBase.current = useInterfaceStore.getState().regexString;
   }
 
+  // Enter leaves the field, which commits, for the canvas that draws the
+  // pattern: the arrows go on from there to its blocks, and the focus does
+  // not fall to the page.
   function onKeyDown(event: KeyboardEvent<HTMLTextAreaElement>) {
     if (event.key === 'Enter' && !event.shiftKey) {
       event.preventDefault();
-      event.currentTarget.blur();
+      const field = event.currentTarget;
+      if (!passFocus(field, canvasElement())) field.blur();
     }
   }
 
@@ -209,6 +224,7 @@ export function PatternRow() {
         </button>
         <div className="copy-menu-root" ref={copyRoot}>
           <button
+            ref={copyButton}
             type="button"
             className="btn btn-icon"
             aria-haspopup="menu"
@@ -219,7 +235,7 @@ export function PatternRow() {
             <span className="btn-label">{copied ? t('ui.input.copied') : t('ui.input.copy')}</span>
           </button>
           {/* Kept in the page while closed so the native menu's copy items can press them. */}
-          <div className="copy-menu" role="menu" aria-label={t('ui.input.copyMenu')} hidden={!copyOpen}>
+          <div ref={copyMenu} className="copy-menu" role="menu" aria-label={t('ui.input.copyMenu')} hidden={!copyOpen}>
             <button type="button" role="menuitem" className="copy-menu-item" data-copy-regex onClick={() => void copy('regex')}>
               {copied === 'regex' ? t('ui.input.copied') : t('ui.input.copyRegex')}
             </button>

@@ -317,6 +317,17 @@ def journey_canvas(j):
     status = j.js("return document.querySelector('.status-bar').textContent")
     check("the status bar says what the pattern holds", "1 element" in status, status)
 
+    # Enter in the pattern field takes the pattern and leaves the keys with
+    # the canvas that draws it: the arrows go on from there to its blocks.
+    j.commit_pattern("ab(c)")
+    on = j.js("const a = document.activeElement; return a.matches('[data-railroad-canvas]') ? 'canvas' : a.tagName")
+    check("Enter in the pattern field commits and gives the focus to the canvas", on == "canvas", on)
+    j.x.key("Right")
+    picked = j.wait_js("an arrow to select a block", "const b = document.querySelector("
+                       "'[data-railroad-canvas] .pill-block.is-selected'); return b && b.textContent")
+    check("an arrow after Enter in the pattern field selects the first block", "ab" in picked, picked)
+    j.commit_pattern("\\d")
+
     block = "[data-railroad-canvas] [data-node-id]"
     j.window.click(block, button=3)
     menu = j.wait_js("the context menu", "const m = document.querySelector('.node-context-menu'); "
@@ -341,6 +352,34 @@ def journey_canvas(j):
         save_through_dialog(j, path)
         data = wait_file(path, magic, f"the {kind} file")
         check(f"the {kind} export wrote a whole {kind} file where the dialog said", bool(data), path)
+
+    # Escape in the export popup, with the focus on one of its items, gives
+    # the focus back to the button that opened it, where Return opens it again.
+    open_popup(j, "button[aria-label='Export diagram']", ".canvas-export-popup.is-open")
+    j.js("document.querySelector('[data-export-png]').focus()")
+    j.wait_js("the focus in the popup", "return !!document.activeElement.closest('.canvas-export-popup')")
+    j.x.key("Escape")
+    back = j.wait_js("the popup to close", "return !document.querySelector('.canvas-export-popup.is-open') && "
+                     "(document.activeElement.getAttribute('aria-label') || document.activeElement.tagName)")
+    check("Escape in the export popup gives the focus back to its button", back == "Export diagram", back)
+    j.x.key("Return")
+    j.wait_js("the popup open again from the keys", "return !!document.querySelector('.canvas-export-popup.is-open')")
+    j.x.key("Escape")
+    j.wait_js("the popup to close", "return !document.querySelector('.canvas-export-popup.is-open')")
+
+    # Clear the canvas from the keys: the button is disabled once the canvas
+    # is empty, and the canvas takes the focus and its keys (minus zooms out).
+    j.js("document.querySelector('button[aria-label=\"Clear the canvas\"]').focus()")
+    j.x.key("Return")
+    on = j.wait_js("the canvas cleared", f"return document.querySelector('{PATTERN_FIELD}').value === '' && "
+                   "(document.activeElement.matches('[data-railroad-canvas]') ? 'canvas' : document.activeElement.tagName)")
+    check("Clear the canvas from the keys gives the focus to the canvas", on == "canvas", on)
+    j.x.key("minus")
+    zoom = j.wait_js("the canvas to take the key", "const z = document.querySelector('[data-zoom-label]').textContent; "
+                     "return z !== '100%' && z")
+    check("the cleared canvas takes its keys", zoom == "85%", zoom)
+    j.x.key("0")
+    j.wait_js("the canvas back at 100 %", "return document.querySelector('[data-zoom-label]').textContent === '100%'")
 
     # A row wider than 16,384 pixels is still drawn at twice its size; it
     # was once shrunk to that width, a third of the scale, without a word.
@@ -612,6 +651,37 @@ def journey_settings(j):
         palette = j.js("return [...document.querySelectorAll('[data-palette-item=digit]')].map(e => e.textContent).join()")
         check(f"the palette's element names stay English in {locale}", "Digit" in palette, palette)
 
+    # Closing Settings gives the focus back to what it was opened from, also
+    # after changes of language drew the whole interface anew: first the
+    # settings button, then a block, whose arrow keys go on working.
+    def close_settings():
+        j.x.key("Escape")
+        j.wait_js("the settings to close", "return !document.querySelector('#settings-locale')")
+        return j.js("const a = document.activeElement; return a.matches('[data-railroad-canvas] .pill-block') "
+                    "? a.dataset.nodeId : a.getAttribute('aria-label') || a.tagName")
+
+    landed = close_settings()
+    check("closing Settings after changes of language gives the focus back to the settings button",
+          landed == "Settings", landed)
+    j.commit_pattern("ab(c)d")
+    j.window.click("[data-railroad-canvas] .pill-block")
+    opener = j.wait_js("the block selected with the focus", "const a = document.activeElement; "
+                       "return a.matches('[data-railroad-canvas] .pill-block.is-selected') && a.dataset.nodeId")
+    j.x.key("ctrl+comma")
+    j.wait_js("the settings overlay", "return !!document.querySelector('#settings-locale')")
+    for locale, gear in (("nl", "Instellingen"), ("en", "Settings")):
+        select_option(j, "#settings-locale", locale)
+        j.wait_js(f"the page in {locale}", "return document.querySelector('.activity-bar button[aria-pressed]')"
+                  ".getAttribute('aria-label') === arguments[0]", gear)
+    landed = close_settings()
+    check("closing Settings after changes of language gives the focus back to the block it was opened from",
+          landed == opener, [opener, landed])
+    j.x.key("Right")
+    picked = j.wait_js("an arrow to select the next block", "const b = document.querySelector("
+                       "'[data-railroad-canvas] [data-node-id][aria-pressed=true]'); "
+                       "return b && b.dataset.nodeId !== arguments[0] && b.dataset.nodeId", opener)
+    check("the arrows go on from the block after Settings closed", bool(picked), picked)
+
 
 def journey_inspect(j):
     """A node selected on the canvas: the Inspector tab's dot, the inspector,
@@ -748,6 +818,26 @@ const rows = [...document.querySelectorAll(arguments[0])];
 const r = rows.find(x => x.querySelector('.lib-folder-name')?.textContent === 'Mine');
 return r && r.querySelector('.lib-count-badge').textContent === '1' && r.textContent;""", row, timeout=15)
     check("dragging a card onto a folder files it there", bool(filed), filed)
+
+    # A card deleted from the keys hands the focus to the next card, and the
+    # panel's close button to the panel's tab, where Return opens it again.
+    names = j.js("return [...document.querySelectorAll('.lib-card')].map(c => [c.querySelector('.lib-card-name')"
+                 ".textContent, c.querySelector('.lib-card-pattern').textContent.includes('saved')])")
+    gone = next(i for i, (_, saved) in enumerate(names[:-1]) if not saved)
+    had = library_count(j)
+    j.js("document.querySelectorAll('.lib-card .lib-danger')[arguments[0]].focus()", gone)
+    j.x.key("Return")
+    wait_for("the card to go", lambda: library_count(j) == had - 1, 15)
+    landed = j.js("const a = document.activeElement; return a.matches('.lib-card-name') ? a.textContent : a.tagName")
+    check("deleting a card from the keys gives the focus to the next card", landed == names[gone + 1][0],
+          [names[gone][0], landed])
+    j.js("document.querySelector('#side-panel .panel-close').focus()")
+    j.x.key("Return")
+    j.wait_js("the panel to close", "return !document.querySelector('#side-panel')")
+    landed = j.js("const a = document.activeElement; return a.getAttribute('aria-label') || a.tagName")
+    check("closing the panel from the keys gives the focus to its tab", landed == "Library", landed)
+    j.x.key("Return")
+    j.wait_js("the library open again from the keys", "return !!document.querySelector('#side-panel[data-panel=library]')")
 
     # Export and import live in the settings overlay.
     total = library_count(j)

@@ -148,6 +148,21 @@ describe('library panel', () => {
     expect([s().regex.flavor, s().regex.flags]).toEqual([flavor, flags]);
   });
 
+  it.each([
+    ['the card after it', 3, 'entry 1', 'entry 2'],
+    ['the card before it, when it was the last', 3, 'entry 3', 'entry 2'],
+    ['the search field, when it was the only one', 1, 'entry 1', null],
+  ])('deleting a card from the keys hands the focus to %s', (_, n, gone, next) => {
+    act(() => useInterfaceStore.setState({ savedPatterns: Array.from({ length: n }, (__, i) => entry(i + 1)) }));
+    renderInLocale(<LibraryPanel />);
+    const card = screen.getByRole('button', { name: gone }).closest('.lib-card') as HTMLElement;
+    const trash = within(card).getByRole('button', { name: 'Delete' });
+    trash.focus();
+    fireEvent.click(trash);
+    expect(s().savedPatterns.map((p) => p.name)).not.toContain(gone);
+    expect(document.activeElement).toBe(next ? screen.getByRole('button', { name: next }) : screen.getByRole('textbox', { name: 'Search patterns' }));
+  });
+
   it('Save Current saves the pattern field into the selected folder', () => {
     act(() => {
       s().importRegex('x+', ['g'], 'javascript');

@@ -2,10 +2,11 @@
 // click to load; drag it onto the canvas to insert the pattern there, or onto
 // a folder to file it), its tags and its folder.
 import { useDraggable } from '@dnd-kit/core';
-import { useState, type KeyboardEvent } from 'react';
+import { useState, type KeyboardEvent, type MouseEvent } from 'react';
 import { lookupMessage as t } from '../../i18n/catalog';
 import { flavorFromName, flavorInfo } from '../../model/flavors';
 import type { LibraryFolder, SavedPattern } from '../../library/types';
+import { passFocus } from '../../shell/focus';
 import { useInterfaceStore } from '../../state/store';
 import { CloseIcon, PlusIcon, TrashIcon } from './icons';
 
@@ -40,6 +41,11 @@ export function loadEntry(entry: SavedPattern): void {
   if (entry.testText !== '') useInterfaceStore.getState().setTestText(entry.testText);
 }
 
+/** The name button of a card beside a card, which takes the focus when that card goes. */
+function cardName(card: Element | null | undefined): Element | null {
+  return card?.matches('.lib-card') ? card.querySelector('.lib-card-name') : null;
+}
+
 export function PatternCard({ entry, folders }: { entry: SavedPattern; folders: LibraryFolder[] }) {
   const renamePattern = useInterfaceStore((s) => s.renamePattern);
   const deletePattern = useInterfaceStore((s) => s.deletePattern);
@@ -57,6 +63,15 @@ export function PatternCard({ entry, folders }: { entry: SavedPattern; folders: 
     const tag = (newTag ?? '').trim();
     if (tag !== '') addPatternTag(entry.id, tag);
     setNewTag(null);
+  };
+  // A deleted card hands the focus to the card after it, else the one before
+  // it, else the search field of the emptied list. The card's name is taken
+  // rather than its trash button, so that a held Enter does not go on
+  // deleting the cards after it.
+  const remove = (e: MouseEvent<HTMLButtonElement>) => {
+    const card = e.currentTarget.closest('.lib-card');
+    passFocus(card, cardName(card?.nextElementSibling), cardName(card?.previousElementSibling), document.getElementById('library-search'));
+    deletePattern(entry.id);
   };
   const onNameKey = (e: KeyboardEvent<HTMLInputElement>) => {
     if (e.key === 'Enter' || e.key === 'Escape') {
@@ -102,7 +117,7 @@ export function PatternCard({ entry, folders }: { entry: SavedPattern; folders: 
           className="lib-icon-btn lib-danger"
           title={t('ui.library.card.deleteTitle')}
           aria-label={t('ui.library.card.deleteTitle')}
-          onClick={() => deletePattern(entry.id)}
+          onClick={remove}
         >
           <TrashIcon />
         </button>
