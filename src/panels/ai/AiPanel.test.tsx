@@ -113,6 +113,7 @@ describe('sending', () => {
 
   it('a time-out is shown and leaves the pattern alone', async () => {
     vi.useFakeTimers({ shouldAdvanceTime: true });
+    // A program that never answers: the page's own time-out, a little after the program's.
     aiTransport.fetch = () => new Promise(() => {});
     act(() => {
       s().setAiConsentGiven(true);
@@ -122,7 +123,7 @@ describe('sending', () => {
     fireEvent.change(input(), { target: { value: 'digits' } });
     fireEvent.keyDown(input(), { key: 'Enter' });
     expect(screen.getByRole('button', { name: 'AI is thinking' })).toHaveProperty('disabled', true);
-    await act(async () => { await vi.advanceTimersByTimeAsync(30_000); });
+    await act(async () => { await vi.advanceTimersByTimeAsync(35_000); });
     vi.useRealTimers();
     await waitFor(() => expect(s().aiMessages).toHaveLength(2));
     expect(s().aiMessages[1].content).toBe('Request timed out. Check your connection and try again.');
