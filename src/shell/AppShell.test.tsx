@@ -70,6 +70,24 @@ describe('application frame', () => {
     await waitFor(() => expect(localStorage.getItem('tb-active-panel')).toBe('null'));
   });
 
+  it.each([
+    ['closed by its key or the View menu', null],
+    ['replaced by another panel', 'code'],
+  ] as const)('a panel %s hands the focus it held to its tab; a focus elsewhere stays', (_, next) => {
+    renderShell();
+    fireEvent.click(screen.getByRole('tab', { name: 'Test' }));
+    screen.getByRole('button', { name: 'Close panel' }).focus();
+    act(() => useInterfaceStore.getState().setActivePanel(next));
+    expect(document.activeElement).toBe(screen.getByRole('tab', { name: 'Test' }));
+
+    act(() => useInterfaceStore.getState().setActivePanel('test'));
+    const canvas = screen.getByRole('main', { name: 'Diagram canvas' });
+    canvas.tabIndex = -1;
+    canvas.focus();
+    act(() => useInterfaceStore.getState().setActivePanel(next));
+    expect(document.activeElement).toBe(canvas);
+  });
+
   it('moves focus along the tabs with the arrow keys, wrapping around', () => {
     renderShell();
     const tabs = screen.getAllByRole('tab');

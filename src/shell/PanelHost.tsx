@@ -2,7 +2,7 @@
 // a resize handle on its left edge, and the panel's body. Panels plug their
 // content in through `panelContent`; until one does, a placeholder says what
 // the panel will hold.
-import { useRef, type MouseEvent, type PointerEvent, type ReactNode } from 'react';
+import { useEffect, useRef, type PointerEvent, type ReactNode } from 'react';
 import { lookupMessage as t } from '../i18n/catalog';
 import { passFocus } from './focus';
 import { panelIcons } from './icons';
@@ -33,6 +33,19 @@ export function PanelHost({ content = {}, subtitles = {} }: { content?: PanelCon
   const togglePanelMaxWidth = useInterfaceStore((s) => s.togglePanelMaxWidth);
   const drag = useRef<{ x: number; width: number } | null>(null);
 
+  // A panel that closes, or gives way to another, goes with the focus it
+  // held: the focus goes to its tab in the activity bar, from which the keys
+  // can open it again, whether the close button, the panel's key or the View
+  // menu closed it. The store tells before the panel leaves the page.
+  useEffect(
+    () =>
+      useInterfaceStore.subscribe((state, previous) => {
+        if (previous.activePanel === null || state.activePanel === previous.activePanel) return;
+        passFocus(document.getElementById('side-panel'), document.querySelector('[role="tab"][aria-controls="side-panel"]'));
+      }),
+    [],
+  );
+
   if (!panel) return null;
 
   function onPointerDown(event: PointerEvent<HTMLDivElement>) {
@@ -47,12 +60,6 @@ export function PanelHost({ content = {}, subtitles = {} }: { content?: PanelCon
   }
   function onPointerUp() {
     drag.current = null;
-  }
-  // The panel goes with its close button: the focus goes to the panel's tab
-  // in the activity bar, from which the keys can open it again.
-  function close(event: MouseEvent<HTMLButtonElement>) {
-    passFocus(event.currentTarget.closest('#side-panel'), document.querySelector('[role="tab"][aria-controls="side-panel"]'));
-    setActivePanel(null);
   }
 
   const title = t(panelTitleKey[panel]);
@@ -80,7 +87,7 @@ export function PanelHost({ content = {}, subtitles = {} }: { content?: PanelCon
           className="panel-close"
           aria-label={t('ui.panel.close')}
           title={t('ui.panel.close')}
-          onClick={close}
+          onClick={() => setActivePanel(null)}
         >
           ✕
         </button>

@@ -838,6 +838,16 @@ return r && r.querySelector('.lib-count-badge').textContent === '1' && r.textCon
     check("closing the panel from the keys gives the focus to its tab", landed == "Library", landed)
     j.x.key("Return")
     j.wait_js("the library open again from the keys", "return !!document.querySelector('#side-panel[data-panel=library]')")
+    # Its own key (the View menu's accelerator) closes it too, with the focus
+    # on a card: the focus goes to the tab all the same.
+    j.js("document.querySelector('#side-panel .lib-card-name').focus()")
+    j.wait_js("the focus on a card", "return document.activeElement.matches('#side-panel .lib-card-name')")
+    j.x.key("ctrl+6")
+    j.wait_js("the panel to close by its key", "return !document.querySelector('#side-panel')")
+    landed = j.js("const a = document.activeElement; return a.getAttribute('aria-label') || a.tagName")
+    check("closing the panel by its key gives the focus it held to its tab", landed == "Library", landed)
+    j.x.key("Return")
+    j.wait_js("the library open again", "return !!document.querySelector('#side-panel[data-panel=library]')")
 
     # Export and import live in the settings overlay.
     total = library_count(j)
