@@ -567,6 +567,26 @@ return {pane: pane.height, canvas: canvas.height, scrolls: overlay.scrollHeight 
     check("a long pattern leaves the canvas most of the pane, its description scrolling beneath",
           sizes["canvas"] >= sizes["pane"] / 2 and sizes["scrolls"] and sizes["hideShown"], sizes)
 
+    # Controls of a look of their own show the accent focus ring when the
+    # keys reach them, as the other controls do, not WebKit's faint default.
+    j.open_panel("AI Builder")
+    j.wait_js("the AI panel's quick buttons", "return !!document.querySelector('.ai-quick')")
+    rings = {}
+    for css in (".palette-toggle", ".description-toggle", ".ai-quick", ".ai-mic"):
+        if not j.js("return !!document.querySelector(arguments[0])", css):
+            continue
+        # Reached with the keys: one Tab back from it and one forward again.
+        j.js("document.querySelector(arguments[0]).focus()", css)
+        j.x.key("shift+Tab")
+        j.wait_js("the focus to move back", "return !document.activeElement.matches(arguments[0])", css)
+        j.x.key("Tab")
+        rings[css] = j.wait_js(f"the focus back on {css}", "const e = document.activeElement, s = getComputedStyle(e);"
+                               "return e.matches(arguments[0]) && (e.matches(':focus-visible') ? "
+                               "[s.outlineStyle, s.boxShadow] : 'no visible focus')", css)
+    check("the sidebar toggle, the description toggle and the AI's buttons show the accent focus ring",
+          len(rings) >= 3 and all(r != "no visible focus" and r[0] == "none" and r[1] != "none" for r in rings.values()),
+          rings)
+
 
 # GTK's own words for Copy and Quit, which the menus' standard items carry
 # in the interface's language.
