@@ -39,11 +39,11 @@ export function readRaw(key: string): string | null {
   }
 }
 
-/** Whether the text was stored; full or unavailable storage drops it. */
 // Whether page storage has refused a write since the page loaded. Until it
 // has, nothing waits for room, and a write need not measure what it frees.
 let refusedWrite = false;
 
+/** Whether the text was stored; full or unavailable storage drops it. */
 export function writeRaw(key: string, text: string): boolean {
   const store = storage();
   if (!store) return false;

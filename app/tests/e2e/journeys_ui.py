@@ -182,6 +182,12 @@ def save_through_dialog(j, path):
 
 # ---------------------------------------------------------------- journeys
 
+# What has the focus, as the checks name it: "canvas" for the canvas, else
+# the control's label, else its tag (BODY when the focus fell to the page).
+FOCUSED = ("(a => a.matches('[data-railroad-canvas]') ? 'canvas' : a.getAttribute('aria-label') || a.tagName)"
+           "(document.activeElement)")
+
+
 def journey_replace(j):
     """Builds a replacement from blocks and moves one by dragging its pill;
     then a group followed by a digit, and the capture rows of a pattern with
@@ -320,7 +326,7 @@ def journey_canvas(j):
     # Enter in the pattern field takes the pattern and leaves the keys with
     # the canvas that draws it: the arrows go on from there to its blocks.
     j.commit_pattern("ab(c)")
-    on = j.js("const a = document.activeElement; return a.matches('[data-railroad-canvas]') ? 'canvas' : a.tagName")
+    on = j.js(f"return {FOCUSED}")
     check("Enter in the pattern field commits and gives the focus to the canvas", on == "canvas", on)
     j.x.key("Right")
     picked = j.wait_js("an arrow to select a block", "const b = document.querySelector("
@@ -360,7 +366,7 @@ def journey_canvas(j):
     j.wait_js("the focus in the popup", "return !!document.activeElement.closest('.canvas-export-popup')")
     j.x.key("Escape")
     back = j.wait_js("the popup to close", "return !document.querySelector('.canvas-export-popup.is-open') && "
-                     "(document.activeElement.getAttribute('aria-label') || document.activeElement.tagName)")
+                     f"{FOCUSED}")
     check("Escape in the export popup gives the focus back to its button", back == "Export diagram", back)
     j.x.key("Return")
     j.wait_js("the popup open again from the keys", "return !!document.querySelector('.canvas-export-popup.is-open')")
@@ -372,7 +378,7 @@ def journey_canvas(j):
     j.js("document.querySelector('button[aria-label=\"Clear the canvas\"]').focus()")
     j.x.key("Return")
     on = j.wait_js("the canvas cleared", f"return document.querySelector('{PATTERN_FIELD}').value === '' && "
-                   "(document.activeElement.matches('[data-railroad-canvas]') ? 'canvas' : document.activeElement.tagName)")
+                   f"{FOCUSED}")
     check("Clear the canvas from the keys gives the focus to the canvas", on == "canvas", on)
     j.x.key("minus")
     zoom = j.wait_js("the canvas to take the key", "const z = document.querySelector('[data-zoom-label]').textContent; "
@@ -854,7 +860,7 @@ return r && r.querySelector('.lib-count-badge').textContent === '1' && r.textCon
     j.js("document.querySelector('#side-panel .panel-close').focus()")
     j.x.key("Return")
     j.wait_js("the panel to close", "return !document.querySelector('#side-panel')")
-    landed = j.js("const a = document.activeElement; return a.getAttribute('aria-label') || a.tagName")
+    landed = j.js(f"return {FOCUSED}")
     check("closing the panel from the keys gives the focus to its tab", landed == "Library", landed)
     j.x.key("Return")
     j.wait_js("the library open again from the keys", "return !!document.querySelector('#side-panel[data-panel=library]')")
@@ -864,7 +870,7 @@ return r && r.querySelector('.lib-count-badge').textContent === '1' && r.textCon
     j.wait_js("the focus on a card", "return document.activeElement.matches('#side-panel .lib-card-name')")
     j.x.key("ctrl+6")
     j.wait_js("the panel to close by its key", "return !document.querySelector('#side-panel')")
-    landed = j.js("const a = document.activeElement; return a.getAttribute('aria-label') || a.tagName")
+    landed = j.js(f"return {FOCUSED}")
     check("closing the panel by its key gives the focus it held to its tab", landed == "Library", landed)
     j.x.key("Return")
     j.wait_js("the library open again", "return !!document.querySelector('#side-panel[data-panel=library]')")
